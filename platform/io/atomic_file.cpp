@@ -1,0 +1,175 @@
+#include "platform/io/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+std::mutex faultMutex;
+std::function<bool(std::string_view)> faultHook;
+
+std::function<bool(std::string_view)> CurrentFaultHook() {
+  std::lock_guard lock(faultMutex);
+  return faultHook;
+}
+
+std::string ErrnoText(int error) {
+  return std::generic_category().message(error);
+}
+
+// Unique within the process through the counter, and across processes through the pid, so two
+// writers never share a temporary file.
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& file) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temp = file;
+  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return temp;
+}
+
+class AtomicWrite {
+ public:
+  AtomicWrite(const std::filesystem::path& file, std::string_view bytes)
+      : file_(file), bytes_(bytes), hook_(CurrentFaultHook()) {}
+
+  ~AtomicWrite() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+
+  WriteResult Run() {
+    std::filesystem::path folder = file_.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return Fail(ec.value(), "creating folder " + folder.string());
+
+    temp_ = TemporaryPathFor(file_);
+    const std::string tempName = temp_.string();
+    if (Injected("open")) {
+      temp_.clear();
+      return Fail(ENOSPC, "opening temporary file " + tempName);
+    }
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      int error = errno;
+      temp_.clear();  // nothing was created, nothing to remove
+      return Fail(error, "opening temporary file " + tempName);
+    }
+
+    if (Injected("write")) return Fail(ENOSPC, "writing temporary file " + tempName);
+    size_t done = 0;
+    while (done < bytes_.size()) {
+      ssize_t n = ::write(fd_, bytes_.data() + done, bytes_.size() - done);
+      if (n < 0) {
+        int error = errno;
+        if (error == EINTR) continue;
+        return Fail(error, "writing temporary file " + tempName);
+      }
+      // A regular file that accepts nothing would otherwise spin here forever.
+      if (n == 0) return Fail(EIO, "writing temporary file " + tempName);
+      done += static_cast<size_t>(n);
+    }
+
+    if (Injected("fsync")) return Fail(ENOSPC, "syncing temporary file " + tempName);
+    if (::fsync(fd_) != 0) {
+      int error = errno;
+      return Fail(error, "syncing temporary file " + tempName);
+    }
+    // Close errors matter on network filesystems: they can be where a failed write shows up.
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      int error = errno;
+      return Fail(error, "closing temporary file " + tempName);
+    }
+
+    if (Injected("rename")) return Fail(ENOSPC, "renaming " + tempName + " over it");
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) {
+      int error = errno;
+      return Fail(error, "renaming " + tempName + " over it");
+    }
+    temp_.clear();
+
+    // Without this the rename itself may not survive a power cut.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+      int error = errno;
+      return Fail(error, "replaced, but opening its folder to sync it");
+    }
+    int syncResult = ::fsync(dirFd);
+    int syncError = errno;
+    ::close(dirFd);
+    // Some filesystems cannot sync a folder at all; that is not a failure of this write.
+    if (syncResult != 0 && syncError != EINVAL) {
+      return Fail(syncError, "replaced, but syncing its folder");
+    }
+    return {true, {}};
+  }
+
+ private:
+  bool Injected(std::string_view step) const { return hook_ && hook_(step); }
+
+  WriteResult Fail(int error, const std::string& step) const {
+    return {false, "cannot write " + file_.string() + ": " + step + " failed: " + ErrnoText(error)};
+  }
+
+  const std::filesystem::path& file_;
+  std::string_view bytes_;
+  std::function<bool(std::string_view)> hook_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+WriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+  return AtomicWrite(file, bytes).Run();
+}
+
+ReadResult ReadWholeFile(const std::filesystem::path& file) {
+  ReadResult result;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    result.missing = error == ENOENT;
+    result.error = "cannot read " + file.string() + ": opening failed: " + ErrnoText(error);
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    result.bytes.reserve(static_cast<size_t>(info.st_size));
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      result.bytes.clear();
+      result.error = "cannot read " + file.string() + ": reading failed: " + ErrnoText(error);
+      return result;
+    }
+    if (n == 0) break;
+    result.bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  result.ok = true;
+  return result;
+}
+
+void SetWriteFaultForTesting(std::function<bool(std::string_view step)> shouldFail) {
+  std::lock_guard lock(faultMutex);
+  faultHook = std::move(shouldFail);
+}
+
+}  // namespace host

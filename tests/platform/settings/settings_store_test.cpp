@@ -1,0 +1,302 @@
+#include "platform/settings/settings_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/io/atomic_file.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> next{0};
+    dir_ = fs::temp_directory_path() /
+           ("runner-settings-test-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
+    fs::create_directories(dir_);
+    file_ = dir_ / "settings.json";
+    backup_ = dir_ / "settings.json.bak";
+  }
+  void TearDown() override {
+    SetWriteFaultForTesting(nullptr);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  SettingsStore Open(const fs::path& file) {
+    return SettingsStore(file, [this](const std::string& w) { warnings_.push_back(w); });
+  }
+  SettingsStore Open() { return Open(file_); }
+
+  static void Plant(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  static std::string Contents(const fs::path& file) {
+    ReadResult read = ReadWholeFile(file);
+    EXPECT_TRUE(read.ok) << read.error;
+    return read.bytes;
+  }
+
+  fs::path dir_;
+  fs::path file_;
+  fs::path backup_;
+  std::vector<std::string> warnings_;
+};
+
+TEST_F(SettingsStoreTest, MissingFileIsAnEmptyStoreWithoutWarning) {
+  SettingsStore store = Open();
+  EXPECT_EQ(store.GetInt("PlayerLevel", 3), 3);
+  EXPECT_FALSE(store.HasKey("PlayerLevel"));
+  EXPECT_THAT(warnings_, IsEmpty());
+  EXPECT_FALSE(fs::exists(file_));  // reading alone writes nothing
+}
+
+TEST_F(SettingsStoreTest, ValuesSurviveIntoANewStore) {
+  {
+    SettingsStore store = Open();
+    EXPECT_TRUE(store.SetInt("PlayerLevel", 7));
+    EXPECT_TRUE(store.SetInt("Lowest", INT32_MIN));
+    EXPECT_TRUE(store.SetInt("Highest", INT32_MAX));
+    EXPECT_TRUE(store.SetInt("Zero", 0));
+  }
+  SettingsStore reopened = Open();
+  EXPECT_EQ(reopened.GetInt("PlayerLevel", -1), 7);
+  EXPECT_EQ(reopened.GetInt("Lowest", -1), INT32_MIN);
+  EXPECT_EQ(reopened.GetInt("Highest", -1), INT32_MAX);
+  EXPECT_TRUE(reopened.HasKey("Zero"));
+  EXPECT_EQ(reopened.GetInt("Zero", -1), 0);
+  EXPECT_THAT(warnings_, IsEmpty());
+}
+
+TEST_F(SettingsStoreTest, KeysFromOtherToolsAreKeptAndWrittenSorted) {
+  Plant(file_, R"({"Zed": 5, "Alpha": -9})");
+  {
+    SettingsStore store = Open();
+    ASSERT_TRUE(store.SetInt("PlayerLevel", 2));
+  }
+  SettingsStore reopened = Open();
+  EXPECT_EQ(reopened.GetInt("Zed", 0), 5);
+  EXPECT_EQ(reopened.GetInt("Alpha", 0), -9);
+  EXPECT_EQ(reopened.GetInt("PlayerLevel", 0), 2);
+
+  const std::string text = Contents(file_);
+  EXPECT_LT(text.find("\"Alpha\""), text.find("\"PlayerLevel\""));
+  EXPECT_LT(text.find("\"PlayerLevel\""), text.find("\"Zed\""));
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST_F(SettingsStoreTest, BackupHoldsThePreviousGeneration) {
+  SettingsStore store = Open();
+  ASSERT_TRUE(store.SetInt("PlayerLevel", 1));
+  ASSERT_TRUE(store.SetInt("PlayerLevel", 2));
+  EXPECT_EQ(Open(backup_).GetInt("PlayerLevel", -1), 1);
+  EXPECT_EQ(Open(file_).GetInt("PlayerLevel", -1), 2);
+
+  ASSERT_TRUE(store.SetInt("Coins", 50));
+  SettingsStore backup = Open(backup_);
+  EXPECT_EQ(backup.GetInt("PlayerLevel", -1), 2);
+  EXPECT_FALSE(backup.HasKey("Coins"));
+  EXPECT_THAT(warnings_, IsEmpty());
+}
+
+TEST_F(SettingsStoreTest, DeletedFileIsRestoredFromBackup) {
+  Plant(backup_, R"({"PlayerLevel": 4})");
+  SettingsStore store = Open();
+  EXPECT_EQ(store.GetInt("PlayerLevel", -1), 4);
+  ASSERT_THAT(warnings_, SizeIs(1));
+  EXPECT_THAT(warnings_[0], HasSubstr(file_.string()));
+  EXPECT_THAT(warnings_[0], HasSubstr(backup_.string()));
+}
+
+struct CorruptCase {
+  const char* name;
+  std::string bytes;
+  const char* reason;  // what the warning must say is wrong
+};
+
+const CorruptCase kCorruptCases[] = {
+    {"Garbage", "level=7 coins=3\n", "parse error"},
+    {"TruncatedObject", R"({"PlayerLevel": 7)", "parse error"},
+    {"Array", "[1, 2, 3]", "array"},
+    {"StringValue", R"({"PlayerLevel": "7"})", "not an integer"},
+    {"FloatValue", R"({"PlayerLevel": 1.5})", "1.5"},
+    {"BeyondInt32", R"({"PlayerLevel": 3000000000})", "32-bit"},
+    {"BelowInt32", R"({"PlayerLevel": -2147483649})", "32-bit"},
+    {"Empty", "", "empty"},
+};
+
+void PrintTo(const CorruptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CorruptFileTest : public SettingsStoreTest,
+                        public ::testing::WithParamInterface<std::tuple<CorruptCase, bool>> {};
+
+TEST_P(CorruptFileTest, IsReportedMovedAsideAndRecoveredFrom) {
+  const auto& [bad, hasBackup] = GetParam();
+  const fs::path aside = dir_ / "settings.json.corrupt";
+  Plant(file_, bad.bytes);
+  Plant(aside, "an older damaged file");
+  if (hasBackup) Plant(backup_, R"({"PlayerLevel": 4, "Coins": 12})");
+
+  {
+    SettingsStore store = Open();
+    ASSERT_THAT(warnings_, SizeIs(1));
+    EXPECT_THAT(warnings_[0], HasSubstr(file_.string()));
+    EXPECT_THAT(warnings_[0], HasSubstr(bad.reason));
+    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_EQ(Contents(aside), bad.bytes);
+    if (hasBackup) {
+      EXPECT_THAT(warnings_[0], HasSubstr(backup_.string()));
+      EXPECT_EQ(store.GetInt("PlayerLevel", -1), 4);
+      EXPECT_EQ(store.GetInt("Coins", -1), 12);
+    } else {
+      EXPECT_FALSE(store.HasKey("PlayerLevel"));
+    }
+
+    ASSERT_TRUE(store.SetInt("PlayerLevel", 5));
+  }
+  // Once saved again the file is sound: the next start is quiet and keeps what was recovered.
+  warnings_.clear();
+  SettingsStore reopened = Open();
+  EXPECT_THAT(warnings_, IsEmpty());
+  EXPECT_EQ(reopened.GetInt("PlayerLevel", -1), 5);
+  EXPECT_EQ(reopened.HasKey("Coins"), hasBackup);
+  EXPECT_EQ(Contents(aside), bad.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CorruptFileTest,
+                         ::testing::Combine(::testing::ValuesIn(kCorruptCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_WithBackup" : "_NoBackup");
+                         });
+
+TEST_F(SettingsStoreTest, UnreadableFileIsTreatedAsDamaged) {
+  fs::create_directories(file_ / "not-a-file");
+  Plant(backup_, R"({"PlayerLevel": 4})");
+  SettingsStore store = Open();
+  ASSERT_THAT(warnings_, SizeIs(1));
+  EXPECT_THAT(warnings_[0], HasSubstr(file_.string()));
+  EXPECT_TRUE(fs::exists(dir_ / "settings.json.corrupt" / "not-a-file"));
+  EXPECT_EQ(store.GetInt("PlayerLevel", -1), 4);
+}
+
+TEST_F(SettingsStoreTest, DamagedBackupIsReportedAndNeverUsed) {
+  const std::string badBackup = R"({"PlayerLevel": 4.5})";
+  const char* mainFiles[] = {nullptr, "{oops"};  // missing, then damaged itself
+  for (const char* mainFile : mainFiles) {
+    SCOPED_TRACE(mainFile ? "damaged file" : "missing file");
+    warnings_.clear();
+    std::error_code ec;
+    fs::remove(file_, ec);
+    if (mainFile) Plant(file_, mainFile);
+    Plant(backup_, badBackup);
+
+    SettingsStore store = Open();
+    EXPECT_FALSE(store.HasKey("PlayerLevel"));
+    ASSERT_THAT(warnings_, SizeIs(1));
+    EXPECT_THAT(warnings_[0], HasSubstr(backup_.string()));
+    EXPECT_THAT(warnings_[0], HasSubstr("4.5"));
+    EXPECT_EQ(Contents(dir_ / "settings.json.bak.corrupt"), badBackup);
+  }
+}
+
+TEST_F(SettingsStoreTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
+  // A folder in the way makes the move aside fail.
+  fs::create_directories(dir_ / "settings.json.corrupt" / "in-the-way");
+  Plant(file_, "garbage");
+  SettingsStore store = Open();
+  ASSERT_THAT(warnings_, SizeIs(1));
+  EXPECT_THAT(warnings_[0], HasSubstr("left in place"));
+
+  EXPECT_FALSE(store.SetInt("PlayerLevel", 9));
+  EXPECT_THAT(warnings_, SizeIs(2));
+  EXPECT_THAT(warnings_[1], HasSubstr(file_.string()));
+  EXPECT_EQ(store.GetInt("PlayerLevel", -1), 9);
+  EXPECT_EQ(Contents(file_), "garbage");
+}
+
+TEST_F(SettingsStoreTest, FailedWriteWarnsKeepsOldFileAndNewValue) {
+  SettingsStore store = Open();
+  ASSERT_TRUE(store.SetInt("PlayerLevel", 1));
+  const std::string before = Contents(file_);
+
+  SetWriteFaultForTesting([](std::string_view step) { return step == "rename"; });
+  EXPECT_FALSE(store.SetInt("PlayerLevel", 2));
+  ASSERT_THAT(warnings_, SizeIs(1));
+  EXPECT_THAT(warnings_[0], HasSubstr(file_.string()));
+  EXPECT_THAT(warnings_[0], HasSubstr(std::generic_category().message(ENOSPC)));
+  EXPECT_EQ(Contents(file_), before);
+  EXPECT_EQ(store.GetInt("PlayerLevel", -1), 2);
+
+  // Setting the same value once the disk recovers must still save it.
+  SetWriteFaultForTesting(nullptr);
+  EXPECT_TRUE(store.SetInt("PlayerLevel", 2));
+  EXPECT_EQ(Open().GetInt("PlayerLevel", -1), 2);
+  EXPECT_THAT(warnings_, SizeIs(1));
+}
+
+// Sets or clears an environment variable for one scope and puts it back after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SettingsDefaultPathTest, FollowsXdgConfigHomeOnlyWhenAbsolute) {
+  struct Case {
+    const char* xdg;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"/xdg/config", "/xdg/config/runner/settings.json"},
+      {nullptr, "/home/player/.config/runner/settings.json"},
+      {"", "/home/player/.config/runner/settings.json"},
+      {"relative/config", "/home/player/.config/runner/settings.json"},
+  };
+  ScopedEnv home("HOME", "/home/player");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    EXPECT_EQ(SettingsStore::DefaultPath(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace host
