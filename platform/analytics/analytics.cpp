@@ -1,0 +1,69 @@
+#include "platform/analytics/analytics.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/io/json_util.h"
+#include "platform/log/log.h"
+
+namespace host {
+
+Analytics::~Analytics() {
+  if (file_) std::fclose(file_);
+}
+
+bool Analytics::Open(const std::string& file) {
+  if (file_) std::fclose(file_);
+  file_ = std::fopen(file.c_str(), "ab");
+  fileName_ = file;
+  failed_ = false;
+  if (!file_) {
+    if (warn_) warn_("analytics log " + file + ": cannot be opened: " + std::strerror(errno));
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Analytics::Write(const std::string& line) {
+  if (!file_ || failed_) return;
+  bool ok = std::fputs(line.c_str(), file_) >= 0 && std::fputc('\n', file_) != EOF &&
+            std::fflush(file_) == 0;
+  if (!ok) {
+    failed_ = true;
+    if (warn_)
+      warn_("analytics log " + fileName_ + ": write failed (" + std::strerror(errno) +
+            "); further reports are not written");
+  }
+}
+
+void Analytics::LevelStarted(const std::string& level) {
+  ++reports_;
+  Json j{{"report", "level_started"}, {"level", level}};
+  Write(j.dump());
+  if (trace_ && trace_->Enabled()) {
+    Json e{{"event", "analytics"}};
+    e.update(j);
+    trace_->Emit(e);
+  }
+}
+
+void Analytics::LevelFinished(bool won, float score, const std::string& level,
+                              const Properties& properties) {
+  ++reports_;
+  Json props = Json::object();
+  for (const auto& [k, v] : properties) props[k] = v;
+  Json j{{"report", "level_finished"},
+         {"won", won},
+         {"score", JsonFloat(score)},
+         {"level", level},
+         {"properties", props}};
+  Write(j.dump());
+  if (trace_ && trace_->Enabled()) {
+    Json e{{"event", "analytics"}};
+    e.update(j);
+    trace_->Emit(e);
+  }
+}
+
+}  // namespace host

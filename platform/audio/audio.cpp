@@ -1,0 +1,78 @@
+#include "platform/audio/audio.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/scene.h"
+#include "platform/log/log.h"
+
+namespace host {
+
+static uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+static uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& file,
+                                                 const std::string& contentPath, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot be read";
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    error = "not a WAV file (no RIFF/WAVE header)";
+    return nullptr;
+  }
+  auto clip = std::make_shared<AudioClip>();
+  bool haveFormat = false, haveData = false;
+  size_t pos = 12;
+  while (pos + 8 <= bytes.size()) {
+    uint32_t size = U32(&bytes[pos + 4]);
+    size_t body = pos + 8;
+    if (size > bytes.size() - body) {
+      error = "WAV chunk runs past the end of the file";
+      return nullptr;
+    }
+    if (std::memcmp(&bytes[pos], "fmt ", 4) == 0 && size >= 16) {
+      uint16_t format = U16(&bytes[body]);
+      clip->channels = U16(&bytes[body + 2]);
+      clip->sampleRate = static_cast<int>(U32(&bytes[body + 4]));
+      clip->bitsPerSample = U16(&bytes[body + 14]);
+      if (format != 1 || (clip->bitsPerSample != 8 && clip->bitsPerSample != 16) ||
+          clip->channels < 1 || clip->channels > 2 || clip->sampleRate < 1000) {
+        error = "unsupported WAV format (want PCM, 8 or 16 bits, mono or stereo)";
+        return nullptr;
+      }
+      haveFormat = true;
+    } else if (std::memcmp(&bytes[pos], "data", 4) == 0) {
+      clip->samples.assign(bytes.begin() + body, bytes.begin() + body + size);
+      haveData = true;
+    }
+    pos = body + size + (size & 1);
+  }
+  if (!haveFormat || !haveData) {
+    error = "WAV file without a format or a data chunk";
+    return nullptr;
+  }
+  clip->seconds = static_cast<float>(clip->samples.size()) /
+                  (clip->sampleRate * clip->channels * (clip->bitsPerSample / 8));
+  clip->path = contentPath;
+  clip->name = std::filesystem::path(contentPath).stem().string();
+  return clip;
+}
+
+void RecordingAudioOutput::PlayOneShot(const AudioSource& source, const AudioClip& clip, float) {
+  played_.push_back({source.GetObject().Path(), clip.name});
+  if (trace_ && trace_->Enabled())
+    trace_->Emit({{"event", "sound"}, {"source", source.GetObject().Path()}, {"clip", clip.name}});
+}
+
+void AudioSource::PlayOneShot(const AudioClip* clip) {
+  if (!clip) return;
+  if (auto* out = GetScene().GetServices().Find<AudioOutput>()) out->PlayOneShot(*this, *clip, volume);
+}
+
+}  // namespace host

@@ -1,0 +1,67 @@
+#pragma once
+// Sound as the game uses it: one-shot playback of a clip on an audio source. Clips are WAV
+// files under content/. The output is a backend: the headless one records what was played (and
+// traces it); the window's one mixes it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/scene/fields.h"
+
+namespace host {
+
+struct AudioClip {
+  static constexpr const char* kAssetKind = "sound clip path";
+  std::string path;  // relative to content/
+  std::string name;  // the file name without extension
+  int sampleRate = 0;
+  int channels = 0;
+  int bitsPerSample = 0;
+  float seconds = 0;
+  std::vector<uint8_t> samples;  // PCM as stored in the file
+
+  // Reads a PCM WAV file; a file that is not one is refused with the reason.
+  static std::shared_ptr<const AudioClip> Load(const std::string& file, const std::string& contentPath,
+                                               std::string& error);
+};
+
+class AudioSource;
+
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) = 0;
+};
+
+// Records every play; traces it when the trace is on.
+class RecordingAudioOutput : public AudioOutput {
+ public:
+  struct Played {
+    std::string source;
+    std::string clip;
+  };
+  explicit RecordingAudioOutput(class Trace* trace = nullptr) : trace_(trace) {}
+  void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
+  const std::vector<Played>& History() const { return played_; }
+  void Clear() { played_.clear(); }
+
+ private:
+  Trace* trace_;
+  std::vector<Played> played_;
+};
+
+class AudioSource : public Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "AudioSource";
+  static void Describe(TypeBuilder<AudioSource>& t) {
+    t.Field("volume", &AudioSource::volume).Range(0, 1);
+  }
+
+  // Plays the clip once over whatever else plays; nothing happens for no clip.
+  void PlayOneShot(const AudioClip* clip);
+
+  float volume = 1;
+};
+
+}  // namespace host

@@ -1,0 +1,91 @@
+#pragma once
+// The node of a scene object: its place in the hierarchy and its placement. World values are
+// cached and recomputed only after the node or one of its parents moved.
+#include <string_view>
+#include <vector>
+
+#include "platform/math/mat4.h"
+#include "platform/math/quat.h"
+#include "platform/math/vec3.h"
+
+namespace host {
+
+class SceneObject;
+
+enum class Space { kSelf, kWorld };
+
+class Node {
+ public:
+  explicit Node(SceneObject& object) : object_(&object) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  SceneObject& GetObject() const { return *object_; }
+  Node* Parent() const { return parent_; }
+  const std::vector<Node*>& Children() const { return children_; }
+  size_t ChildCount() const { return children_.size(); }
+  Node* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  // A child by name, or a path of names separated by '/'.
+  Node* Find(std::string_view path) const;
+  bool IsChildOf(const Node& ancestor) const;
+  size_t SiblingIndex() const;
+
+  // Re-parenting. With keepWorld the world placement stays as it was; without it the local
+  // values are kept and the world placement follows the new parent. nullptr makes a root.
+  void SetParent(Node* parent, bool keepWorld = true);
+
+  Vec3 LocalPosition() const { return localPosition_; }
+  Quat LocalRotation() const { return localRotation_; }
+  Vec3 LocalScale() const { return localScale_; }
+  Vec3 LocalEuler() const { return localRotation_.EulerAngles(); }
+  void SetLocalPosition(Vec3 p);
+  void SetLocalRotation(Quat q);
+  void SetLocalEuler(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
+  void SetLocalScale(Vec3 s);
+
+  Vec3 Position() const;
+  Quat Rotation() const;
+  Vec3 Euler() const { return Rotation().EulerAngles(); }
+  Vec3 LossyScale() const;
+  void SetPosition(Vec3 p);
+  void SetRotation(Quat q);
+  void SetEuler(Vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
+  void SetPositionAndRotation(Vec3 p, Quat q);
+
+  Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
+  Vec3 Right() const { return Rotation() * Vec3::Right(); }
+  Vec3 Up() const { return Rotation() * Vec3::Up(); }
+
+  // Moving and turning in the node's own axes (kSelf) or the world's.
+  void Translate(Vec3 delta, Space space = Space::kSelf);
+  void Rotate(Vec3 eulerDegrees, Space space = Space::kSelf);
+  void Rotate(Vec3 axis, float degrees, Space space = Space::kSelf);
+  void LookAt(Vec3 worldPoint, Vec3 worldUp = Vec3::Up());
+
+  const Mat4& LocalToWorld() const;
+  Mat4 WorldToLocal() const { return LocalToWorld().Inverse(); }
+  Vec3 TransformPoint(Vec3 local) const { return LocalToWorld().MultiplyPoint3x4(local); }
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
+  Vec3 InverseTransformDirection(Vec3 world) const { return Rotation().Inverse() * world; }
+
+ private:
+  friend class Scene;
+  void MarkDirty();
+  void UpdateWorld() const;
+  void Detach();
+
+  SceneObject* object_;
+  Node* parent_ = nullptr;
+  std::vector<Node*> children_;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
+
+  mutable bool dirty_ = true;
+  mutable Vec3 worldPosition_;
+  mutable Quat worldRotation_;
+  mutable Mat4 localToWorld_;
+};
+
+}  // namespace host

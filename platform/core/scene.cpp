@@ -1,0 +1,351 @@
+#include "platform/core/scene.h"
+
+#include <algorithm>
+
+namespace host {
+
+Scene::Scene(std::string name, Services* services)
+    : name_(std::move(name)), services_(services ? services : &ownServices_) {}
+
+Scene::~Scene() { Unload(); }
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+  auto owned = std::make_unique<SceneObject>(*this, std::move(name));
+  SceneObject& o = *owned;
+  o.handle_ = HandleTable::Get().Issue(&o, HandleKind::kObject);
+  o.ownedIndex_ = owned_.size();
+  owned_.push_back(std::move(owned));
+  if (parent) {
+    o.node_.parent_ = &parent->node_;
+    parent->node_.children_.push_back(&o.node_);
+    o.activeInScene_ = parent->activeInScene_;
+  } else {
+    roots_.push_back(&o);
+    o.activeInScene_ = true;
+  }
+  return o;
+}
+
+Behaviour& Scene::AddBehaviour(SceneObject& object, std::unique_ptr<Behaviour> b,
+                               std::string_view typeName, uint32_t moments) {
+  Behaviour& ref = *b;
+  ref.object_ = &object;
+  ref.typeName_ = typeName;
+  ref.moments_ = moments;
+  ref.handle_ = HandleTable::Get().Issue(&ref, HandleKind::kBehaviour);
+  object.behaviours_.push_back(std::move(b));
+  if (hold_ == 0 && object.activeInScene_) {
+    CreateBehaviour(ref);
+    if (ref.enabled_ && object.activeInScene_ && !ref.live_) Enable(ref);
+  }
+  return ref;
+}
+
+void Scene::ReleaseMoments(SceneObject* root) {
+  if (hold_ > 0) --hold_;
+  if (hold_ > 0) return;
+  if (root) {
+    CreatePass(*root);
+    EnablePass(*root);
+    return;
+  }
+  // Index loops: a behaviour may make new roots while it is created.
+  for (size_t i = 0; i < roots_.size(); ++i) CreatePass(*roots_[i]);
+  for (size_t i = 0; i < roots_.size(); ++i) EnablePass(*roots_[i]);
+}
+
+void Scene::SetActiveFlags(SceneObject& o, bool active) {
+  o.activeInScene_ = active;
+  for (Node* c : o.node_.Children()) {
+    SceneObject& child = c->GetObject();
+    if (child.activeSelf_) SetActiveFlags(child, active);
+  }
+}
+
+void Scene::SetActive(SceneObject& o, bool active) {
+  if (o.activeSelf_ == active) return;
+  o.activeSelf_ = active;
+  SceneObject* parent = o.Parent();
+  bool parentActive = parent ? parent->activeInScene_ : true;
+  bool now = active && parentActive;
+  if (hold_ == 0 && onActiveChanged) onActiveChanged(o, active);
+  if (now == o.activeInScene_ || o.pendingDestroy_) {
+    o.activeInScene_ = now;
+    return;
+  }
+  SetActiveFlags(o, now);
+  if (hold_ > 0) return;
+  if (now) {
+    CreatePass(o);
+    EnablePass(o);
+  } else {
+    DisablePass(o);
+  }
+}
+
+void Scene::CreatePass(SceneObject& o) {
+  if (!o.activeInScene_) return;
+  for (size_t i = 0; i < o.behaviours_.size(); ++i) CreateBehaviour(*o.behaviours_[i]);
+  for (size_t i = 0; i < o.node_.children_.size(); ++i)
+    CreatePass(o.node_.children_[i]->GetObject());
+}
+
+void Scene::EnablePass(SceneObject& o) {
+  if (!o.activeInScene_) return;
+  for (size_t i = 0; i < o.behaviours_.size(); ++i) {
+    Behaviour& b = *o.behaviours_[i];
+    if (b.created_ && b.enabled_ && !b.live_ && !b.destroyed_ && o.activeInScene_) Enable(b);
+  }
+  for (size_t i = 0; i < o.node_.children_.size(); ++i)
+    EnablePass(o.node_.children_[i]->GetObject());
+}
+
+void Scene::DisablePass(SceneObject& o) {
+  for (size_t i = 0; i < o.behaviours_.size(); ++i) {
+    Behaviour& b = *o.behaviours_[i];
+    if (b.live_) Disable(b);
+    ++b.deactivations_;
+  }
+  for (size_t i = 0; i < o.node_.children_.size(); ++i) {
+    SceneObject& child = o.node_.children_[i]->GetObject();
+    if (child.activeSelf_) DisablePass(child);
+  }
+}
+
+void Scene::CreateBehaviour(Behaviour& b) {
+  if (b.created_ || b.destroyed_) return;
+  b.created_ = true;
+  b.OnCreate();
+}
+
+void Scene::Enable(Behaviour& b) {
+  b.live_ = true;
+  if (b.moments_ & kMomentFrame) {
+    b.frameIndex_ = static_cast<int32_t>(frameList_.size());
+    frameList_.push_back(&b);
+  }
+  if (b.moments_ & kMomentPhysicsStep) {
+    b.physicsIndex_ = static_cast<int32_t>(physicsList_.size());
+    physicsList_.push_back(&b);
+  }
+  if (!b.firstActiveDone_ && !b.firstActiveQueued_) {
+    b.firstActiveQueued_ = true;
+    firstActiveQueue_.push_back(b.handle_);
+  }
+  b.OnEnable();
+}
+
+void Scene::Disable(Behaviour& b) {
+  b.live_ = false;
+  // Holes, not erasure: a list may be walked right now; Compact closes them at the frame's end.
+  if (b.frameIndex_ >= 0) {
+    frameList_[b.frameIndex_] = nullptr;
+    b.frameIndex_ = -1;
+    listsDirty_ = true;
+  }
+  if (b.physicsIndex_ >= 0) {
+    physicsList_[b.physicsIndex_] = nullptr;
+    b.physicsIndex_ = -1;
+    listsDirty_ = true;
+  }
+  b.OnDisable();
+}
+
+void Scene::SetEnabled(Behaviour& b, bool enabled) {
+  if (b.enabled_ == enabled) return;
+  b.enabled_ = enabled;
+  if (hold_ > 0 || !b.created_ || b.destroyed_ || !b.object_->activeInScene_) return;
+  if (enabled && !b.live_) Enable(b);
+  if (!enabled && b.live_) Disable(b);
+}
+
+void Scene::RunFirstActives() {
+  for (size_t i = 0; i < firstActiveQueue_.size(); ++i) {
+    Handle h = firstActiveQueue_[i];
+    auto* b = static_cast<Behaviour*>(HandleTable::Get().Resolve(h, HandleKind::kBehaviour));
+    if (!b) continue;
+    b->firstActiveQueued_ = false;
+    // Switched off again before its turn: it waits for its next enable.
+    if (!b->live_ || b->firstActiveDone_) continue;
+    b->firstActiveDone_ = true;
+    b->OnFirstActive();
+  }
+  firstActiveQueue_.clear();
+}
+
+void Scene::RunPhysicsStep() {
+  const size_t n = physicsList_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Behaviour* b = physicsList_[i]) b->OnPhysicsStep();
+}
+
+void Scene::RunFrameStep() {
+  // Behaviours enabled during this walk are appended past n and start next frame.
+  const size_t n = frameList_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Behaviour* b = frameList_[i]) b->OnFrame();
+}
+
+void Scene::Compact() {
+  if (!listsDirty_) return;
+  auto compact = [](std::vector<Behaviour*>& list, int32_t Behaviour::*index) {
+    size_t w = 0;
+    for (size_t r = 0; r < list.size(); ++r) {
+      if (!list[r]) continue;
+      list[w] = list[r];
+      list[w]->*index = static_cast<int32_t>(w);
+      ++w;
+    }
+    list.resize(w);
+  };
+  compact(frameList_, &Behaviour::frameIndex_);
+  compact(physicsList_, &Behaviour::physicsIndex_);
+  listsDirty_ = false;
+}
+
+void Scene::MarkPendingDestroy(SceneObject& o) {
+  o.pendingDestroy_ = true;
+  for (Node* c : o.node_.Children()) MarkPendingDestroy(c->GetObject());
+}
+
+void Scene::Destroy(SceneObject& object) {
+  if (object.pendingDestroy_) return;
+  MarkPendingDestroy(object);
+  destroyQueue_.push_back(object.handle_);
+}
+
+void Scene::DestroyBehaviour(Behaviour& b) {
+  if (b.destroyed_) return;
+  destroyBehaviourQueue_.push_back(b.handle_);
+}
+
+void Scene::EndOfFrame() {
+  // Destroy moments may destroy more; those go in the same pass.
+  for (size_t i = 0; i < destroyBehaviourQueue_.size(); ++i) {
+    auto* b = static_cast<Behaviour*>(
+        HandleTable::Get().Resolve(destroyBehaviourQueue_[i], HandleKind::kBehaviour));
+    if (b) DestroyBehaviourNow(*b);
+  }
+  destroyBehaviourQueue_.clear();
+  for (size_t i = 0; i < destroyQueue_.size(); ++i) {
+    auto* o = static_cast<SceneObject*>(
+        HandleTable::Get().Resolve(destroyQueue_[i], HandleKind::kObject));
+    if (o) DestroyNow(*o);
+  }
+  destroyQueue_.clear();
+  Compact();
+}
+
+void Scene::DestroyBehaviourNow(Behaviour& b) {
+  if (b.live_) Disable(b);
+  ++b.deactivations_;
+  if (b.created_) b.OnDestroy();
+  b.destroyed_ = true;
+  SceneObject& o = *b.object_;
+  HandleTable::Get().Release(b.handle_);
+  auto it = std::find_if(o.behaviours_.begin(), o.behaviours_.end(),
+                         [&](const auto& p) { return p.get() == &b; });
+  if (it != o.behaviours_.end()) o.behaviours_.erase(it);
+}
+
+static void DestroyMoments(SceneObject& o) {
+  for (size_t i = 0; i < o.Behaviours().size(); ++i) {
+    Behaviour& b = *o.Behaviours()[i];
+    if (b.Created()) b.OnDestroy();
+  }
+  for (size_t i = 0; i < o.GetNode().Children().size(); ++i)
+    DestroyMoments(o.GetNode().Children()[i]->GetObject());
+}
+
+void Scene::DestroyNow(SceneObject& o) {
+  if (o.activeInScene_) {
+    SetActiveFlags(o, false);
+    DisablePass(o);
+  } else {
+    // Inactive objects still end their sequences.
+    VisitAll(o, [](SceneObject& x) {
+      for (auto& b : x.behaviours_) ++b->deactivations_;
+      return true;
+    });
+  }
+  DestroyMoments(o);
+  o.node_.Detach();
+  auto it = std::find(roots_.begin(), roots_.end(), &o);
+  if (it != roots_.end()) roots_.erase(it);
+  FreeTree(o);
+}
+
+void Scene::FreeTree(SceneObject& o) {
+  // Children first, so no node outlives its parent's bookkeeping.
+  while (!o.node_.children_.empty()) {
+    Node* c = o.node_.children_.back();
+    o.node_.children_.pop_back();
+    c->parent_ = nullptr;
+    FreeTree(c->GetObject());
+  }
+  for (auto& b : o.behaviours_) {
+    b->destroyed_ = true;
+    if (b->live_) b->live_ = false;
+    if (b->frameIndex_ >= 0) {
+      frameList_[b->frameIndex_] = nullptr;
+      listsDirty_ = true;
+    }
+    if (b->physicsIndex_ >= 0) {
+      physicsList_[b->physicsIndex_] = nullptr;
+      listsDirty_ = true;
+    }
+    HandleTable::Get().Release(b->handle_);
+  }
+  HandleTable::Get().Release(o.handle_);
+  size_t i = o.ownedIndex_;
+  std::swap(owned_[i], owned_.back());
+  owned_[i]->ownedIndex_ = i;
+  owned_.pop_back();
+}
+
+void Scene::Unload() {
+  if (unloading_) return;
+  unloading_ = true;
+  EndOfFrame();
+  while (!roots_.empty()) {
+    SceneObject& r = *roots_.back();
+    if (hold_ > 0) {
+      r.node_.Detach();
+      roots_.pop_back();
+      FreeTree(r);
+    } else {
+      DestroyNow(r);
+    }
+    // A destroy moment may queue more destruction.
+    EndOfFrame();
+  }
+  firstActiveQueue_.clear();
+  frameList_.clear();
+  physicsList_.clear();
+  unloading_ = false;
+}
+
+SceneObject* Scene::FindObject(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (SceneObject* r : roots_) {
+    if (r->Name() != head || r->pendingDestroy_) continue;
+    if (slash == std::string_view::npos) return r;
+    if (Node* n = r->node_.Find(path.substr(slash + 1))) return &n->GetObject();
+  }
+  return nullptr;
+}
+
+bool Scene::VisitAll(SceneObject& o, const std::function<bool(SceneObject&)>& fn) {
+  if (!fn(o)) return false;
+  for (Node* c : o.node_.Children())
+    if (!VisitAll(c->GetObject(), fn)) return false;
+  return true;
+}
+
+void Scene::ForEachObject(const std::function<bool(SceneObject&)>& fn) const {
+  for (SceneObject* r : roots_)
+    if (!VisitAll(*r, fn)) return;
+}
+
+}  // namespace host

@@ -1,0 +1,152 @@
+#pragma once
+// One scene's objects and the bookkeeping of their behaviours' moments. The host's frame
+// (platform/host) calls the Run* steps in its fixed order; this class keeps the lists those steps
+// walk and applies activation, creation and end-of-frame destruction.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/services.h"
+
+namespace host {
+
+struct FrameClock {
+  double now = 0;        // seconds since the host started
+  float frameTime = 0;   // the running frame's time step
+  float fixedStep = 0.02f;
+  uint64_t frame = 0;    // frames begun since the host started
+};
+
+class Scene {
+ public:
+  explicit Scene(std::string name = "", Services* services = nullptr);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& Name() const { return name_; }
+  int32_t BuildIndex() const { return buildIndex_; }
+  void SetBuildIndex(int32_t i) { buildIndex_ = i; }
+  Services& GetServices() const { return *services_; }
+  const FrameClock& Clock() const { return *clock_; }
+  void SetClock(const FrameClock* clock) { clock_ = clock ? clock : &defaultClock_; }
+
+  // Objects start active; under an inactive parent they are inactive in the scene.
+  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+
+  template <class T>
+  T& AddBehaviour(SceneObject& object) {
+    auto b = std::make_unique<T>();
+    T& ref = *b;
+    AddBehaviour(object, std::move(b), T::kTypeName, MomentsOf<T>());
+    return ref;
+  }
+  Behaviour& AddBehaviour(SceneObject& object, std::unique_ptr<Behaviour> b,
+                          std::string_view typeName, uint32_t moments);
+
+  // Destruction happens at the end of the frame; until then the object is still there.
+  void Destroy(SceneObject& object);
+  void DestroyBehaviour(Behaviour& b);
+
+  // While moments are held (loading a scene, building a copy), objects and behaviours are made
+  // and fields set without any moment; Release then creates every behaviour of the subtree that
+  // is active in the scene, and only then enables them, so all are created before any is enabled
+  // or first active.
+  void HoldMoments() { ++hold_; }
+  void ReleaseMoments(SceneObject* root = nullptr);
+  bool MomentsHeld() const { return hold_ > 0; }
+
+  // The frame's steps.
+  void RunFirstActives();
+  void RunPhysicsStep();
+  void RunFrameStep();
+  void EndOfFrame();
+  // Destroys everything now, with the disable and destroy moments.
+  void Unload();
+
+  const std::vector<SceneObject*>& Roots() const { return roots_; }
+  size_t ObjectCount() const { return owned_.size(); }
+  SceneObject* FindObject(std::string_view path) const;
+
+  // The first behaviour of a kind on an active object, in scene order (depth first).
+  template <class T>
+  T* FindFirst() const {
+    T* found = nullptr;
+    ForEachActive([&](SceneObject& o) {
+      if (!found) found = o.GetBehaviour<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  void FindAll(std::vector<T*>& out) const {
+    ForEachActive([&](SceneObject& o) {
+      o.GetBehaviours<T>(out);
+      return true;
+    });
+  }
+  // Visits every object (active or not) in scene order; fn returns false to stop.
+  void ForEachObject(const std::function<bool(SceneObject&)>& fn) const;
+
+  // Called when an object's own flag changes while moments are not held (for the trace).
+  std::function<void(SceneObject&, bool)> onActiveChanged;
+
+  size_t FrameListSize() const { return frameList_.size(); }
+
+ private:
+  friend class SceneObject;
+  friend class Behaviour;
+  void SetActive(SceneObject& o, bool active);
+  void SetEnabled(Behaviour& b, bool enabled);
+  static void SetActiveFlags(SceneObject& o, bool active);
+  void CreatePass(SceneObject& o);
+  void EnablePass(SceneObject& o);
+  void DisablePass(SceneObject& o);
+  void CreateBehaviour(Behaviour& b);
+  void Enable(Behaviour& b);
+  void Disable(Behaviour& b);
+  void DestroyNow(SceneObject& o);
+  void DestroyBehaviourNow(Behaviour& b);
+  void FreeTree(SceneObject& o);
+  void MarkPendingDestroy(SceneObject& o);
+  void Compact();
+  template <class Fn>
+  void ForEachActive(Fn&& fn) const {
+    for (SceneObject* r : roots_)
+      if (!VisitActive(*r, fn)) return;
+  }
+  template <class Fn>
+  static bool VisitActive(SceneObject& o, Fn& fn) {
+    if (!o.activeInScene_ || o.pendingDestroy_) return true;
+    if (!fn(o)) return false;
+    for (Node* c : o.node_.Children())
+      if (!VisitActive(c->GetObject(), fn)) return false;
+    return true;
+  }
+  static bool VisitAll(SceneObject& o, const std::function<bool(SceneObject&)>& fn);
+
+  std::string name_;
+  int32_t buildIndex_ = -1;
+  Services ownServices_;
+  Services* services_;
+  FrameClock defaultClock_;
+  const FrameClock* clock_ = &defaultClock_;
+  int hold_ = 0;
+
+  std::vector<std::unique_ptr<SceneObject>> owned_;
+  std::vector<SceneObject*> roots_;
+  std::vector<Behaviour*> frameList_;
+  std::vector<Behaviour*> physicsList_;
+  bool listsDirty_ = false;
+  std::vector<Handle> firstActiveQueue_;
+  std::vector<Handle> destroyQueue_;
+  std::vector<Handle> destroyBehaviourQueue_;
+  bool unloading_ = false;
+};
+
+}  // namespace host

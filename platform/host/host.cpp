@@ -1,0 +1,266 @@
+#include "platform/host/host.h"
+
+#include <cstdio>
+
+namespace host {
+
+Host::Host(HostConfig config)
+    : config_(std::move(config)),
+      log_(trace_),
+      audio_(&trace_),
+      random_(config_.seed),
+      analytics_(&trace_, [this](const std::string& w) { log_.Warning(w); }) {
+  trace_.SetClock(&clock_);
+  input_.SetScreenSize(config_.screenWidth, config_.screenHeight);
+  ui_.SetScreenSize(static_cast<float>(config_.screenWidth),
+                    static_cast<float>(config_.screenHeight));
+  services_.Provide<FrameClock>(&clock_);
+  services_.Provide<Log>(&log_);
+  services_.Provide<Trace>(&trace_);
+  services_.Provide<Scheduler>(&scheduler_);
+  services_.Provide<Tweener>(&tweener_);
+  services_.Provide<Input>(&input_);
+  services_.Provide<UiSystem>(&ui_);
+  services_.Provide<AudioOutput>(&audio_);
+  services_.Provide<Application>(&application_);
+  services_.Provide<Random>(&random_);
+  services_.Provide<Analytics>(&analytics_);
+}
+
+Host::~Host() {
+  // Behaviours' destroy moments may still reach the services: scene first.
+  if (scene_) scene_->Unload();
+  scheduler_.Clear();
+  tweener_.Clear();
+  scene_.reset();
+  library_.reset();
+}
+
+bool Host::Start(std::string& error) {
+  settings_ = std::make_unique<SettingsStore>(
+      config_.settingsFile.empty() ? SettingsStore::DefaultPath() : config_.settingsFile,
+      [this](const std::string& w) { log_.Warning(w); });
+  services_.Provide<SettingsStore>(settings_.get());
+  if (!config_.analyticsFile.empty()) analytics_.Open(config_.analyticsFile);
+
+  ContentRoot content(config_.contentDir);
+  if (!std::filesystem::is_directory(content.Root())) {
+    error = "content folder " + config_.contentDir.string() + " does not exist";
+    return false;
+  }
+  BuildList list;
+  if (!BuildList::Load(content, config_.buildList, list, error)) return false;
+  sceneManager_ = std::make_unique<SceneManager>(std::move(list));
+  services_.Provide<SceneManager>(sceneManager_.get());
+  loader_ = std::make_unique<SceneLoader>(content);
+
+  if (config_.checkAllScenes) {
+    for (int32_t i = 0; i < sceneManager_->SceneCount(); ++i) {
+      std::filesystem::path file;
+      content.Resolve(sceneManager_->ScenePath(i), file, error);
+      TemplateLibrary library;
+      Scene scratch(sceneManager_->SceneName(i), &services_);
+      if (!loader_->LoadScene(file, scratch, library, error)) return false;
+    }
+  }
+
+  std::filesystem::path file;
+  std::string name;
+  int32_t index = 0;
+  SceneManager::Request first{true, 0, ""};
+  if (!config_.startScene.empty()) {
+    int32_t listed = sceneManager_->List().IndexOf(config_.startScene);
+    if (listed >= 0) {
+      first = {true, listed, ""};
+    } else {
+      std::filesystem::path f(config_.startScene);
+      if (!std::filesystem::is_regular_file(f)) {
+        error = "--scene " + config_.startScene +
+                ": neither a scene of the build list nor a scene file";
+        return false;
+      }
+      file = f;
+      name = SceneNameOfPath(config_.startScene);
+      index = sceneManager_->List().IndexOf(name);
+      return LoadAndActivate(file, name, index, error);
+    }
+  }
+  if (!ResolveRequest(first, file, name, index, error)) return false;
+  return LoadAndActivate(file, name, index, error);
+}
+
+bool Host::ResolveRequest(const SceneManager::Request& r, std::filesystem::path& file,
+                          std::string& name, int32_t& index, std::string& error) const {
+  const SceneManager& sm = *sceneManager_;
+  if (r.byIndex) {
+    index = r.index;
+    if (index >= 0 && index < sm.SceneCount()) {
+      name = sm.SceneName(index);
+      return loader_->Content().Resolve(sm.ScenePath(index), file, error);
+    }
+    // A scene started from a file outside the build list reloads itself by its index.
+    if (index == sm.ActiveSceneIndex() && !activeFile_.empty()) {
+      file = activeFile_;
+      name = sm.ActiveSceneName();
+      return true;
+    }
+    error = "no scene at build index " + std::to_string(index) + " (the build list holds " +
+            std::to_string(sm.SceneCount()) + ")";
+    return false;
+  }
+  index = sm.List().IndexOf(r.name);
+  if (index >= 0) {
+    name = r.name;
+    return loader_->Content().Resolve(sm.ScenePath(index), file, error);
+  }
+  if (r.name == sm.ActiveSceneName() && !activeFile_.empty()) {
+    file = activeFile_;
+    name = r.name;
+    index = sm.ActiveSceneIndex();
+    return true;
+  }
+  error = "no scene named '" + r.name + "' in the build list";
+  return false;
+}
+
+bool Host::LoadAndActivate(const std::filesystem::path& file, const std::string& name,
+                           int32_t index, std::string& error) {
+  // The new scene is read completely before the old one goes, so a broken file keeps the game
+  // where it was.
+  auto library = std::make_unique<TemplateLibrary>();
+  auto scene = std::make_unique<Scene>(name, &services_);
+  scene->SetClock(&clock_);
+  scene->SetBuildIndex(index);
+  library->Store().SetClock(&clock_);
+  if (!loader_->LoadScene(file, *scene, *library, error)) return false;
+
+  if (scene_) scene_->Unload();
+  scheduler_.Clear();
+  tweener_.Clear();
+  ui_.Reset();
+  scene_.reset();
+  library_ = std::move(library);
+  scene_ = std::move(scene);
+  activeFile_ = file;
+  sceneManager_->SetActive(name, index);
+  ++sceneLoads_;
+  scene_->onActiveChanged = [this](SceneObject& o, bool active) {
+    if (trace_.Enabled())
+      trace_.Emit({{"event", "active"}, {"object", o.Path()}, {"active", active}});
+  };
+  if (trace_.Enabled()) trace_.Emit({{"event", "scene"}, {"name", name}, {"index", index}});
+  scene_->ReleaseMoments();
+  return true;
+}
+
+void Host::InvokeCall(const std::string& text) {
+  CallBinding binding;
+  std::string error;
+  if (!CallBinding::Parse(text, binding, error) || !binding.Invoke(*scene_, error))
+    log_.Warning(error);
+}
+
+void Host::RunFrame(double dt) {
+  ++clock_.frame;
+  clock_.now += dt;
+  clock_.frameTime = static_cast<float>(dt);
+  scheduler_.SetNow(clock_.now);
+
+  // 1. Input.
+  input_.BeginFrame();
+  calls_.clear();
+  if (timeline_) timeline_->Apply(clock_.now, input_, calls_);
+  scene_->RunFirstActives();
+  ui_.ProcessPointer(*scene_, input_, [this](const std::string& w) { log_.Warning(w); });
+  for (const std::string& c : calls_) InvokeCall(c);
+
+  // 2. Fixed physics steps.
+  const double step = clock_.fixedStep;
+  accumulator_ += dt;
+  int steps = 0;
+  clock_.frameTime = clock_.fixedStep;
+  while (accumulator_ + 1e-9 >= step && steps < config_.maxPhysicsStepsPerFrame) {
+    accumulator_ -= step;
+    ++steps;
+    scene_->RunFirstActives();
+    scene_->RunPhysicsStep();
+    // The physics world and its trigger entries join here.
+  }
+  // A long stall is not caught up step by step.
+  if (steps == config_.maxPhysicsStepsPerFrame && accumulator_ >= step) accumulator_ = 0;
+  clock_.frameTime = static_cast<float>(dt);
+
+  // 3. Frame steps.
+  scene_->RunFirstActives();
+  scene_->RunFrameStep();
+
+  // 4. Timed sequences.
+  scheduler_.RunDue(clock_.now);
+
+  // 5. Tweens.
+  tweener_.Update(static_cast<float>(dt));
+
+  // 6. End-of-frame destruction.
+  scene_->EndOfFrame();
+
+  // 7. Scene switch.
+  if (auto request = sceneManager_->TakeRequest()) {
+    std::filesystem::path file;
+    std::string name, error;
+    int32_t index = -1;
+    if (!ResolveRequest(*request, file, name, index, error) ||
+        !LoadAndActivate(file, name, index, error)) {
+      lastError_ = error;
+      log_.Warning("scene switch refused: " + error);
+    }
+  }
+}
+
+Json Host::DumpState() const {
+  Json objects = Json::array();
+  scene_->ForEachObject([&](SceneObject& o) {
+    const Node& n = o.GetNode();
+    Json j;
+    j["path"] = o.Path();
+    j["tag"] = o.Tag();
+    j["active"] = o.ActiveSelf();
+    j["activeInScene"] = o.ActiveInScene();
+    j["position"] = JsonVec3(n.Position());
+    j["rotation"] = JsonQuat(n.Rotation());
+    j["euler"] = JsonVec3(n.Euler());
+    j["localPosition"] = JsonVec3(n.LocalPosition());
+    j["localScale"] = JsonVec3(n.LocalScale());
+    Json behaviours = Json::array();
+    for (const auto& b : o.Behaviours()) {
+      Json bj;
+      bj["type"] = std::string(b->TypeName());
+      bj["enabled"] = b->Enabled();
+      Json fields = Json::object();
+      if (const BehaviourType* type = TypeOf(*b))
+        for (const FieldInfo& f : type->fields) fields[f.name] = f.write(*b);
+      bj["fields"] = fields;
+      behaviours.push_back(bj);
+    }
+    j["behaviours"] = behaviours;
+    objects.push_back(j);
+    return true;
+  });
+  Json dump;
+  dump["scene"] = scene_->Name();
+  dump["index"] = scene_->BuildIndex();
+  dump["time"] = clock_.now;
+  dump["objects"] = objects;
+  return dump;
+}
+
+uint64_t Host::StateHash() const {
+  std::string text = DumpState().dump();
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+}  // namespace host

@@ -1,0 +1,129 @@
+#pragma once
+// The host: every service a scene's behaviours reach, the active scene, and the frame.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/analytics/analytics.h"
+#include "platform/app/application.h"
+#include "platform/audio/audio.h"
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/input/timeline.h"
+#include "platform/log/log.h"
+#include "platform/random/random.h"
+#include "platform/scene/build_list.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/sequence/sequence.h"
+#include "platform/settings/settings_store.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/ui_system.h"
+
+namespace host {
+
+struct HostConfig {
+  std::filesystem::path contentDir;
+  std::string buildList = "build.json";      // relative to contentDir
+  std::filesystem::path settingsFile;        // empty: SettingsStore::DefaultPath()
+  std::string analyticsFile;                 // empty: no analytics log
+  uint64_t seed = 1;
+  int screenWidth = 540;
+  int screenHeight = 960;
+  // A scene name of the build list or a scene file; empty: build index 0.
+  std::string startScene;
+  // Read every scene of the build list once at start-up, so a broken file stops the start
+  // instead of a later level switch.
+  bool checkAllScenes = true;
+  int maxPhysicsStepsPerFrame = 8;
+};
+
+class Host {
+ public:
+  explicit Host(HostConfig config);
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Reads the build list and loads the first scene. The behaviour types must be registered.
+  bool Start(std::string& error);
+
+  // One frame of `dt` seconds, in this order:
+  //   1. input: the backend's events and the timeline's due events, then first-active moments
+  //      still owed, then interface clicks and the timeline's calls;
+  //   2. the fixed physics steps due (0.02 s each, from an accumulator, at most
+  //      maxPhysicsStepsPerFrame): each step runs the physics-step moments, then the physics
+  //      world, then delivers its trigger entries;
+  //   3. the first-active moments owed, then every behaviour's frame step;
+  //   4. the timed sequences whose waits have ended;
+  //   5. the tweens;
+  //   6. end-of-frame destruction;
+  //   7. a requested scene switch.
+  void RunFrame(double dt);
+
+  Scene& ActiveScene() { return *scene_; }
+  const FrameClock& Clock() const { return clock_; }
+  Services& GetServices() { return services_; }
+  Input& GetInput() { return input_; }
+  Log& GetLog() { return log_; }
+  Trace& GetTrace() { return trace_; }
+  SceneManager& GetSceneManager() { return *sceneManager_; }
+  SettingsStore& GetSettings() { return *settings_; }
+  Analytics& GetAnalytics() { return analytics_; }
+  RecordingAudioOutput& GetAudio() { return audio_; }
+  UiSystem& GetUi() { return ui_; }
+  Scheduler& GetScheduler() { return scheduler_; }
+  Tweener& GetTweener() { return tweener_; }
+  Application& GetApplication() { return application_; }
+  Random& GetRandom() { return random_; }
+  const SceneLoader& Loader() const { return *loader_; }
+
+  void SetTimeline(InputTimeline* timeline) { timeline_ = timeline; }
+
+  // Every object of the active scene with its placement and its behaviours' declared fields.
+  Json DumpState() const;
+  // FNV-1a over the dump's text.
+  uint64_t StateHash() const;
+
+  // A scene switch that failed keeps the old scene; the reason is here (and in the log).
+  const std::string& LastError() const { return lastError_; }
+  int SceneLoads() const { return sceneLoads_; }
+
+ private:
+  bool LoadAndActivate(const std::filesystem::path& file, const std::string& name, int32_t index,
+                       std::string& error);
+  bool ResolveRequest(const SceneManager::Request& r, std::filesystem::path& file,
+                      std::string& name, int32_t& index, std::string& error) const;
+  void InvokeCall(const std::string& text);
+
+  HostConfig config_;
+  FrameClock clock_;
+  Trace trace_;
+  Log log_;
+  Services services_;
+  Scheduler scheduler_;
+  Tweener tweener_;
+  Input input_;
+  UiSystem ui_;
+  RecordingAudioOutput audio_;
+  Application application_;
+  Random random_;
+  Analytics analytics_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<SceneManager> sceneManager_;
+  std::unique_ptr<SceneLoader> loader_;
+  // The library outlives its scene: the scene's template fields point into it.
+  std::unique_ptr<TemplateLibrary> library_;
+  std::unique_ptr<Scene> scene_;
+  std::filesystem::path activeFile_;
+  InputTimeline* timeline_ = nullptr;
+  std::vector<std::string> calls_;
+  double accumulator_ = 0;
+  std::string lastError_;
+  int sceneLoads_ = 0;
+};
+
+}  // namespace host

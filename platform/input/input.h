@@ -1,0 +1,56 @@
+#pragma once
+// Input as the game reads it during a frame: the one pointer (touch or the first mouse
+// button), keys by name, and the scroll axis "Mouse ScrollWheel". A backend (the scripted
+// timeline now, the window later) feeds events between BeginFrame calls. Pixel positions have
+// their origin at the top-left corner of the screen.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/vec3.h"
+
+namespace host {
+
+class Input {
+ public:
+  // Clears what only lasts one frame (presses, releases, scroll).
+  void BeginFrame();
+
+  // Backend side.
+  void PointerDown(float x, float y);
+  void PointerMove(float x, float y);
+  void PointerUp();
+  void KeyDown(std::string_view name);
+  void KeyUp(std::string_view name);
+  void Scroll(float amount);
+  void SetScreenSize(int width, int height);
+
+  // Game side.
+  bool PointerPressed() const { return pressed_; }
+  bool PointerHeld() const { return held_; }
+  bool PointerReleased() const { return released_; }
+  Vec3 PointerPosition() const { return pointer_; }
+  bool KeyPressed(std::string_view name) const;
+  bool KeyHeld(std::string_view name) const;
+  bool KeyReleased(std::string_view name) const;
+  // "Mouse ScrollWheel": the scroll of this frame; other axes read 0.
+  float Axis(std::string_view name) const;
+  int ScreenWidth() const { return width_; }
+  int ScreenHeight() const { return height_; }
+
+ private:
+  struct Key {
+    std::string name;
+    bool held = false, pressed = false, released = false;
+  };
+  Key* FindKey(std::string_view name);
+  const Key* FindKey(std::string_view name) const;
+
+  bool pressed_ = false, held_ = false, released_ = false;
+  Vec3 pointer_;
+  float scroll_ = 0;
+  std::vector<Key> keys_;
+  int width_ = 540, height_ = 960;
+};
+
+}  // namespace host

@@ -1,0 +1,41 @@
+#pragma once
+// The scripted input backend: a JSON timeline of pointer, key, scroll and call events at times
+// in seconds (docs/sim-formats.md).
+#include <string>
+#include <vector>
+
+#include "platform/input/input.h"
+
+namespace host {
+
+struct TimelineEvent {
+  enum class Kind { kPointerDown, kPointerMove, kPointerUp, kKeyDown, kKeyUp, kScroll, kCall };
+  double t = 0;
+  Kind kind = Kind::kCall;
+  float x = 0, y = 0;   // pointer
+  std::string text;     // key name or call target
+  float amount = 0;     // scroll
+};
+
+class InputTimeline {
+ public:
+  // Parses and checks a timeline; errors name the file and the event.
+  static bool Load(const std::string& file, InputTimeline& out, std::string& error);
+  static bool Parse(const std::string& text, const std::string& displayName, InputTimeline& out,
+                    std::string& error);
+
+  int ScreenWidth() const { return width_; }
+  int ScreenHeight() const { return height_; }
+  const std::vector<TimelineEvent>& Events() const { return events_; }
+
+  // Feeds every event due by `now` into input; calls are appended to `calls` for the host.
+  void Apply(double now, Input& input, std::vector<std::string>& calls);
+  bool Finished() const { return next_ >= events_.size(); }
+
+ private:
+  std::vector<TimelineEvent> events_;
+  size_t next_ = 0;
+  int width_ = 540, height_ = 960;
+};
+
+}  // namespace host

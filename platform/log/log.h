@@ -1,0 +1,58 @@
+#pragma once
+// The debug log (the game's own lines) and the host's diagnostics (warnings), and the trace:
+// one JSON object a line describing what happened, for `runner sim` and the tests.
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/io/json_util.h"
+
+namespace host {
+
+struct FrameClock;
+
+class Trace {
+ public:
+  // Each event gets "frame" and "time" from the clock, then its own keys.
+  void SetClock(const FrameClock* clock) { clock_ = clock; }
+  void SetSink(std::function<void(const std::string& line)> sink) { sink_ = std::move(sink); }
+  bool Enabled() const { return static_cast<bool>(sink_); }
+  // `event` holds "event" and its payload.
+  void Emit(const Json& event);
+
+ private:
+  const FrameClock* clock_ = nullptr;
+  std::function<void(const std::string&)> sink_;
+};
+
+class Log {
+ public:
+  explicit Log(Trace& trace) : trace_(&trace) {}
+
+  // A line of the game's log.
+  void Debug(const std::string& text);
+  // A host diagnostic: standard error and the trace.
+  void Warning(const std::string& text);
+
+  // Where log lines go besides the trace (stdout by default; tests capture them).
+  void SetDebugOut(std::function<void(const std::string&)> out) { debugOut_ = std::move(out); }
+  void SetWarningOut(std::function<void(const std::string&)> out) { warningOut_ = std::move(out); }
+  const std::vector<std::string>& DebugLines() const { return debugLines_; }
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+  Trace& GetTrace() { return *trace_; }
+
+ private:
+  Trace* trace_;
+  std::function<void(const std::string&)> debugOut_ = [](const std::string& s) {
+    std::fprintf(stdout, "%s\n", s.c_str());
+    std::fflush(stdout);
+  };
+  std::function<void(const std::string&)> warningOut_ = [](const std::string& s) {
+    std::fprintf(stderr, "warning: %s\n", s.c_str());
+  };
+  std::vector<std::string> debugLines_;
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace host

@@ -1,0 +1,351 @@
+#include "platform/scene/scene_file.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace host {
+
+TemplateLibrary::TemplateLibrary() : store_(std::make_unique<Scene>("templates")) {
+  store_->HoldMoments();
+}
+
+SceneObject* TemplateLibrary::Find(const std::string& path) const {
+  auto it = templates_.find(path);
+  return it == templates_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const void> TemplateLibrary::FindAsset(std::type_index kind,
+                                                       const std::string& path) const {
+  auto it = assets_.find({kind, path});
+  return it == assets_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// An error already phrased for the user, with its file.
+struct FileError {
+  std::string message;
+};
+
+bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ": cannot be read";
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    out = Json::parse(ss.str());
+  } catch (const Json::parse_error& e) {
+    error = file.string() + ": not valid JSON: " + e.what();
+    return false;
+  }
+  return true;
+}
+
+void CheckKeys(const Json& j, const std::string& at, std::initializer_list<const char*> allowed) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool ok = false;
+    for (const char* a : allowed) ok = ok || it.key() == a;
+    if (!ok) throw LoadError(at + "/" + it.key(), "unknown key '" + it.key() + "'");
+  }
+}
+
+}  // namespace
+
+struct SceneLoader::FileRead {
+  const SceneLoader& loader;
+  TemplateLibrary& library;
+  std::string fileName;  // for messages
+  Scene& target;
+  std::vector<SceneObject*> roots;  // the objects this file made at its top level
+  struct Deferred {
+    std::string path, location;
+    std::function<void(SceneObject&)> set;
+  };
+  std::vector<Deferred> deferred;
+  LoadContext ctx;
+
+  FileRead(const SceneLoader& l, TemplateLibrary& lib, std::string name, Scene& t)
+      : loader(l), library(lib), fileName(std::move(name)), target(t) {
+    ctx.deferObject = [this](const std::string& path, const std::string& at,
+                             std::function<void(SceneObject&)> set) {
+      deferred.push_back({path, at, std::move(set)});
+    };
+    ctx.loadTemplate = [this](const std::string& path, const std::string& at) {
+      Template t;
+      std::string error;
+      std::filesystem::path file;
+      // Problems of the reference itself belong to this file; problems inside the template
+      // belong to the template's file.
+      if (!loader.content_.Resolve(path, file, error)) throw LoadError(at, error);
+      if (library.Loading(path)) throw LoadError(at, "template content/" + path + " contains itself");
+      if (!loader.LoadTemplate(path, library, t, error))
+        throw FileError{error + " (used by " + fileName + " at " + at + ")"};
+      return t;
+    };
+    ctx.loadAsset = [this](const std::string& path, const std::string& at, std::type_index kind,
+                           const LoadContext::AssetLoad& load) {
+      if (auto a = library.FindAsset(kind, path)) return a;
+      std::filesystem::path file;
+      std::string error;
+      if (!loader.content_.Resolve(path, file, error)) throw LoadError(at, error);
+      auto a = load(file.string(), path, error);
+      if (!a) throw LoadError(at, "content/" + path + ": " + error);
+      library.AddAsset(kind, path, a);
+      return a;
+    };
+  }
+
+  static void ReadPlacement(const Json& j, const std::string& at, SceneObject& o) {
+    Node& n = o.GetNode();
+    if (j.contains("position")) {
+      float f[3];
+      ReadFloats(f, 3, j["position"], at + "/position", "[x, y, z]");
+      n.SetLocalPosition({f[0], f[1], f[2]});
+    }
+    if (j.contains("euler")) {
+      float f[3];
+      ReadFloats(f, 3, j["euler"], at + "/euler", "[x, y, z] in degrees");
+      n.SetLocalEuler({f[0], f[1], f[2]});
+    }
+    if (j.contains("scale")) {
+      float f[3];
+      ReadFloats(f, 3, j["scale"], at + "/scale", "[x, y, z]");
+      n.SetLocalScale({f[0], f[1], f[2]});
+    }
+  }
+
+  static void ReadHeader(const Json& j, const std::string& at, SceneObject& o) {
+    if (j.contains("tag")) {
+      Expect(j["tag"].is_string(), at + "/tag", "a text", j["tag"]);
+      o.SetTag(j["tag"].get<std::string>());
+    }
+    if (j.contains("active")) {
+      Expect(j["active"].is_boolean(), at + "/active", "true or false", j["active"]);
+      o.SetActive(j["active"].get<bool>());
+    }
+    ReadPlacement(j, at, o);
+  }
+
+  void ReadBehaviours(const Json& j, const std::string& at, SceneObject& o) {
+    Expect(j.is_array(), at, "a list of behaviours", j);
+    for (size_t i = 0; i < j.size(); ++i) {
+      const Json& b = j[i];
+      std::string bat = at + "/" + std::to_string(i);
+      Expect(b.is_object(), bat, "a behaviour object", b);
+      CheckKeys(b, bat, {"type", "enabled", "fields"});
+      if (!b.contains("type") || !b["type"].is_string())
+        throw LoadError(bat, "a behaviour needs a \"type\" text");
+      std::string typeName = b["type"].get<std::string>();
+      const BehaviourType* type = loader.types_->Find(typeName);
+      if (!type) throw LoadError(bat + "/type", "unknown behaviour type '" + typeName + "'");
+      Behaviour& beh = AddBehaviourOfType(o, *type);
+      if (b.contains("enabled")) {
+        Expect(b["enabled"].is_boolean(), bat + "/enabled", "true or false", b["enabled"]);
+        beh.SetEnabled(b["enabled"].get<bool>());
+      }
+      if (!b.contains("fields")) continue;
+      const Json& fields = b["fields"];
+      Expect(fields.is_object(), bat + "/fields", "an object of fields", fields);
+      for (auto it = fields.begin(); it != fields.end(); ++it) {
+        std::string fat = bat + "/fields/" + it.key();
+        const FieldInfo* f = type->FindField(it.key());
+        if (!f) throw LoadError(fat, "unknown field '" + it.key() + "' of " + typeName);
+        if (!f->sceneSet)
+          throw LoadError(fat, "field '" + it.key() + "' of " + typeName + " is not set in a scene");
+        f->read(beh, it.value(), fat, ctx);
+      }
+    }
+  }
+
+  SceneObject& ReadObject(const Json& j, const std::string& at, SceneObject* parent) {
+    Expect(j.is_object(), at, "an object", j);
+    CheckKeys(j, at,
+              {"name", "tag", "active", "position", "euler", "scale", "behaviours", "children",
+               "template"});
+    SceneObject* o = nullptr;
+    if (j.contains("template")) {
+      Expect(j["template"].is_string(), at + "/template", "a template path", j["template"]);
+      Template t = ctx.loadTemplate(j["template"].get<std::string>(), at + "/template");
+      o = &Instantiate(*t.root, target, parent);
+      o->SetName(t.root->Name());
+    } else {
+      if (!j.contains("name")) throw LoadError(at, "an object needs a \"name\"");
+      o = &target.CreateObject("", parent);
+    }
+    if (j.contains("name")) {
+      Expect(j["name"].is_string(), at + "/name", "a text", j["name"]);
+      std::string name = j["name"].get<std::string>();
+      if (name.empty() || name.find('/') != std::string::npos)
+        throw LoadError(at + "/name", "an object name must be non-empty and hold no '/'");
+      o->SetName(name);
+    }
+    ReadHeader(j, at, *o);
+    if (j.contains("behaviours")) ReadBehaviours(j["behaviours"], at + "/behaviours", *o);
+    if (j.contains("children")) {
+      const Json& c = j["children"];
+      Expect(c.is_array(), at + "/children", "a list of objects", c);
+      for (size_t i = 0; i < c.size(); ++i)
+        ReadObject(c[i], at + "/children/" + std::to_string(i), o);
+    }
+    return *o;
+  }
+
+  SceneObject* FindUnique(const std::string& path, const std::string& at) const {
+    std::vector<SceneObject*> level(roots.begin(), roots.end());
+    size_t start = 0;
+    while (true) {
+      size_t slash = path.find('/', start);
+      std::string head = path.substr(start, slash == std::string::npos ? std::string::npos
+                                                                       : slash - start);
+      std::vector<SceneObject*> matches;
+      for (SceneObject* o : level)
+        if (o->Name() == head) matches.push_back(o);
+      if (matches.empty()) throw LoadError(at, "no object '" + path + "' in " + fileName);
+      if (matches.size() > 1)
+        throw LoadError(at, "object path '" + path + "' is ambiguous: several objects are named '" +
+                                head + "'");
+      if (slash == std::string::npos) return matches[0];
+      level.clear();
+      for (Node* c : matches[0]->GetNode().Children()) level.push_back(&c->GetObject());
+      start = slash + 1;
+    }
+  }
+
+  void ResolveReferences() {
+    for (auto& d : deferred) {
+      if (d.path.empty()) throw LoadError(d.location, "empty object path");
+      d.set(*FindUnique(d.path, d.location));
+    }
+  }
+};
+
+SceneLoader::SceneLoader(ContentRoot content, const TypeRegistry& types)
+    : content_(std::move(content)), types_(&types) {}
+
+static std::string Located(const std::string& file, const LoadError& e) {
+  return file + ": at " + (e.Location().empty() ? "/" : e.Location()) + ": " + e.what();
+}
+
+bool SceneLoader::LoadScene(const std::filesystem::path& file, Scene& scene,
+                            TemplateLibrary& library, std::string& error) const {
+  Json doc;
+  if (!ReadJsonFile(file, doc, error)) return false;
+  return LoadSceneJson(doc, file.string(), scene, library, error);
+}
+
+bool SceneLoader::LoadSceneJson(const Json& doc, const std::string& displayName, Scene& scene,
+                                TemplateLibrary& library, std::string& error) const {
+  scene.HoldMoments();
+  FileRead read(*this, library, displayName, scene);
+  try {
+    Expect(doc.is_object(), "", "a scene object {\"objects\": [...]}", doc);
+    CheckKeys(doc, "", {"format", "objects"});
+    if (doc.contains("format") && doc["format"] != 1)
+      throw LoadError("/format", "unsupported format " + JsonPreview(doc["format"]) + " (this game reads 1)");
+    if (!doc.contains("objects")) throw LoadError("", "a scene needs \"objects\"");
+    const Json& objects = doc["objects"];
+    Expect(objects.is_array(), "/objects", "a list of objects", objects);
+    for (size_t i = 0; i < objects.size(); ++i)
+      read.roots.push_back(&read.ReadObject(objects[i], "/objects/" + std::to_string(i), nullptr));
+    read.ResolveReferences();
+    return true;
+  } catch (const LoadError& e) {
+    error = Located(displayName, e);
+  } catch (const FileError& e) {
+    error = e.message;
+  }
+  scene.Unload();
+  return false;
+}
+
+bool SceneLoader::LoadTemplate(const std::string& path, TemplateLibrary& library, Template& out,
+                               std::string& error) const {
+  if (SceneObject* root = library.Find(path)) {
+    out = {root, path};
+    return true;
+  }
+  std::filesystem::path file;
+  if (!content_.Resolve(path, file, error)) return false;
+  if (library.Loading(path)) {
+    error = "template content/" + path + " contains itself";
+    return false;
+  }
+  Json doc;
+  if (!ReadJsonFile(file, doc, error)) return false;
+  std::string name = "content/" + path;
+  library.SetLoading(path, true);
+  FileRead read(*this, library, name, library.Store());
+  try {
+    Expect(doc.is_object(), "", "a template {\"object\": {...}}", doc);
+    CheckKeys(doc, "", {"format", "object"});
+    if (!doc.contains("object")) throw LoadError("", "a template needs \"object\"");
+    SceneObject& root = read.ReadObject(doc["object"], "/object", nullptr);
+    read.roots.push_back(&root);
+    read.ResolveReferences();
+    library.SetLoading(path, false);
+    library.Add(path, &root);
+    out = {&root, path};
+    return true;
+  } catch (const LoadError& e) {
+    error = Located(name, e);
+  } catch (const FileError& e) {
+    error = e.message;
+  }
+  library.SetLoading(path, false);
+  // What this template made stays unreachable in the store; the failed load discards the
+  // library with it.
+  return false;
+}
+
+namespace {
+
+SceneObject& CopyTree(const SceneObject& src, Scene& scene, SceneObject* parent, CopyMap& map,
+                      std::vector<std::pair<const Behaviour*, Behaviour*>>& pairs) {
+  SceneObject& o = scene.CreateObject(src.Name(), parent);
+  o.SetTag(src.Tag());
+  o.SetActive(src.ActiveSelf());
+  const Node& sn = src.GetNode();
+  o.GetNode().SetLocalPosition(sn.LocalPosition());
+  o.GetNode().SetLocalRotation(sn.LocalRotation());
+  o.GetNode().SetLocalScale(sn.LocalScale());
+  map.objects[CopyMap::Key(src.GetHandle())] = &o;
+  for (const auto& b : src.Behaviours()) {
+    const BehaviourType* type = TypeOf(*b);
+    if (!type) throw std::logic_error("cannot copy behaviour of unregistered type " + std::string(b->TypeName()));
+    Behaviour& nb = AddBehaviourOfType(o, *type);
+    nb.SetEnabled(b->Enabled());
+    map.behaviours[CopyMap::Key(b->GetHandle())] = &nb;
+    pairs.emplace_back(b.get(), &nb);
+  }
+  for (Node* c : sn.Children()) CopyTree(c->GetObject(), scene, &o, map, pairs);
+  return o;
+}
+
+}  // namespace
+
+SceneObject& Instantiate(const SceneObject& original, Scene& scene, SceneObject* parent) {
+  scene.HoldMoments();
+  CopyMap map;
+  std::vector<std::pair<const Behaviour*, Behaviour*>> pairs;
+  SceneObject& root = CopyTree(original, scene, parent, map, pairs);
+  root.SetName(original.Name() + "(Clone)");
+  for (auto& [src, dst] : pairs)
+    for (const FieldInfo& f : TypeOf(*src)->fields) f.copy(*dst, *src, map);
+  scene.ReleaseMoments(&root);
+  return root;
+}
+
+SceneObject& Instantiate(const SceneObject& original, Scene& scene, Vec3 position, Quat rotation,
+                         SceneObject* parent) {
+  scene.HoldMoments();
+  SceneObject& root = Instantiate(original, scene, parent);
+  root.GetNode().SetPositionAndRotation(position, rotation);
+  scene.ReleaseMoments(&root);
+  return root;
+}
+
+}  // namespace host

@@ -1,0 +1,114 @@
+#include "platform/sequence/sequence.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "platform/core/scene.h"
+
+namespace host {
+
+namespace {
+// Size classes of 64 bytes; a freed frame goes back on its class's list.
+constexpr size_t kClass = 64;
+constexpr size_t kClasses = 32;
+struct FreeNode {
+  FreeNode* next;
+};
+FreeNode* freeLists[kClasses] = {};
+}  // namespace
+
+void* AllocateSequenceFrame(size_t size) {
+  size_t c = (size + kClass - 1) / kClass;
+  if (c < kClasses && freeLists[c]) {
+    FreeNode* n = freeLists[c];
+    freeLists[c] = n->next;
+    return n;
+  }
+  size_t bytes = c < kClasses ? c * kClass : size;
+  void* p = std::malloc(bytes);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreeSequenceFrame(void* p, size_t size) {
+  size_t c = (size + kClass - 1) / kClass;
+  if (c >= kClasses) {
+    std::free(p);
+    return;
+  }
+  auto* n = static_cast<FreeNode*>(p);
+  n->next = freeLists[c];
+  freeLists[c] = n;
+}
+
+void WaitSeconds::await_suspend(Sequence::CoHandle h) const {
+  Scheduler* s = h.promise().scheduler;
+  s->Schedule(h, s->Now() + static_cast<double>(seconds));
+}
+
+bool Scheduler::Begin(Behaviour& owner, Sequence sequence) {
+  Sequence::CoHandle h = sequence.Release();
+  if (!h) return false;
+  if (!owner.GetObject().ActiveInScene() || owner.GetObject().PendingDestroy()) {
+    h.destroy();
+    return false;
+  }
+  auto& p = h.promise();
+  p.scheduler = this;
+  p.owner = owner.GetHandle();
+  p.ownerEpoch = owner.DeactivationCount();
+  h.resume();
+  if (h.done()) {
+    h.destroy();
+    return false;
+  }
+  return true;
+}
+
+void Scheduler::Schedule(Sequence::CoHandle h, double wake) {
+  heap_.push_back({wake, order_++, h});
+  std::push_heap(heap_.begin(), heap_.end(), Later);
+}
+
+bool Scheduler::OwnerStillActive(const Sequence::promise_type& p) const {
+  auto* b = static_cast<Behaviour*>(HandleTable::Get().Resolve(p.owner, HandleKind::kBehaviour));
+  return b && b->DeactivationCount() == p.ownerEpoch && b->GetObject().ActiveInScene();
+}
+
+void Scheduler::RunDue(double now) {
+  now_ = now;
+  // A small slack so that a 1 s wait started at t resumes at t + 1 even when the frame times
+  // summed to a hair below it.
+  const double limit = now + 1e-9;
+  due_.clear();
+  while (!heap_.empty() && heap_.front().wake <= limit) {
+    std::pop_heap(heap_.begin(), heap_.end(), Later);
+    due_.push_back(heap_.back().handle);
+    heap_.pop_back();
+  }
+  for (size_t i = 0; i < due_.size(); ++i) Step(due_[i]);
+  due_.clear();
+}
+
+void Scheduler::Step(Sequence::CoHandle h) {
+  if (!OwnerStillActive(h.promise())) {
+    h.destroy();
+    return;
+  }
+  h.resume();
+  if (h.done()) h.destroy();
+}
+
+void Scheduler::Clear() {
+  for (Entry& e : heap_) e.handle.destroy();
+  heap_.clear();
+  for (auto h : due_) h.destroy();
+  due_.clear();
+}
+
+bool BeginSequence(Behaviour& owner, Sequence sequence) {
+  return owner.GetScene().GetServices().Get<Scheduler>().Begin(owner, std::move(sequence));
+}
+
+}  // namespace host

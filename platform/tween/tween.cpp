@@ -1,0 +1,253 @@
+#include "platform/tween/tween.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/scene_object.h"
+#include "platform/math/mathf.h"
+#include "platform/math/quat.h"
+
+namespace host {
+
+float ApplyEase(Ease ease, float t) {
+  switch (ease) {
+    case Ease::kLinear:
+      return t;
+    case Ease::kInCubic:
+      return t * t * t;
+    case Ease::kInSine:
+      return 1.0f - std::cos(t * kPi * 0.5f);
+  }
+  return t;
+}
+
+TweenRef& TweenRef::SetEase(Ease ease) {
+  if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->ease = ease;
+  return *this;
+}
+TweenRef& TweenRef::SetLoopPingPong() {
+  if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->pingPong = true;
+  return *this;
+}
+TweenRef& TweenRef::OnComplete(std::function<void()> fn) {
+  if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->onComplete = std::move(fn);
+  return *this;
+}
+bool TweenRef::Running() const { return tweener_ && tweener_->FindTween(id_) != nullptr; }
+
+Tweener::Tween* Tweener::FindTween(uint64_t id) {
+  for (Tween& t : tweens_)
+    if (t.id == id && !t.dead) return &t;
+  return nullptr;
+}
+
+TweenRef Tweener::Add(Tween t) {
+  t.id = nextId_++;
+  t.duration = std::max(0.0f, t.duration);
+  uint64_t id = t.id;
+  tweens_.push_back(std::move(t));
+  return TweenRef(this, id);
+}
+
+static SceneObject* Resolve(Handle h) {
+  return static_cast<SceneObject*>(HandleTable::Get().Resolve(h, HandleKind::kObject));
+}
+
+TweenRef Tweener::Float(SceneObject& owner, float from, float to, float seconds,
+                        std::function<void(float)> onUpdate) {
+  Tween t;
+  t.kind = Kind::kFloat;
+  t.object = owner.GetHandle();
+  t.from = {from, 0, 0};
+  t.to = {to, 0, 0};
+  t.duration = seconds;
+  t.onUpdate = std::move(onUpdate);
+  return Add(std::move(t));
+}
+
+TweenRef Tweener::Move(SceneObject& object, Vec3 to, float seconds) {
+  Tween t;
+  t.kind = Kind::kMove;
+  t.object = object.GetHandle();
+  t.from = object.GetNode().Position();
+  t.to = to;
+  t.duration = seconds;
+  return Add(std::move(t));
+}
+
+TweenRef Tweener::Move(SceneObject& object, SceneObject& target, float seconds) {
+  Tween t;
+  t.kind = Kind::kMoveTo;
+  t.object = object.GetHandle();
+  t.target = target.GetHandle();
+  t.from = object.GetNode().Position();
+  t.to = target.GetNode().Position();
+  t.duration = seconds;
+  return Add(std::move(t));
+}
+
+TweenRef Tweener::MoveLocal(SceneObject& object, Vec3 to, float seconds) {
+  Tween t;
+  t.kind = Kind::kMoveLocal;
+  t.object = object.GetHandle();
+  t.from = object.GetNode().LocalPosition();
+  t.to = to;
+  t.duration = seconds;
+  return Add(std::move(t));
+}
+
+TweenRef Tweener::MoveLocalY(SceneObject& object, float y, float seconds) {
+  Tween t;
+  t.kind = Kind::kMoveLocalY;
+  t.object = object.GetHandle();
+  t.from = {object.GetNode().LocalPosition().y, 0, 0};
+  t.to = {y, 0, 0};
+  t.duration = seconds;
+  return Add(std::move(t));
+}
+
+TweenRef Tweener::Rotate(SceneObject& object, Vec3 eulerTo, float seconds) {
+  Tween t;
+  t.kind = Kind::kRotate;
+  t.object = object.GetHandle();
+  t.from = object.GetNode().Euler();
+  t.to = eulerTo;
+  t.duration = seconds;
+  return Add(std::move(t));
+}
+
+TweenRef Tweener::RotateAroundLocal(SceneObject& object, Vec3 axis, float degrees,
+                                    float seconds) {
+  Tween t;
+  t.kind = Kind::kRotateAround;
+  t.object = object.GetHandle();
+  t.from = axis;
+  t.to = {degrees, 0, 0};
+  t.duration = seconds;
+  return Add(std::move(t));
+}
+
+TweenRef Tweener::Scale(SceneObject& object, Vec3 to, float seconds) {
+  Tween t;
+  t.kind = Kind::kScale;
+  t.object = object.GetHandle();
+  t.from = object.GetNode().LocalScale();
+  t.to = to;
+  t.duration = seconds;
+  return Add(std::move(t));
+}
+
+void Tweener::Cancel(SceneObject& object) {
+  Handle h = object.GetHandle();
+  for (Tween& t : tweens_)
+    if (t.object == h && !t.dead) {
+      t.dead = true;
+      dirty_ = true;
+    }
+}
+
+bool Tweener::IsTweening(const SceneObject& object) const {
+  Handle h = object.GetHandle();
+  for (const Tween& t : tweens_)
+    if (t.object == h && !t.dead) return true;
+  return false;
+}
+
+size_t Tweener::RunningCount() const {
+  size_t n = 0;
+  for (const Tween& t : tweens_) n += t.dead ? 0 : 1;
+  return n;
+}
+
+void Tweener::Clear() {
+  tweens_.clear();
+  dirty_ = false;
+}
+
+bool Tweener::Apply(Tween& t, float f) {
+  SceneObject* o = Resolve(t.object);
+  if (!o) return false;
+  Node& n = o->GetNode();
+  switch (t.kind) {
+    case Kind::kFloat:
+      if (t.onUpdate) t.onUpdate(t.from.x + (t.to.x - t.from.x) * f);
+      break;
+    case Kind::kMove:
+      n.SetPosition(LerpUnclamped(t.from, t.to, f));
+      break;
+    case Kind::kMoveTo:
+      // Follows the target while it moves; keeps its last place once it is gone.
+      if (SceneObject* target = Resolve(t.target)) t.to = target->GetNode().Position();
+      n.SetPosition(LerpUnclamped(t.from, t.to, f));
+      break;
+    case Kind::kMoveLocal:
+      n.SetLocalPosition(LerpUnclamped(t.from, t.to, f));
+      break;
+    case Kind::kMoveLocalY: {
+      Vec3 p = n.LocalPosition();
+      p.y = t.from.x + (t.to.x - t.from.x) * f;
+      n.SetLocalPosition(p);
+      break;
+    }
+    case Kind::kRotate:
+      n.SetEuler(LerpUnclamped(t.from, t.to, f));
+      break;
+    case Kind::kRotateAround: {
+      float angle = t.to.x * f;
+      n.Rotate(t.from, angle - t.applied, Space::kSelf);
+      t.applied = angle;
+      break;
+    }
+    case Kind::kScale:
+      n.SetLocalScale(LerpUnclamped(t.from, t.to, f));
+      break;
+  }
+  return true;
+}
+
+void Tweener::Update(float dt) {
+  // Tweens begun from a callback join at the next update.
+  const size_t n = tweens_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (tweens_[i].dead) continue;
+    bool finished = false;
+    float f;
+    {
+      Tween& t = tweens_[i];
+      t.elapsed = std::min(t.elapsed + dt, t.duration);
+      float linear = t.duration > 0 ? t.elapsed / t.duration : 1.0f;
+      bool atEnd = t.elapsed >= t.duration;
+      float phase = t.forward ? linear : 1.0f - linear;
+      f = atEnd ? (t.forward ? 1.0f : 0.0f) : ApplyEase(t.ease, phase);
+      if (atEnd) {
+        if (t.pingPong && t.duration > 0) {
+          t.forward = !t.forward;
+          t.elapsed = 0;
+        } else {
+          finished = true;
+        }
+      }
+    }
+    // The callbacks may begin tweens and so move the vector: index, never a held reference.
+    if (!Apply(tweens_[i], f)) {
+      tweens_[i].dead = true;
+      dirty_ = true;
+      continue;
+    }
+    if (finished && !tweens_[i].dead) {
+      tweens_[i].dead = true;
+      dirty_ = true;
+      if (tweens_[i].onComplete) {
+        auto done = std::move(tweens_[i].onComplete);
+        done();
+      }
+    }
+  }
+  if (dirty_) {
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead; }),
+                  tweens_.end());
+    dirty_ = false;
+  }
+}
+
+}  // namespace host

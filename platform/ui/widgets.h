@@ -1,0 +1,147 @@
+#pragma once
+// Interface widgets: panels and images, text labels, sliders and buttons. An object's rectangle
+// comes from its UiRect, laid out against its parent's rectangle (the screen at the top):
+// anchors are fractions of the parent's rectangle, offsets are pixels added to the anchored
+// corners. An object without a UiRect has its parent's rectangle. Pixels have their origin at
+// the top-left corner, y downwards, as the pointer's.
+#include <string>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/math/color.h"
+#include "platform/scene/call_binding.h"
+#include "platform/scene/fields.h"
+
+namespace host {
+
+struct Vec2 {
+  float x = 0, y = 0;
+  friend bool operator==(Vec2 a, Vec2 b) = default;
+};
+
+template <>
+struct FieldCodec<Vec2> {
+  static constexpr const char* kKind = "vector [x, y]";
+  static void Read(Vec2& v, const Json& j, const std::string& at, LoadContext&) {
+    float f[2];
+    ReadFloats(f, 2, j, at, "[x, y]");
+    v = {f[0], f[1]};
+  }
+  static Json Write(const Vec2& v) { return Json::array({JsonFloat(v.x), JsonFloat(v.y)}); }
+  static void Copy(Vec2& d, const Vec2& s, const CopyMap&) { d = s; }
+};
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool Contains(float px, float py) const {
+    return px >= x && px <= x + width && py >= y && py <= y + height;
+  }
+};
+
+class UiRect : public Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "UiRect";
+  static void Describe(TypeBuilder<UiRect>& t) {
+    t.Field("anchorMin", &UiRect::anchorMin);
+    t.Field("anchorMax", &UiRect::anchorMax);
+    t.Field("offsetMin", &UiRect::offsetMin);
+    t.Field("offsetMax", &UiRect::offsetMax);
+  }
+  Vec2 anchorMin{0, 0};
+  Vec2 anchorMax{1, 1};
+  Vec2 offsetMin{0, 0};
+  Vec2 offsetMax{0, 0};
+};
+
+// The object's rectangle on a screen of this size.
+Rect LayoutRect(const SceneObject& object, float screenWidth, float screenHeight);
+
+class Widget : public Behaviour {
+ public:
+  bool raycastTarget = false;
+  Rect ScreenRect(float screenWidth, float screenHeight) const {
+    return LayoutRect(GetObject(), screenWidth, screenHeight);
+  }
+
+ protected:
+  template <class T>
+  static void DescribeRect(TypeBuilder<T>& t) {
+    t.Field("raycastTarget", &T::raycastTarget);
+  }
+};
+
+// A plain rectangle of colour; a panel is an image.
+class Image : public Widget {
+ public:
+  static constexpr std::string_view kTypeName = "Image";
+  static void Describe(TypeBuilder<Image>& t) {
+    DescribeRect(t);
+    t.Field("color", &Image::color);
+    t.Field("fillAmount", &Image::fillAmount).Range(0, 1);
+  }
+  Image() { raycastTarget = true; }
+  void OnCreate() override { SetFillAmount(fillAmount); }
+  void SetFillAmount(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
+  ColorRGBA color{1, 1, 1, 1};
+  float fillAmount = 1;
+};
+
+class TextLabel : public Widget {
+ public:
+  static constexpr std::string_view kTypeName = "TextLabel";
+  static void Describe(TypeBuilder<TextLabel>& t) {
+    DescribeRect(t);
+    t.Field("text", &TextLabel::text);
+    t.Field("color", &TextLabel::color);
+    t.Field("fontSize", &TextLabel::fontSize);
+  }
+  std::string text;
+  ColorRGBA color{0, 0, 0, 1};
+  float fontSize = 32;
+};
+
+class Slider : public Widget {
+ public:
+  static constexpr std::string_view kTypeName = "Slider";
+  static void Describe(TypeBuilder<Slider>& t) {
+    DescribeRect(t);
+    t.Field("minValue", &Slider::minValue);
+    t.Field("maxValue", &Slider::maxValue);
+    t.Field("value", &Slider::value);
+  }
+  Slider() { raycastTarget = true; }
+  void OnCreate() override { SetValue(value); }
+  float Value() const { return value; }
+  // Kept within minValue..maxValue.
+  void SetValue(float v);
+  void SetMinValue(float v) {
+    minValue = v;
+    SetValue(value);
+  }
+  void SetMaxValue(float v) {
+    maxValue = v;
+    SetValue(value);
+  }
+  float minValue = 0;
+  float maxValue = 1;
+  float value = 0;
+};
+
+// A click (press and release over it) calls the bound operation.
+class Button : public Widget {
+ public:
+  static constexpr std::string_view kTypeName = "Button";
+  static void Describe(TypeBuilder<Button>& t) {
+    DescribeRect(t);
+    t.Field("onClick", &Button::onClick);
+    t.Field("interactable", &Button::interactable);
+  }
+  Button() { raycastTarget = true; }
+  CallBinding onClick;
+  bool interactable = true;
+};
+
+// Registers the widget and audio source types with the global type registry.
+void RegisterHostBehaviours();
+
+}  // namespace host
