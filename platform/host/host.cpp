@@ -162,7 +162,15 @@ void Host::InvokeCall(const std::string& text) {
 
 void Host::RunFrame(double dt) {
   ++clock_.frame;
-  clock_.now += dt;
+  // Counting runs of equal frame times keeps the clock exact (60 frames of 1/60 s make 1 s)
+  // instead of adding up rounding errors frame after frame.
+  if (dt != runDt_) {
+    runStart_ = clock_.now;
+    runDt_ = dt;
+    runFrames_ = 0;
+  }
+  ++runFrames_;
+  clock_.now = runStart_ + static_cast<double>(runFrames_) * dt;
   clock_.frameTime = static_cast<float>(dt);
   scheduler_.SetNow(clock_.now);
 

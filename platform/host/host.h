@@ -122,6 +122,8 @@ class Host {
   InputTimeline* timeline_ = nullptr;
   std::vector<std::string> calls_;
   double accumulator_ = 0;
+  double runStart_ = 0, runDt_ = -1;
+  uint64_t runFrames_ = 0;
   std::string lastError_;
   int sceneLoads_ = 0;
 };

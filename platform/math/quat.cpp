@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace host {
 namespace {
@@ -43,9 +44,14 @@ Quat FromForward(Vec3 f) {
   return Quat{-f.y, f.x, 0.0f, 1.0f + f.z}.Normalized();
 }
 
-float WrapDegrees(float radians) {
-  return Repeat(radians * kRad2Deg, 360.0f);
+float WrapDegrees(double radians) {
+  return Repeat(static_cast<float>(radians * (180.0 / std::numbers::pi)), 360.0f);
 }
+
+// cos(pitch) under which a rotation counts as looking straight up or down (about 0.0006
+// degrees). Euler(90, ...) built in float lands within ~1e-7 of the pole; folding roll into
+// yaw this close moves the rotation by at most ~0.002 degrees.
+constexpr double kGimbalCos = 1e-5;
 
 }  // namespace
 
@@ -70,20 +76,22 @@ Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
 }
 
 Vec3 Quat::EulerAngles() const {
-  Quat q = Normalized();
-  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  // Near the poles the entries below are small differences of large products, so they are
+  // formed in double and in the homogeneous form (no "1 - ..."): that form scales with |q|^2,
+  // which atan2 cancels, so a quaternion that has drifted off unit length costs no accuracy.
+  const double x = this->x, y = this->y, z = this->z, w = this->w;
+  const double xx = x * x, yy = y * y, zz = z * z, ww = w * w;
   // Entries of the rotation matrix Ry * Rx * Rz that isolate each angle.
-  const float m00 = 1.0f - 2.0f * (yy + zz), m01 = 2.0f * (xy - wz), m02 = 2.0f * (xz + wy);
-  const float m10 = 2.0f * (xy + wz), m11 = 1.0f - 2.0f * (xx + zz), m12 = 2.0f * (yz - wx);
-  const float m22 = 1.0f - 2.0f * (xx + yy);
+  const double m00 = ww + xx - yy - zz, m01 = 2.0 * (x * y - w * z);
+  const double m02 = 2.0 * (x * z + w * y), m12 = 2.0 * (y * z - w * x);
+  const double m10 = 2.0 * (x * y + w * z), m11 = ww - xx + yy - zz;
+  const double m22 = ww - xx - yy + zz;
 
-  const float cosPitch = std::sqrt(m10 * m10 + m11 * m11);
+  const double cosPitch = std::sqrt(m10 * m10 + m11 * m11);
   // Straight up or down, yaw and roll turn about the same axis and only their sum is known;
   // below this the separate angles are rounding noise, so put it all in yaw.
-  if (cosPitch < 1e-4f) {
-    if (m12 < 0.0f) return {90.0f, WrapDegrees(std::atan2(m01, m00)), 0.0f};
+  if (cosPitch < kGimbalCos * (xx + yy + zz + ww)) {
+    if (m12 < 0.0) return {90.0f, WrapDegrees(std::atan2(m01, m00)), 0.0f};
     return {270.0f, WrapDegrees(std::atan2(-m01, m00)), 0.0f};
   }
   return {WrapDegrees(std::atan2(-m12, cosPitch)), WrapDegrees(std::atan2(m02, m22)),

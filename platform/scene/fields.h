@@ -287,6 +287,7 @@ struct FieldInfo {
   std::string name;
   std::string kind;
   bool sceneSet = true;  // false: the behaviour's own state, shown but never read from a file
+  bool required = false;  // a reference the behaviour cannot run without: a file must set it
   // For an inspector.
   std::string label;
   std::string help;
@@ -337,6 +338,10 @@ class FieldNotes {
   }
   FieldNotes& Group(std::string s) {
     Info().group = std::move(s);
+    return *this;
+  }
+  FieldNotes& Required() {
+    Info().required = true;
     return *this;
   }
   FieldNotes& Range(float lo, float hi) {

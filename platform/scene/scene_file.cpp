@@ -66,6 +66,12 @@ struct SceneLoader::FileRead {
     std::function<void(SceneObject&)> set;
   };
   std::vector<Deferred> deferred;
+  struct Made {
+    Behaviour* behaviour;
+    const BehaviourType* type;
+    std::string location;
+  };
+  std::vector<Made> made;
   LoadContext ctx;
 
   FileRead(const SceneLoader& l, TemplateLibrary& lib, std::string name, Scene& t)
@@ -143,6 +149,7 @@ struct SceneLoader::FileRead {
       const BehaviourType* type = loader.types_->Find(typeName);
       if (!type) throw LoadError(bat + "/type", "unknown behaviour type '" + typeName + "'");
       Behaviour& beh = AddBehaviourOfType(o, *type);
+      made.push_back({&beh, type, bat});
       if (b.contains("enabled")) {
         Expect(b["enabled"].is_boolean(), bat + "/enabled", "true or false", b["enabled"]);
         beh.SetEnabled(b["enabled"].get<bool>());
@@ -220,6 +227,11 @@ struct SceneLoader::FileRead {
       if (d.path.empty()) throw LoadError(d.location, "empty object path");
       d.set(*FindUnique(d.path, d.location));
     }
+    for (const Made& m : made)
+      for (const FieldInfo& f : m.type->fields)
+        if (f.required && f.write(*m.behaviour).is_null())
+          throw LoadError(m.location + "/fields",
+                          m.type->name + " needs its field '" + f.name + "' set");
   }
 };
 

@@ -1,0 +1,81 @@
+#include "game/flow/game_manager.h"
+
+#include <string>
+
+#include "game/flow/level_counter.h"
+#include "game/runner/player_move.h"
+#include "platform/analytics/analytics.h"
+#include "platform/log/log.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/settings/settings_store.h"
+#include "platform/tween/tween.h"
+
+namespace game {
+
+host::Ref<GameManager> GameManager::gm;
+
+void GameManager::OnCreate() {
+  gm = this;
+  level = ReadLevelCounter(*this);
+  Service<host::Analytics>().LevelStarted("level");
+}
+
+void GameManager::OnFirstActive() {
+  host::SceneObject& text = playText->GetObject();
+  host::Vec3 s = text.GetNode().LocalScale();
+  Service<host::Tweener>()
+      .Scale(text, host::Vec3{1.2f * s.x, 1.2f * s.y, 1.2f * s.z}, 1.0f)
+      .SetLoopPingPong()
+      .SetEase(host::Ease::kInCubic);
+}
+
+void GameManager::ContinueButton() {
+  level += 1;
+  Service<host::SettingsStore>().SetInt(kPlayerLevelKey, level);
+  LoadScene();
+}
+
+void GameManager::LoadScene() { ChooseLevelScene(*this, level); }
+
+void GameManager::RestartLevel() {
+  auto& scenes = Service<host::SceneManager>();
+  scenes.LoadScene(scenes.ActiveSceneIndex());
+}
+
+void GameManager::Win() {
+  if (isFinish) return;
+  isFinish = true;
+  host::BeginSequence(*this, WinDelay());
+}
+
+void GameManager::Lose() {
+  if (isFinish) return;
+  isFinish = true;
+  host::BeginSequence(*this, LoseDelay());
+}
+
+host::Sequence GameManager::WinDelay() {
+  inGamePanel->SetActive(false);
+  co_await host::WaitSeconds{1};
+  float score = 0;
+  if (PlayerMove* player = PlayerMove::player.Get()) {
+    score = static_cast<float>(player->balance);
+  } else {
+    Service<host::Log>().Warning("no PlayerMove in the scene: the won level reports score 0");
+  }
+  Service<host::Analytics>().LevelFinished(true, score, std::to_string(level), {});
+  sound->PlayOneShot(winSound);
+  winPanel->SetActive(true);
+  settled_ = true;
+}
+
+host::Sequence GameManager::LoseDelay() {
+  inGamePanel->SetActive(false);
+  co_await host::WaitSeconds{1};
+  Service<host::Analytics>().LevelFinished(false, 0.0f, std::to_string(level), {});
+  sound->PlayOneShot(loseSound);
+  losePanel->SetActive(true);
+  settled_ = true;
+}
+
+}  // namespace game

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+// The boot scene's one behaviour: sets the frame rate and loads the level the counter names.
+class Intro : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Intro";
+  static void Describe(host::TypeBuilder<Intro>& t) { t.State("level", &Intro::level); }
+
+  void OnCreate() override;
+
+ private:
+  int32_t level = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Writes the game's small generated sound clips into content/sounds (16-bit mono PCM WAV).
+
+Run again after changing a recipe; the output is deterministic.
+"""
+import math
+import os
+import struct
+import wave
+
+RATE = 22050
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "content", "sounds")
+
+
+def tone_sweep(notes, note_seconds, volume=0.4):
+    """A sequence of sine notes (Hz) with a short fade at each end."""
+    samples = []
+    n = int(RATE * note_seconds)
+    fade = int(RATE * 0.01)
+    for f in notes:
+        for i in range(n):
+            env = min(1.0, i / fade, (n - 1 - i) / fade)
+            samples.append(volume * env * math.sin(2 * math.pi * f * i / RATE))
+    return samples
+
+
+def write(name, samples):
+    path = os.path.join(OUT, name)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(b"".join(struct.pack("<h", int(s * 32767)) for s in samples))
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    write("win.wav", tone_sweep([523.25, 659.25, 783.99, 1046.5], 0.12))
+    write("lose.wav", tone_sweep([392.0, 329.63, 261.63], 0.16))
+
+
+if __name__ == "__main__":
+    main()
