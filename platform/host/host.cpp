@@ -175,7 +175,6 @@ void Host::RunFrame(double dt) {
   scheduler_.SetNow(clock_.now);
 
   // 1. Input.
-  input_.BeginFrame();
   calls_.clear();
   if (timeline_) timeline_->Apply(clock_.now, input_, calls_);
   scene_->RunFirstActives();
@@ -210,6 +209,8 @@ void Host::RunFrame(double dt) {
 
   // 6. End-of-frame destruction.
   scene_->EndOfFrame();
+
+  input_.EndFrame();
 
   // 7. Scene switch.
   if (auto request = sceneManager_->TakeRequest()) {

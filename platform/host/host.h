@@ -52,15 +52,15 @@ class Host {
   bool Start(std::string& error);
 
   // One frame of `dt` seconds, in this order:
-  //   1. input: the backend's events and the timeline's due events, then first-active moments
-  //      still owed, then interface clicks and the timeline's calls;
+  //   1. input: the events fed since the last frame and the timeline's due ones, then the
+  //      first-active moments still owed, then interface clicks and the timeline's calls;
   //   2. the fixed physics steps due (0.02 s each, from an accumulator, at most
   //      maxPhysicsStepsPerFrame): each step runs the physics-step moments, then the physics
   //      world, then delivers its trigger entries;
   //   3. the first-active moments owed, then every behaviour's frame step;
   //   4. the timed sequences whose waits have ended;
   //   5. the tweens;
-  //   6. end-of-frame destruction;
+  //   6. end-of-frame destruction (and the input's one-frame presses and releases end);
   //   7. a requested scene switch.
   void RunFrame(double dt);
 

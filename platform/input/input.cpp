@@ -10,7 +10,7 @@ static std::string Lower(std::string_view s) {
   return out;
 }
 
-void Input::BeginFrame() {
+void Input::EndFrame() {
   pressed_ = released_ = false;
   scroll_ = 0;
   for (Key& k : keys_) k.pressed = k.released = false;

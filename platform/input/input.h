@@ -1,8 +1,9 @@
 #pragma once
 // Input as the game reads it during a frame: the one pointer (touch or the first mouse
 // button), keys by name, and the scroll axis "Mouse ScrollWheel". A backend (the scripted
-// timeline now, the window later) feeds events between BeginFrame calls. Pixel positions have
-// their origin at the top-left corner of the screen.
+// timeline, the window later) feeds events between frames or at the start of one; the host
+// calls EndFrame once the frame is done. Pixel positions have their origin at the top-left
+// corner of the screen.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,7 @@ namespace host {
 class Input {
  public:
   // Clears what only lasts one frame (presses, releases, scroll).
-  void BeginFrame();
+  void EndFrame();
 
   // Backend side.
   void PointerDown(float x, float y);

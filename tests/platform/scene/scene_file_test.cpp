@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/core/ref.h"
+#include "platform/core/scene.h"
+#include "platform/scene/call_binding.h"
+#include "platform/scene/scene_file.h"
+#include "platform/ui/widgets.h"
+
+namespace {
+
+using host::Json;
+
+int g_created = 0;
+
+class Probe : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Probe";
+  static void Describe(host::TypeBuilder<Probe>& t) {
+    t.Field("count", &Probe::count);
+    t.Field("speed", &Probe::speed);
+    t.Field("flag", &Probe::flag);
+    t.Field("label", &Probe::label);
+    t.Field("offset", &Probe::offset);
+    t.Field("tint", &Probe::tint);
+    t.Field("target", &Probe::target);
+    t.Field("friendProbe", &Probe::friendProbe);
+    t.Field("spawn", &Probe::spawn);
+    t.Field("clip", &Probe::clip);
+    t.Field("list", &Probe::list);
+    t.Field("objects", &Probe::objects);
+    t.State("hits", &Probe::hits);
+    t.Operation("Poke", &Probe::Poke);
+  }
+  void OnCreate() override { ++g_created; }
+  void Poke() { ++hits; }
+
+  int32_t count = 0;
+  float speed = 0;
+  bool flag = false;
+  std::string label;
+  host::Vec3 offset;
+  host::ColorRGBA tint;
+  host::ObjectRef target;
+  host::Ref<Probe> friendProbe;
+  host::Template spawn;
+  const host::AudioClip* clip = nullptr;
+  std::vector<int32_t> list;
+  std::vector<host::ObjectRef> objects;
+  int32_t hits = 0;
+};
+
+class Needy : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Needy";
+  static void Describe(host::TypeBuilder<Needy>& t) { t.Field("must", &Needy::must).Required(); }
+  host::ObjectRef must;
+};
+
+class ContentDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::RegisterHostBehaviours();
+    host::TypeRegistry::Global().Register<Probe>();
+    host::TypeRegistry::Global().Register<Needy>();
+    root_ = std::filesystem::temp_directory_path() /
+            ("scene_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "content" / "templates");
+    std::filesystem::create_directories(root_ / "content" / "sounds");
+    // A minimal valid PCM WAV: 4 samples of 16-bit mono.
+    std::string wav("RIFF\x2c\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x08\0\0\0\0\0\0\0\0\0\0\0", 52);
+    Write("sounds/beep.wav", wav);
+    Write("templates/item.json",
+          R"({"object": {"name": "Item", "tag": "Natural", "behaviours": [{"type": "Probe", "fields": {"count": 3, "target": "Item/Gem"}}],
+              "children": [{"name": "Gem", "position": [0, 1, 0]}]}})");
+    g_created = 0;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  void Write(const std::string& rel, const std::string& text) {
+    std::ofstream(root_ / "content" / rel, std::ios::binary) << text;
+  }
+  bool Load(const std::string& text, host::Scene& scene, std::string& error) {
+    Write("scene.json", text);
+    host::SceneLoader loader(host::ContentRoot(root_ / "content"));
+    return loader.LoadScene(root_ / "content" / "scene.json", scene, library_, error);
+  }
+
+  std::filesystem::path root_;
+  host::TemplateLibrary library_;
+};
+
+TEST_F(ContentDir, ReadsEveryKindOfFieldAndResolvesReferencesInAnyOrder) {
+  host::Scene scene("S");
+  std::string error;
+  // "A" refers to "B/C" and to B's probe before either is read.
+  ASSERT_TRUE(Load(R"({"format": 1, "objects": [
+      {"name": "A", "tag": "Player", "position": [1, 2, 3], "euler": [0, 90, 0], "scale": [2, 2, 2],
+       "behaviours": [{"type": "Probe", "fields": {
+          "count": -7, "speed": 2.5, "flag": true, "label": "hi", "offset": [1, 0, -1],
+          "tint": "#ff000080", "target": "B/C", "friendProbe": "B", "spawn": "templates/item.json",
+          "clip": "sounds/beep.wav", "list": [1, 2, 3], "objects": ["A", "B/C", null]}}]},
+      {"name": "B", "active": false, "behaviours": [{"type": "Probe", "enabled": false}],
+       "children": [{"name": "C"}]}]})",
+                   scene, error))
+      << error;
+  host::SceneObject* a = scene.FindObject("A");
+  ASSERT_NE(a, nullptr);
+  auto* p = a->GetBehaviour<Probe>();
+  EXPECT_EQ(p->count, -7);
+  EXPECT_FLOAT_EQ(p->speed, 2.5f);
+  EXPECT_TRUE(p->flag);
+  EXPECT_EQ(p->label, "hi");
+  EXPECT_EQ(p->offset, (host::Vec3{1, 0, -1}));
+  EXPECT_FLOAT_EQ(p->tint.r, 1.0f);
+  EXPECT_NEAR(p->tint.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(p->target.Get(), scene.FindObject("B/C"));
+  EXPECT_EQ(p->friendProbe.Get(), scene.FindObject("B")->GetBehaviour<Probe>());
+  ASSERT_TRUE(p->spawn);
+  EXPECT_EQ(p->spawn.root->Name(), "Item");
+  ASSERT_NE(p->clip, nullptr);
+  EXPECT_EQ(p->clip->name, "beep");
+  EXPECT_EQ(p->clip->path, "sounds/beep.wav");
+  EXPECT_EQ(p->list, (std::vector<int32_t>{1, 2, 3}));
+  ASSERT_EQ(p->objects.size(), 3u);
+  EXPECT_EQ(p->objects[1].Get(), scene.FindObject("B/C"));
+  EXPECT_EQ(p->objects[2].Get(), nullptr);
+  EXPECT_EQ(a->Tag(), "Player");
+  EXPECT_TRUE(host::Approximately(a->GetNode().Position(), {1, 2, 3}));
+  EXPECT_TRUE(host::Approximately(a->GetNode().Forward(), host::Vec3::Right(), 1e-5f));
+  EXPECT_FALSE(scene.FindObject("B")->ActiveSelf());
+  EXPECT_FALSE(scene.FindObject("B/C")->ActiveInScene());
+  EXPECT_FALSE(scene.FindObject("B")->GetBehaviour<Probe>()->Enabled());
+  // Moments are held until the caller releases them.
+  EXPECT_EQ(g_created, 0);
+  scene.ReleaseMoments();
+  EXPECT_EQ(g_created, 1);  // B is inactive: its probe waits for its first activation
+}
+
+TEST_F(ContentDir, TemplateInstancesTakeOverridesAndKeepInnerReferences) {
+  host::Scene scene("S");
+  std::string error;
+  ASSERT_TRUE(Load(R"({"objects": [
+      {"name": "Left", "template": "templates/item.json", "position": [-2, 0, 0]},
+      {"template": "templates/item.json", "position": [2, 0, 0], "active": false}]})",
+                   scene, error))
+      << error;
+  host::SceneObject* left = scene.FindObject("Left");
+  ASSERT_NE(left, nullptr);
+  auto* probe = left->GetBehaviour<Probe>();
+  EXPECT_EQ(probe->count, 3);
+  EXPECT_EQ(probe->target.Get(), scene.FindObject("Left/Gem"));
+  EXPECT_EQ(left->Tag(), "Natural");
+  EXPECT_TRUE(host::Approximately(scene.FindObject("Left/Gem")->GetNode().Position(), {-2, 1, 0}));
+  // Without a name the instance keeps the template's, not a "(Clone)" one.
+  ASSERT_EQ(scene.Roots().size(), 2u);
+  EXPECT_EQ(scene.Roots()[1]->Name(), "Item");
+  EXPECT_FALSE(scene.Roots()[1]->ActiveSelf());
+}
+
+struct BadCase {
+  const char* name;
+  const char* scene;
+  const char* location;  // expected JSON location in the message
+  const char* reason;    // expected words of the reason
+};
+
+class BadScene : public ContentDir, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadScene, IsRefusedWithFileLocationAndReasonAndLeavesNothing) {
+  const BadCase& c = GetParam();
+  Write("templates/self.json", R"({"object": {"name": "S", "children": [{"template": "templates/self.json"}]}})");
+  Write("templates/broken.json", R"({"object": {"name": "X", "behaviours": [{"type": "Probe", "fields": {"count": "many"}}]}})");
+  host::Scene scene("S");
+  std::string error;
+  EXPECT_FALSE(Load(c.scene, scene, error));
+  EXPECT_NE(error.find("scene.json"), std::string::npos) << error;
+  EXPECT_NE(error.find(c.location), std::string::npos) << error;
+  EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  EXPECT_EQ(scene.ObjectCount(), 0u);
+  EXPECT_EQ(g_created, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadScene,
+    ::testing::Values(
+        BadCase{"Malformed", R"({"objects": [ {"name": "A"} )", "scene.json", "not valid JSON"},
+        BadCase{"NotAnObject", R"([1, 2])", "at /", "expected a scene object"},
+        BadCase{"UnknownTopKey", R"({"objects": [], "extra": 1})", "/extra", "unknown key"},
+        BadCase{"UnknownType", R"({"objects": [{"name": "A", "behaviours": [{"type": "Nope"}]}]})",
+                "/objects/0/behaviours/0/type", "unknown behaviour type 'Nope'"},
+        BadCase{"UnknownField",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"cuont": 1}}]}]})",
+                "/objects/0/behaviours/0/fields/cuont", "unknown field 'cuont'"},
+        BadCase{"WrongType",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"count": 1.5}}]}]})",
+                "/fields/count", "expected an integer"},
+        BadCase{"OutOfRange",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"count": 4294967296}}]}]})",
+                "/fields/count", "32-bit"},
+        BadCase{"StateField",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"hits": 1}}]}]})",
+                "/fields/hits", "not set in a scene"},
+        BadCase{"Dangling",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"target": "A/Missing"}}]}]})",
+                "/fields/target", "no object 'A/Missing'"},
+        BadCase{"Ambiguous",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"target": "B"}}]}, {"name": "B"}, {"name": "B"}]})",
+                "/fields/target", "ambiguous"},
+        BadCase{"WrongBehaviourOnTarget",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"friendProbe": "B"}}]}, {"name": "B"}]})",
+                "/fields/friendProbe", "has no Probe"},
+        BadCase{"LeavesContent",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"spawn": "../outside.json"}}]}]})",
+                "/fields/spawn", "leaves content/"},
+        BadCase{"AbsolutePath",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "/etc/passwd"}}]}]})",
+                "/fields/clip", "relative to content/"},
+        BadCase{"MissingAsset",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "sounds/none.wav"}}]}]})",
+                "/fields/clip", "no file content/sounds/none.wav"},
+        BadCase{"NotAWav",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "templates/item.json"}}]}]})",
+                "/fields/clip", "not a WAV file"},
+        BadCase{"SelfContainingTemplate", R"({"objects": [{"template": "templates/self.json"}]})",
+                "templates/self.json", "contains itself"},
+        BadCase{"BrokenTemplate", R"({"objects": [{"template": "templates/broken.json"}]})",
+                "/object/behaviours/0/fields/count", "expected an integer"},
+        BadCase{"RequiredMissing", R"({"objects": [{"name": "A", "behaviours": [{"type": "Needy"}]}]})",
+                "/objects/0/behaviours/0/fields", "needs its field 'must'"},
+        BadCase{"NamelessObject", R"({"objects": [{"tag": "X"}]})", "/objects/0", "needs a \"name\""},
+        BadCase{"SlashInName", R"({"objects": [{"name": "A/B"}]})", "/objects/0/name", "no '/'"},
+        BadCase{"BadColour",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"tint": [2, 0, 0]}}]}]})",
+                "/fields/tint", "fractions 0..1"},
+        BadCase{"BadBinding",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Button", "fields": {"onClick": "Probe.Nothing"}}]}]})",
+                "/fields/onClick", "no public operation 'Nothing'"}),
+    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ContentDir, BrokenTemplateErrorNamesTheTemplateFileAndTheUse) {
+  Write("templates/broken.json", R"({"object": {"name": "X", "behaviours": [{"type": "Probe", "fields": {"count": "many"}}]}})");
+  host::Scene scene("S");
+  std::string error;
+  EXPECT_FALSE(Load(R"({"objects": [{"name": "A"}, {"template": "templates/broken.json"}]})", scene, error));
+  EXPECT_NE(error.find("content/templates/broken.json: at /object/behaviours/0/fields/count"), std::string::npos)
+      << error;
+  EXPECT_NE(error.find("used by"), std::string::npos) << error;
+  EXPECT_NE(error.find("/objects/1/template"), std::string::npos) << error;
+}
+
+TEST_F(ContentDir, BindingsCallTheFirstActiveBehaviourOrTheNamedObject) {
+  host::Scene scene("S");
+  std::string error;
+  ASSERT_TRUE(Load(R"({"objects": [
+      {"name": "Off", "active": false, "behaviours": [{"type": "Probe"}]},
+      {"name": "On", "behaviours": [{"type": "Probe"}]}]})",
+                   scene, error))
+      << error;
+  scene.ReleaseMoments();
+  host::CallBinding first, named, bad;
+  ASSERT_TRUE(host::CallBinding::Parse("Probe.Poke", first, error)) << error;
+  ASSERT_TRUE(host::CallBinding::Parse("Off:Probe.Poke", named, error)) << error;
+  ASSERT_TRUE(first.Invoke(scene, error)) << error;
+  ASSERT_TRUE(named.Invoke(scene, error)) << error;
+  EXPECT_EQ(scene.FindObject("On")->GetBehaviour<Probe>()->hits, 1);
+  EXPECT_EQ(scene.FindObject("Off")->GetBehaviour<Probe>()->hits, 1);
+  ASSERT_TRUE(host::CallBinding::Parse("Missing:Probe.Poke", bad, error));
+  EXPECT_FALSE(bad.Invoke(scene, error));
+  EXPECT_NE(error.find("no object 'Missing'"), std::string::npos) << error;
+  for (const char* text : {"Probe", "Probe.", ".Poke", ":Probe.Poke", "Nope.Poke", "Probe.Nope"})
+    EXPECT_FALSE(host::CallBinding::Parse(text, bad, error)) << text;
+}
+
+}  // namespace
