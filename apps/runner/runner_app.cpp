@@ -204,6 +204,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
 
   game::RegisterBehaviours();
   host::Host h(config);
+  h.GetLog().SetDebugOut([&out](const std::string& line) { out << line << std::endl; });
+  h.GetLog().SetWarningOut([&err](const std::string& line) { err << "warning: " << line << std::endl; });
   if (trace.is_open()) h.GetTrace().SetSink([&trace](const std::string& line) { trace << line << '\n'; });
   if (haveTimeline) h.SetTimeline(&timeline);
 

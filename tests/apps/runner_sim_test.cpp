@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/runner/runner_app.h"
+#include "platform/io/json_util.h"
+
+namespace {
+
+using host::Json;
+
+class RunnerSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("runner_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::vector<Json> Trace(const std::string& name) const {
+    std::vector<Json> lines;
+    std::istringstream in(Read(name));
+    for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+    return lines;
+  }
+  int Run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    return runner::RunnerMain(args, out_, err_);
+  }
+
+  std::filesystem::path dir_;
+  std::ostringstream out_, err_;
+};
+
+// Boot → level 1 → a scripted win → the Continue button clicked on screen → level 2.
+const char* kWinThenContinue = R"({"screen": [540, 960], "events": [
+  {"t": 0.5, "call": "GameManager.Win"},
+  {"t": 2.0, "pointer": "down", "x": 270, "y": 600},
+  {"t": 2.1, "pointer": "up"}]})";
+
+TEST_F(RunnerSim, PlaysBootLevelOneAWinAndContinuesToLevelTwo) {
+  Write("input.json", kWinThenContinue);
+  ASSERT_EQ(Run({"sim", "--input", File("input.json"), "--settings", File("settings.json"), "--trace",
+                 File("trace.jsonl"), "--analytics", File("analytics.jsonl"), "--seconds", "3"}),
+            0)
+      << err_.str();
+  std::vector<std::string> seen;
+  for (const Json& e : Trace("trace.jsonl")) {
+    ASSERT_TRUE(e.contains("frame") && e.contains("time")) << e.dump();
+    std::string event = e["event"];
+    if (event == "log") seen.push_back("log " + e["text"].get<std::string>());
+    if (event == "scene") seen.push_back("scene " + e["name"].get<std::string>() + " " + e["index"].dump());
+    if (event == "analytics") seen.push_back("report " + e["report"].get<std::string>() + " " + e["level"].get<std::string>());
+    if (event == "sound") seen.push_back("sound " + e["clip"].get<std::string>());
+    if (event == "active") seen.push_back(e["object"].get<std::string>() + (e["active"] ? " on" : " off"));
+    if (event == "warning") seen.push_back("warning " + e["text"].get<std::string>());
+  }
+  const std::vector<std::string> expected = {
+      "scene Boot 0",       "log 0 loading",         "scene Level1 1",       "report level_started level",
+      "Canvas/InGamePanel off", "report level_finished 1", "sound win",       "Canvas/WinPanel on",
+      "log 1 loading",      "scene Level2 2",        "report level_started level"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(Json::parse(Read("settings.json")), (Json{{"PlayerLevel", 2}}));
+  // The analytics log holds the same reports, without the trace's frame and time.
+  std::istringstream reports(Read("analytics.jsonl"));
+  std::vector<Json> lines;
+  for (std::string l; std::getline(reports, l);) lines.push_back(Json::parse(l));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], (Json{{"report", "level_finished"}, {"won", true}, {"score", 45.0}, {"level", "1"}, {"properties", Json::object()}}));
+  EXPECT_EQ(out_.str().find("0 loading\n"), 0u);
+}
+
+TEST_F(RunnerSim, SameInputAndSeedGiveTheSameTraceStateAndHash) {
+  Write("input.json", kWinThenContinue);
+  std::string traces[2], dumps[2], hashes[2];
+  for (int i = 0; i < 2; ++i) {
+    std::string n = std::to_string(i);
+    ASSERT_EQ(Run({"sim", "--input", File("input.json"), "--seed", "7", "--trace", File("t" + n), "--dump-state",
+                   File("d" + n), "--hash", "--seconds", "2.5"}),
+              0)
+        << err_.str();
+    traces[i] = Read("t" + n);
+    dumps[i] = Read("d" + n);
+    hashes[i] = out_.str().substr(out_.str().rfind("hash "));
+  }
+  EXPECT_FALSE(traces[0].empty());
+  EXPECT_EQ(traces[0], traces[1]);
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_EQ(hashes[0], hashes[1]);
+  EXPECT_EQ(hashes[0].size(), std::string("hash 0123456789abcdef\n").size());
+  // The state dump names the scene and holds the manager's declared fields.
+  Json state = Json::parse(dumps[0]);
+  EXPECT_EQ(state["scene"], "Level2");
+  bool found = false;
+  for (const Json& o : state["objects"])
+    if (o["path"] == "GameManager") {
+      found = true;
+      EXPECT_EQ(o["behaviours"][0]["type"], "GameManager");
+      EXPECT_EQ(o["behaviours"][0]["fields"]["winPanel"], "Canvas/WinPanel");
+      EXPECT_EQ(o["behaviours"][0]["fields"]["level"], 2);  // the counter as read on creation
+      EXPECT_EQ(o["behaviours"][0]["fields"]["isFinish"], false);
+    }
+  EXPECT_TRUE(found);
+  // A different run ends in a different state.
+  ASSERT_EQ(Run({"sim", "--input", File("input.json"), "--hash", "--seconds", "1"}), 0);
+  EXPECT_NE(out_.str().substr(out_.str().rfind("hash ")), hashes[0]);
+}
+
+TEST_F(RunnerSim, WithoutSecondsItRunsUntilTheOutcomeIsShown) {
+  Write("input.json", R"({"events": [{"t": 0.25, "call": "GameManager.Lose"}]})");
+  ASSERT_EQ(Run({"sim", "--input", File("input.json"), "--trace", File("t")}), 0) << err_.str();
+  std::vector<Json> trace = Trace("t");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back()["object"], "Canvas/LosePanel");
+  EXPECT_NEAR(trace.back()["time"].get<double>(), 1.25, 1e-9);
+  // With no outcome at all it gives up, saying so.
+  EXPECT_EQ(Run({"sim", "--max-seconds", "2"}), 1);
+  EXPECT_NE(err_.str().find("did not end within 2 s"), std::string::npos) << err_.str();
+}
+
+TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
+  Write("bad.json", R"({"events": [{"t": 1, "pointer": "sideways"}]})");
+  Write("garbage.json", "{not json");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"fly"}, "unknown command 'fly'"},
+      {{"sim", "--speed", "2"}, "unknown option '--speed'"},
+      {{"play", "--seed", "2"}, "unknown option '--seed' for play"},
+      {{"sim", "--dt"}, "needs a value"},
+      {{"sim", "--dt", "0"}, "--dt 0: expected a number above 0"},
+      {{"sim", "--dt", "abc"}, "--dt abc"},
+      {{"sim", "--seconds", "-1"}, "--seconds -1"},
+      {{"sim", "--seed", "-3"}, "--seed -3"},
+      {{"sim", "--seed", "1", "--seed", "2"}, "given twice"},
+      {{"sim", "--input", File("none.json")}, "none.json: cannot be read"},
+      {{"sim", "--input", File("bad.json")}, "bad.json: at /events/0/pointer"},
+      {{"sim", "--input", File("garbage.json")}, "garbage.json: not valid JSON"},
+      {{"sim", "--scene", "Level9"}, "--scene Level9: neither a scene of the build list nor a scene file"},
+      {{"sim", "--content", File("nowhere")}, "does not exist"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(Run(c.args), 2) << line;
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << line << "\n" << err_.str();
+  }
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out_.str().find("runner sim"), std::string::npos);
+}
+
+TEST_F(RunnerSim, AStartSceneCanBeALevelOfTheListOrAFile) {
+  ASSERT_EQ(Run({"sim", "--scene", "Level3", "--trace", File("t"), "--seconds", "0.1"}), 0) << err_.str();
+  EXPECT_EQ(Trace("t")[0]["name"], "Level3");
+  EXPECT_EQ(Trace("t")[0]["index"], 3);
+  // A scene file outside the build list (as the editor saves them) restarts from its file.
+  std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "scenes" / "Level2.json", dir_ / "Mine.json");
+  Write("input.json", R"({"events": [{"t": 0.1, "call": "GameManager.Lose"}, {"t": 1.5, "call": "GameManager.RestartLevel"}]})");
+  ASSERT_EQ(Run({"sim", "--scene", File("Mine.json"), "--input", File("input.json"), "--trace", File("t"),
+                 "--seconds", "2"}),
+            0)
+      << err_.str();
+  int mine = 0;
+  for (const Json& e : Trace("t"))
+    if (e["event"] == "scene") {
+      EXPECT_EQ(e["name"], "Mine");
+      EXPECT_EQ(e["index"], -1);
+      ++mine;
+    }
+  EXPECT_EQ(mine, 2);
+}
+
+}  // namespace
