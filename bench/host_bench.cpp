@@ -1,0 +1,289 @@
+// Figures of the host's per-frame work: behaviour dispatch, tweens, sequences, and the heap
+// allocations and time of a whole frame in a steady level of the shipped content.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "game/register.h"
+#include "platform/host/host.h"
+
+#ifndef RUNNER_CONTENT_DIR
+#define RUNNER_CONTENT_DIR "content"
+#endif
+
+namespace {
+
+// Per-item time, from the benchmark's own clock: shown in seconds with an SI prefix (n = ns).
+benchmark::Counter PerItem(double itemsPerIteration) {
+  return benchmark::Counter(itemsPerIteration, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+// Objects at the scene's root, each with one behaviour of type T.
+template <class T>
+std::vector<T*> AddObjects(host::Scene& scene, int64_t count) {
+  std::vector<T*> added;
+  added.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i)
+    added.push_back(&scene.AddBehaviour<T>(scene.CreateObject("object")));
+  return added;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame dispatch.
+
+struct Ticker : host::Behaviour {
+  static constexpr std::string_view kTypeName = "BenchTicker";
+  void OnFrame() override { ++ticks; }
+  uint64_t ticks = 0;
+};
+
+// Overrides no frame moment, so it never reaches the frame list.
+struct Idle : host::Behaviour {
+  static constexpr std::string_view kTypeName = "BenchIdle";
+};
+
+struct DispatchFixture {
+  host::Scene scene{"Dispatch"};
+  std::vector<Ticker*> tickers;
+
+  DispatchFixture(int64_t ticking, int64_t idle) {
+    // Tickers spread evenly among the idle objects, as a real scene would mix them in memory.
+    const int64_t total = ticking + idle;
+    for (int64_t i = 0; i < total; ++i) {
+      if ((i + 1) * ticking / total > i * ticking / total)
+        tickers.push_back(AddObjects<Ticker>(scene, 1).front());
+      else
+        AddObjects<Idle>(scene, 1);
+    }
+  }
+  uint64_t Ticks() const {
+    uint64_t sum = 0;
+    for (const Ticker* t : tickers)
+      sum += t->ticks;
+    return sum;
+  }
+};
+
+void BM_FrameDispatch(benchmark::State& state) {
+  const int64_t ticking = state.range(0), idle = state.range(1);
+  DispatchFixture f(ticking, idle);
+  for (auto _ : state)
+    f.scene.RunFrameStep();
+  const uint64_t ticks = f.Ticks();
+  benchmark::DoNotOptimize(ticks);
+  if (ticks != static_cast<uint64_t>(ticking) * state.iterations())
+    state.SkipWithError("a ticker missed frames");
+  state.counters["per_frame_behaviour"] = PerItem(static_cast<double>(ticking));
+  state.counters["per_behaviour"] = PerItem(static_cast<double>(ticking + idle));
+  state.counters["frame_list"] = static_cast<double>(f.scene.FrameListSize());
+}
+BENCHMARK(BM_FrameDispatch)
+    ->ArgNames({"frame", "idle"})
+    ->Args({10000, 0})
+    ->Args({100, 0})
+    ->Args({100, 10000});
+
+// ---------------------------------------------------------------------------------------------
+// Tweens.
+
+constexpr float kForever = 1e6f;  // seconds: no tween ends while measured
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct TweenFixture {
+  host::Scene scene{"Tweens"};
+  host::Tweener tweener;
+  float sink = 0;
+
+  TweenFixture(int64_t floats, int64_t moves) {
+    const int64_t objects = floats > moves ? floats : moves;
+    std::vector<host::SceneObject*> owners;
+    owners.reserve(static_cast<size_t>(objects));
+    for (int64_t i = 0; i < objects; ++i)
+      owners.push_back(&scene.CreateObject("tweened"));
+    for (int64_t i = 0; i < floats; ++i)
+      tweener.Float(*owners[i], 0.0f, 1.0f, kForever, [this](float v) { sink += v; });
+    for (int64_t i = 0; i < moves; ++i)
+      tweener.Move(*owners[i], host::Vec3{1.0f, 2.0f, 3.0f}, kForever);
+  }
+};
+
+void BM_TweenUpdate(benchmark::State& state) {
+  const int64_t floats = state.range(0), moves = state.range(1);
+  TweenFixture f(floats, moves);
+  for (auto _ : state)
+    f.tweener.Update(kFrame);
+  benchmark::DoNotOptimize(f.sink);
+  if (f.tweener.RunningCount() != static_cast<size_t>(floats + moves))
+    state.SkipWithError("a tween ended while measured");
+  state.counters["per_tween"] = PerItem(static_cast<double>(floats + moves));
+}
+BENCHMARK(BM_TweenUpdate)
+    ->ArgNames({"float", "move"})
+    ->Args({10000, 0})
+    ->Args({0, 10000})
+    ->Args({10000, 10000})
+    ->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// Sequences.
+
+// A power of two, so the wake time a wait computes is exactly the next step's time.
+constexpr double kSequenceStep = 1.0 / 64.0;
+
+struct Waiter : host::Behaviour {
+  static constexpr std::string_view kTypeName = "BenchWaiter";
+  host::Sequence Loop() {
+    for (;;) {
+      co_await host::WaitSeconds{static_cast<float>(kSequenceStep)};
+      ++resumes;
+    }
+  }
+  uint64_t resumes = 0;
+};
+
+struct SequenceFixture {
+  host::Services services;
+  host::Scheduler scheduler;
+  host::Scene scene{"Sequences", &services};
+  std::vector<Waiter*> waiters;
+  double now = 0;
+
+  explicit SequenceFixture(int64_t count) {
+    services.Provide<host::Scheduler>(&scheduler);
+    waiters = AddObjects<Waiter>(scene, count);
+    for (Waiter* w : waiters)
+      host::BeginSequence(*w, w->Loop());
+  }
+  void Step() {
+    now += kSequenceStep;
+    scheduler.RunDue(now);
+  }
+  uint64_t Resumes() const {
+    uint64_t sum = 0;
+    for (const Waiter* w : waiters)
+      sum += w->resumes;
+    return sum;
+  }
+};
+
+void BM_SequenceResume(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  SequenceFixture f(count);
+  for (auto _ : state)
+    f.Step();
+  if (f.Resumes() != static_cast<uint64_t>(count) * state.iterations())
+    state.SkipWithError("a sequence was not due every step");
+  state.counters["per_resume"] = PerItem(static_cast<double>(count));
+}
+BENCHMARK(BM_SequenceResume)->ArgName("sequences")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// A whole frame of the shipped game, in a level that has settled.
+
+int allocationTraces = 0;  // --alloc_backtraces=N
+
+constexpr double kHostFrame = 1.0 / 60.0;
+constexpr int kMaxBootFrames = 600;
+constexpr int kWarmUpFrames = 120;
+constexpr const char* kSteadyScene = "Level1";
+
+struct SteadyLevelFixture {
+  std::filesystem::path settingsDir;
+  std::unique_ptr<host::Host> host;
+  std::string error;
+
+  SteadyLevelFixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "host_bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      error = "cannot make a temporary settings folder";
+      return;
+    }
+    settingsDir = pattern;
+    host::HostConfig config;
+    config.contentDir = RUNNER_CONTENT_DIR;
+    config.settingsFile = settingsDir / "settings.json";
+    host = std::make_unique<host::Host>(config);
+    // The game's log lines would land in the middle of the report.
+    host->GetLog().SetDebugOut([](const std::string&) {});
+    if (!host->Start(error)) return;
+    int frames = 0;
+    while (host->ActiveScene().Name() != kSteadyScene && frames++ < kMaxBootFrames)
+      host->RunFrame(kHostFrame);
+    if (host->ActiveScene().Name() != kSteadyScene) {
+      error = std::string("the boot scene did not switch to ") + kSteadyScene;
+      return;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i)
+      host->RunFrame(kHostFrame);
+  }
+  ~SteadyLevelFixture() {
+    host.reset();
+    std::error_code ec;
+    if (!settingsDir.empty()) std::filesystem::remove_all(settingsDir, ec);
+  }
+  bool Ready() const { return error.empty(); }
+};
+
+void BM_SteadyLevelFrame(benchmark::State& state) {
+  SteadyLevelFixture f;
+  if (!f.Ready()) {
+    state.SkipWithError(f.error.c_str());
+    return;
+  }
+  const int sceneLoads = f.host->SceneLoads();
+  const size_t warnings = f.host->GetLog().Warnings().size();
+  bench::ResetAllocCounts();
+  bench::TraceAllocations(allocationTraces);
+  for (auto _ : state) {
+    // Only the frame itself is counted, never the benchmark library's own bookkeeping.
+    bench::CountingScope counting;
+    f.host->RunFrame(kHostFrame);
+  }
+  const bench::AllocCounts counts = bench::CurrentAllocCounts();
+  if (f.host->SceneLoads() != sceneLoads) state.SkipWithError("the level switched while measured");
+  state.SetLabel(f.host->ActiveScene().Name());
+  state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(counts.allocations),
+                                                          benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(counts.bytes), benchmark::Counter::kAvgIterations);
+  state.counters["objects"] = static_cast<double>(f.host->ActiveScene().ObjectCount());
+  state.counters["warnings"] = static_cast<double>(f.host->GetLog().Warnings().size() - warnings);
+}
+BENCHMARK(BM_SteadyLevelFrame)->Unit(benchmark::kMicrosecond);
+
+// Takes this program's own flag out of argv before the benchmark library sees it.
+void TakeOwnFlags(int& argc, char** argv) {
+  constexpr std::string_view kTraces = "--alloc_backtraces=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a.substr(0, kTraces.size()) == kTraces)
+      allocationTraces = std::atoi(argv[i] + kTraces.size());
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TakeOwnFlags(argc, argv);
+  game::RegisterBehaviours();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (allocationTraces > 0) bench::PrintAllocationTraces(stderr);
+  return 0;
+}
