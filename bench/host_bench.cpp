@@ -240,7 +240,7 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
     return;
   }
   const int sceneLoads = f.host->SceneLoads();
-  const size_t warnings = f.host->GetLog().Warnings().size();
+  const size_t warnings = static_cast<size_t>(f.host->GetLog().WarningCount());
   bench::ResetAllocCounts();
   bench::TraceAllocations(allocationTraces);
   for (auto _ : state) {
@@ -256,7 +256,7 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
   state.counters["bytes_per_frame"] =
       benchmark::Counter(static_cast<double>(counts.bytes), benchmark::Counter::kAvgIterations);
   state.counters["objects"] = static_cast<double>(f.host->ActiveScene().ObjectCount());
-  state.counters["warnings"] = static_cast<double>(f.host->GetLog().Warnings().size() - warnings);
+  state.counters["warnings"] = static_cast<double>(static_cast<size_t>(f.host->GetLog().WarningCount()) - warnings);
 }
 BENCHMARK(BM_SteadyLevelFrame)->Unit(benchmark::kMicrosecond);
 

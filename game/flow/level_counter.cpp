@@ -10,10 +10,18 @@
 namespace game {
 
 int32_t ReadLevelCounter(const host::Behaviour& reader) {
-  int32_t counter = reader.Service<host::SettingsStore>().GetInt(kPlayerLevelKey, 1);
+  auto& settings = reader.Service<host::SettingsStore>();
+  int32_t counter = settings.GetInt(kPlayerLevelKey, 1);
   if (counter < 1) {
-    reader.Service<host::Log>().Warning("stored \"PlayerLevel\" is " + std::to_string(counter) +
-                                        ", below 1; reading it as 1");
+    // Said once: the boot scene and the level's manager both read the same bad value.
+    static const host::SettingsStore* warnedStore = nullptr;
+    static int32_t warnedValue = 0;
+    if (warnedStore != &settings || warnedValue != counter) {
+      warnedStore = &settings;
+      warnedValue = counter;
+      reader.Service<host::Log>().Warning("stored \"PlayerLevel\" is " + std::to_string(counter) +
+                                          ", below 1; reading it as 1");
+    }
     counter = 1;
   }
   return counter;

@@ -13,7 +13,7 @@ namespace game {
 inline constexpr const char* kPlayerLevelKey = "PlayerLevel";
 
 // The counter under "PlayerLevel" (default 1). Nothing writes a value below 1, but a damaged or
-// hand-edited file can hold one: it reads as 1, with a warning on the host's diagnostics.
+// hand-edited file can hold one: it reads as 1, with one warning on the host's diagnostics.
 int32_t ReadLevelCounter(const host::Behaviour& reader);
 
 // Reads the counter into `level` (0-based), logs "<level> loading", wraps it into the list of

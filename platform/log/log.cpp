@@ -14,13 +14,14 @@ void Trace::Emit(const Json& event) {
 }
 
 void Log::Debug(const std::string& text) {
-  debugLines_.push_back(text);
+  ++debugCount_;
   if (debugOut_) debugOut_(text);
   if (trace_->Enabled()) trace_->Emit({{"event", "log"}, {"text", text}});
 }
 
 void Log::Warning(const std::string& text) {
-  warnings_.push_back(text);
+  ++warningCount_;
+  lastWarning_ = text;
   if (warningOut_) warningOut_(text);
   if (trace_->Enabled()) trace_->Emit({{"event", "warning"}, {"text", text}});
 }

@@ -38,8 +38,9 @@ class Log {
   // Where log lines go besides the trace (stdout by default; tests capture them).
   void SetDebugOut(std::function<void(const std::string&)> out) { debugOut_ = std::move(out); }
   void SetWarningOut(std::function<void(const std::string&)> out) { warningOut_ = std::move(out); }
-  const std::vector<std::string>& DebugLines() const { return debugLines_; }
-  const std::vector<std::string>& Warnings() const { return warnings_; }
+  int DebugCount() const { return debugCount_; }
+  int WarningCount() const { return warningCount_; }
+  const std::string& LastWarning() const { return lastWarning_; }
   Trace& GetTrace() { return *trace_; }
 
  private:
@@ -51,8 +52,9 @@ class Log {
   std::function<void(const std::string&)> warningOut_ = [](const std::string& s) {
     std::fprintf(stderr, "warning: %s\n", s.c_str());
   };
-  std::vector<std::string> debugLines_;
-  std::vector<std::string> warnings_;
+  int debugCount_ = 0;
+  int warningCount_ = 0;
+  std::string lastWarning_;
 };
 
 }  // namespace host

@@ -130,8 +130,8 @@ TEST_F(LevelFlow, BootChoosesTheLevelTheCounterNames) {
     ASSERT_GE(logs.size(), 1u);
     EXPECT_EQ(logs[0]["text"], c.logLine);
     EXPECT_EQ(host_->ActiveScene().Name(), c.scene);
-    // The manager reads the counter too: one warning at each read of a bad value, never a log line.
-    EXPECT_EQ(Events("warning").size(), static_cast<size_t>(c.warnings * 2));
+    // The manager reads the counter too, yet the bad value is reported once, and never as a log line.
+    EXPECT_EQ(Events("warning").size(), static_cast<size_t>(c.warnings));
     for (const Json& w : Events("warning")) EXPECT_NE(w["text"].get<std::string>().find("below 1"), std::string::npos);
     EXPECT_EQ(logs.size(), 1u);
   }

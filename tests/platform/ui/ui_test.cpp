@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/scene.h"
+#include "platform/ui/ui_system.h"
+
+namespace {
+
+class Counter : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "UiCounter";
+  static void Describe(host::TypeBuilder<Counter>& t) { t.Operation("Hit", &Counter::Hit); }
+  void Hit() { ++hits; }
+  int hits = 0;
+};
+
+class Ui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::RegisterHostBehaviours();
+    host::TypeRegistry::Global().Register<Counter>();
+    ui.SetScreenSize(400, 800);
+  }
+  host::UiRect& Rect(host::SceneObject& o, host::Vec2 amin, host::Vec2 amax, host::Vec2 omin = {},
+                     host::Vec2 omax = {}) {
+    auto& r = scene.AddBehaviour<host::UiRect>(o);
+    r.anchorMin = amin;
+    r.anchorMax = amax;
+    r.offsetMin = omin;
+    r.offsetMax = omax;
+    return r;
+  }
+  void Click(float x, float y) {
+    input.PointerDown(x, y);
+    ui.ProcessPointer(scene, input, [](const std::string& w) { FAIL() << w; });
+    input.EndFrame();
+    input.PointerUp();
+    ui.ProcessPointer(scene, input, [](const std::string& w) { FAIL() << w; });
+    input.EndFrame();
+  }
+
+  host::Scene scene{"S"};
+  host::UiSystem ui;
+  host::Input input;
+};
+
+TEST_F(Ui, RectanglesNestAnchorsAndPixelOffsets) {
+  auto& panel = scene.CreateObject("Panel");
+  Rect(panel, {0.25f, 0.5f}, {0.75f, 1.0f});
+  auto& inner = scene.CreateObject("Inner", &panel);
+  Rect(inner, {0, 0}, {1, 0}, {10, 10}, {-10, 60});
+  auto& plain = scene.CreateObject("Plain", &inner);  // no rectangle of its own
+  host::Rect p = host::LayoutRect(panel, 400, 800);
+  EXPECT_FLOAT_EQ(p.x, 100);
+  EXPECT_FLOAT_EQ(p.y, 400);
+  EXPECT_FLOAT_EQ(p.width, 200);
+  EXPECT_FLOAT_EQ(p.height, 400);
+  host::Rect i = host::LayoutRect(inner, 400, 800);
+  EXPECT_FLOAT_EQ(i.x, 110);
+  EXPECT_FLOAT_EQ(i.y, 410);
+  EXPECT_FLOAT_EQ(i.width, 180);
+  EXPECT_FLOAT_EQ(i.height, 50);
+  host::Rect q = host::LayoutRect(plain, 400, 800);
+  EXPECT_FLOAT_EQ(q.x, i.x);
+  EXPECT_FLOAT_EQ(q.height, i.height);
+}
+
+TEST_F(Ui, RaysHitTheTopMostActiveTargetAndClicksCallTheBinding) {
+  auto& handler = scene.CreateObject("Handler");
+  auto& counter = scene.AddBehaviour<Counter>(handler);
+  auto& back = scene.CreateObject("Back");
+  Rect(back, {0, 0}, {1, 1});
+  scene.AddBehaviour<host::Image>(back);
+  auto& button = scene.CreateObject("Button");
+  Rect(button, {0.25f, 0.25f}, {0.75f, 0.5f});
+  scene.AddBehaviour<host::Image>(button);
+  auto& b = scene.AddBehaviour<host::Button>(button);
+  std::string error;
+  ASSERT_TRUE(host::CallBinding::Parse("Handler:UiCounter.Hit", b.onClick, error)) << error;
+  auto& label = scene.CreateObject("Label", &button);
+  scene.AddBehaviour<host::TextLabel>(label);  // text takes no rays: the click reaches the button
+
+  std::vector<host::Widget*> hits;
+  ui.RaycastAll(scene, 200, 300, hits);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(&hits[0]->GetObject(), &button);
+  EXPECT_EQ(&hits.back()->GetObject(), &back);
+  EXPECT_TRUE(ui.IsOverUi(scene, 5, 5));
+
+  Click(200, 300);
+  EXPECT_EQ(counter.hits, 1);
+  Click(5, 5);  // the background only
+  EXPECT_EQ(counter.hits, 1);
+  // Pressed on the button, released elsewhere: no click.
+  input.PointerDown(200, 300);
+  ui.ProcessPointer(scene, input, {});
+  input.EndFrame();
+  input.PointerMove(5, 700);
+  input.PointerUp();
+  ui.ProcessPointer(scene, input, {});
+  input.EndFrame();
+  EXPECT_EQ(counter.hits, 1);
+  b.interactable = false;
+  Click(200, 300);
+  EXPECT_EQ(counter.hits, 1);
+  b.interactable = true;
+  button.SetActive(false);
+  Click(200, 300);
+  EXPECT_EQ(counter.hits, 1);
+  EXPECT_TRUE(ui.IsOverUi(scene, 200, 300));  // the background still
+  back.SetActive(false);
+  EXPECT_FALSE(ui.IsOverUi(scene, 200, 300));
+}
+
+TEST(Widgets, SliderAndImageKeepTheirValuesInRange) {
+  host::Slider s;
+  s.minValue = 0;
+  s.maxValue = 100;
+  s.SetValue(150);
+  EXPECT_EQ(s.Value(), 100);
+  s.SetValue(-1);
+  EXPECT_EQ(s.Value(), 0);
+  s.SetValue(65);
+  s.SetMaxValue(50);
+  EXPECT_EQ(s.Value(), 50);
+  host::Image i;
+  i.SetFillAmount(1.5f);
+  EXPECT_EQ(i.fillAmount, 1);
+  i.SetFillAmount(-0.5f);
+  EXPECT_EQ(i.fillAmount, 0);
+}
+
+}  // namespace
