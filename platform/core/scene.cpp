@@ -54,6 +54,12 @@ void Scene::ReleaseMoments(SceneObject* root) {
   for (size_t i = 0; i < roots_.size(); ++i) EnablePass(*roots_[i]);
 }
 
+void Scene::SetRoot(SceneObject& o, bool root) {
+  auto it = std::find(roots_.begin(), roots_.end(), &o);
+  if (root && it == roots_.end()) roots_.push_back(&o);
+  if (!root && it != roots_.end()) roots_.erase(it);
+}
+
 void Scene::SetActiveFlags(SceneObject& o, bool active) {
   o.activeInScene_ = active;
   for (Node* c : o.node_.Children()) {
@@ -307,11 +313,12 @@ void Scene::Unload() {
   if (unloading_) return;
   unloading_ = true;
   EndOfFrame();
+  // In scene order, as they were created.
   while (!roots_.empty()) {
-    SceneObject& r = *roots_.back();
+    SceneObject& r = *roots_.front();
     if (hold_ > 0) {
       r.node_.Detach();
-      roots_.pop_back();
+      roots_.erase(roots_.begin());
       FreeTree(r);
     } else {
       DestroyNow(r);

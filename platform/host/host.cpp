@@ -191,7 +191,10 @@ void Host::RunFrame(double dt) {
     ++steps;
     scene_->RunFirstActives();
     scene_->RunPhysicsStep();
-    // The physics world and its trigger entries join here.
+    if (physics_) {
+      physics_->Step(clock_.fixedStep);
+      physics_->DeliverTriggerEntries();
+    }
   }
   // A long stall is not caught up step by step.
   if (steps == config_.maxPhysicsStepsPerFrame && accumulator_ >= step) accumulator_ = 0;

@@ -14,6 +14,7 @@
 #include "platform/input/input.h"
 #include "platform/input/timeline.h"
 #include "platform/log/log.h"
+#include "platform/physics/physics_world.h"
 #include "platform/random/random.h"
 #include "platform/scene/build_list.h"
 #include "platform/scene/scene_file.h"
@@ -82,6 +83,8 @@ class Host {
   const SceneLoader& Loader() const { return *loader_; }
 
   void SetTimeline(InputTimeline* timeline) { timeline_ = timeline; }
+  // The physics world stepped in the fixed steps; none: the steps run the behaviours only.
+  void SetPhysics(PhysicsWorld* physics) { physics_ = physics; }
 
   // Every object of the active scene with its placement and its behaviours' declared fields.
   Json DumpState() const;
@@ -120,6 +123,7 @@ class Host {
   std::unique_ptr<Scene> scene_;
   std::filesystem::path activeFile_;
   InputTimeline* timeline_ = nullptr;
+  PhysicsWorld* physics_ = nullptr;
   std::vector<std::string> calls_;
   double accumulator_ = 0;
   double runStart_ = 0, runDt_ = -1;
