@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 
 namespace host {
@@ -126,11 +127,13 @@ void Node::SetParent(Node* parent, bool keepWorld) {
   Vec3 worldPos = Position();
   Quat worldRot = Rotation();
   Vec3 worldScale = LossyScale();
+  const bool wasRoot = parent_ == nullptr;
   Detach();
   if (parent) {
     parent_ = parent;
     parent->children_.push_back(this);
   }
+  if (wasRoot != (parent == nullptr)) object_->GetScene().SetRoot(*object_, parent == nullptr);
   if (keepWorld) {
     Vec3 parentScale = parent ? parent->LossyScale() : Vec3::One();
     localScale_ = {parentScale.x != 0 ? worldScale.x / parentScale.x : 0,

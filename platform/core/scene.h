@@ -101,6 +101,9 @@ class Scene {
  private:
   friend class SceneObject;
   friend class Behaviour;
+  friend class Node;
+  // Re-parenting moves an object into or out of the roots the scene walks.
+  void SetRoot(SceneObject& o, bool root);
   void SetActive(SceneObject& o, bool active);
   void SetEnabled(Behaviour& b, bool enabled);
   static void SetActiveFlags(SceneObject& o, bool active);
