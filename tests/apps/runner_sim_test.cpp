@@ -8,6 +8,7 @@
 
 #include "apps/runner/runner_app.h"
 #include "platform/io/json_util.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -15,22 +16,9 @@ using host::Json;
 
 class RunnerSim : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("runner_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  void Write(const std::string& name, const std::string& text) const { dir_.Write(name, text); }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
   std::vector<Json> Trace(const std::string& name) const {
     std::vector<Json> lines;
     std::istringstream in(Read(name));
@@ -43,7 +31,7 @@ class RunnerSim : public ::testing::Test {
     return runner::RunnerMain(args, out_, err_);
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir dir_{"runner-test"};
   std::ostringstream out_, err_;
 };
 

@@ -10,6 +10,7 @@
 #include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/host/host.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ class LevelFlow : public ::testing::Test {
  protected:
   void SetUp() override {
     game::RegisterBehaviours();
-    root_ = std::filesystem::temp_directory_path() /
-            ("flow_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(root_);
+    dir_ = std::make_unique<testsupport::TempDir>("flow-test");
+    root_ = dir_->Path();
     std::filesystem::create_directories(root_ / "content" / "scenes");
     std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "templates", root_ / "content" / "templates");
     std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "sounds", root_ / "content" / "sounds");
@@ -31,7 +31,7 @@ class LevelFlow : public ::testing::Test {
   }
   void TearDown() override {
     host_.reset();
-    std::filesystem::remove_all(root_);
+    dir_.reset();
   }
 
   void MakeContent(int levels, int balance = 50) {
@@ -96,6 +96,7 @@ class LevelFlow : public ::testing::Test {
     return o && o->ActiveInScene();
   }
 
+  std::unique_ptr<testsupport::TempDir> dir_;
   std::filesystem::path root_, settings_;
   std::unique_ptr<host::Host> host_;
   std::vector<Json> trace_;

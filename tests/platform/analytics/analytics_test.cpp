@@ -9,12 +9,13 @@
 #include "platform/analytics/analytics.h"
 #include "platform/io/json_util.h"
 #include "platform/log/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 TEST(Analytics, WritesOneJsonLineAReportAndTracesIt) {
-  auto file = std::filesystem::temp_directory_path() / "analytics_test.jsonl";
-  std::filesystem::remove(file);
+  testsupport::TempDir dir("analytics-test");
+  auto file = dir / "analytics.jsonl";
   host::Trace trace;
   std::vector<std::string> traced;
   trace.SetSink([&](const std::string& l) { traced.push_back(l); });
@@ -26,13 +27,16 @@ TEST(Analytics, WritesOneJsonLineAReportAndTracesIt) {
   }
   std::ifstream in(file);
   std::vector<host::Json> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(host::Json::parse(l));
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(host::Json::parse(l));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].dump(), R"({"report":"level_started","level":"level"})");
-  EXPECT_EQ(lines[1].dump(), R"({"report":"level_finished","won":true,"score":65.0,"level":"3","properties":{"k":"v"}})");
+  EXPECT_EQ(
+      lines[1].dump(),
+      R"({"report":"level_finished","won":true,"score":65.0,"level":"3","properties":{"k":"v"}})");
   ASSERT_EQ(traced.size(), 2u);
-  EXPECT_NE(traced[1].find(R"("event":"analytics","report":"level_finished")"), std::string::npos) << traced[1];
-  std::filesystem::remove(file);
+  EXPECT_NE(traced[1].find(R"("event":"analytics","report":"level_finished")"), std::string::npos)
+      << traced[1];
 }
 
 TEST(Analytics, AFailedWriteWarnsOnceAndTheGameGoesOn) {

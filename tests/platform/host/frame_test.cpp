@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ class Recorder : public host::Behaviour {
     if (started_) return;
     started_ = true;
     host::BeginSequence(*this, Steps());
-    Service<host::Tweener>().Float(GetObject(), 0, 1, 0, [this](float) { g_log.push_back(label + " tween"); });
+    Service<host::Tweener>().Float(GetObject(), 0, 1, 0,
+                                   [this](float) { g_log.push_back(label + " tween"); });
     GetScene().Destroy(GetScene().CreateObject("Doomed"));
   }
   void OnDestroy() override { g_log.push_back(label + " destroy"); }
@@ -62,9 +64,6 @@ class Frame : public ::testing::Test {
   void SetUp() override {
     host::RegisterHostBehaviours();
     host::TypeRegistry::Global().Register<Recorder>();
-    root_ = std::filesystem::temp_directory_path() /
-            ("host_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "scenes");
     std::ofstream(root_ / "scenes" / "One.json")
         << R"({"objects": [{"name": "A", "behaviours": [{"type": "Recorder", "fields": {"label": "a"}}]},
@@ -74,7 +73,6 @@ class Frame : public ::testing::Test {
     std::ofstream(root_ / "build.json") << R"({"scenes": ["scenes/One.json", "scenes/Two.json"]})";
     g_log.clear();
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
   std::unique_ptr<host::Host> Start() {
     host::HostConfig config;
     config.contentDir = root_;
@@ -85,7 +83,8 @@ class Frame : public ::testing::Test {
     EXPECT_TRUE(h->Start(error)) << error;
     return h;
   }
-  std::filesystem::path root_;
+  testsupport::TempDir dir_{"host-test"};
+  std::filesystem::path root_ = dir_.Path();
 };
 
 TEST_F(Frame, RunsItsPhasesInTheirOrder) {
@@ -97,11 +96,11 @@ TEST_F(Frame, RunsItsPhasesInTheirOrder) {
   g_log.clear();
   h->RunFrame(0.02);
   EXPECT_EQ(g_log, (std::vector<std::string>{
-                       "a first", "b first",                          // owed first-active moments
+                       "a first", "b first",  // owed first-active moments
                        "a physics", "b physics", "world step", "world triggers",  // one fixed step
                        "a frame", "a sequence first step", "b frame", "b sequence first step",
-                       "a sequence resumed", "b sequence resumed",    // sequences after frame steps
-                       "a tween", "b tween"}));                       // tweens last
+                       "a sequence resumed", "b sequence resumed",  // sequences after frame steps
+                       "a tween", "b tween"}));                     // tweens last
   EXPECT_FLOAT_EQ(world.last, 0.02f);
   // The doomed objects were destroyed at the end of the frame.
   EXPECT_EQ(h->ActiveScene().FindObject("Doomed"), nullptr);
@@ -114,8 +113,8 @@ TEST_F(Frame, RunsItsPhasesInTheirOrder) {
   ASSERT_TRUE(host::CallBinding::Parse("A:Recorder.Switch", b, error)) << error;
   ASSERT_TRUE(b.Invoke(h->ActiveScene(), error)) << error;
   h->RunFrame(0.0001);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"a frame", "b frame", "a destroy", "b destroy", "c create",
-                                             "c enable"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a frame", "b frame", "a destroy", "b destroy",
+                                             "c create", "c enable"}));
   EXPECT_EQ(h->GetSceneManager().ActiveSceneName(), "Two");
   EXPECT_EQ(h->GetSceneManager().ActiveSceneIndex(), 1);
 }
@@ -124,7 +123,8 @@ TEST_F(Frame, FixedStepsComeFromAnAccumulatorAndAreCapped) {
   auto h = Start();
   CountingWorld world;
   h->SetPhysics(&world);
-  for (int i = 0; i < 60; ++i) h->RunFrame(1.0 / 60);
+  for (int i = 0; i < 60; ++i)
+    h->RunFrame(1.0 / 60);
   EXPECT_EQ(world.steps, 50);  // one second holds fifty 0.02 s steps
   EXPECT_DOUBLE_EQ(h->Clock().now, 1.0);
   world.steps = 0;
@@ -138,11 +138,13 @@ TEST_F(Frame, FixedStepsComeFromAnAccumulatorAndAreCapped) {
 TEST_F(Frame, AFailedSceneSwitchKeepsTheRunningScene) {
   auto h = Start();
   h->RunFrame(1.0 / 60);
-  std::ofstream(root_ / "scenes" / "Two.json") << R"({"objects": [{"name": "C", "behaviours": [{"type": "Nope"}]}]})";
+  std::ofstream(root_ / "scenes" / "Two.json")
+      << R"({"objects": [{"name": "C", "behaviours": [{"type": "Nope"}]}]})";
   h->GetSceneManager().LoadScene("Two");
   h->RunFrame(1.0 / 60);
   EXPECT_EQ(h->ActiveScene().Name(), "One");
-  EXPECT_NE(h->LastError().find("unknown behaviour type 'Nope'"), std::string::npos) << h->LastError();
+  EXPECT_NE(h->LastError().find("unknown behaviour type 'Nope'"), std::string::npos)
+      << h->LastError();
   EXPECT_NE(h->GetLog().LastWarning().find("scene switch refused"), std::string::npos);
   h->GetSceneManager().LoadScene("Three");
   h->RunFrame(1.0 / 60);
@@ -154,14 +156,16 @@ TEST_F(Frame, AFailedSceneSwitchKeepsTheRunningScene) {
 }
 
 TEST_F(Frame, ABrokenSceneInTheBuildListStopsTheStart) {
-  std::ofstream(root_ / "scenes" / "Two.json") << R"({"objects": [{"name": "C", "template": "../x.json"}]})";
+  std::ofstream(root_ / "scenes" / "Two.json")
+      << R"({"objects": [{"name": "C", "template": "../x.json"}]})";
   host::HostConfig config;
   config.contentDir = root_;
   config.settingsFile = root_ / "settings.json";
   host::Host h(config);
   std::string error;
   EXPECT_FALSE(h.Start(error));
-  EXPECT_NE(error.find("Two.json: at /objects/0/template: path '../x.json' leaves content/"), std::string::npos)
+  EXPECT_NE(error.find("Two.json: at /objects/0/template: path '../x.json' leaves content/"),
+            std::string::npos)
       << error;
   EXPECT_TRUE(g_log.empty());  // nothing of the scenes ran
 }

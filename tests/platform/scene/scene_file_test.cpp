@@ -11,6 +11,7 @@
 #include "platform/scene/call_binding.h"
 #include "platform/scene/scene_file.h"
 #include "platform/ui/widgets.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -68,12 +69,6 @@ class ContentDir : public ::testing::Test {
     host::RegisterHostBehaviours();
     host::TypeRegistry::Global().Register<Probe>();
     host::TypeRegistry::Global().Register<Needy>();
-    root_ = std::filesystem::temp_directory_path() /
-            ("scene_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "content" / "templates");
-    std::filesystem::create_directories(root_ / "content" / "sounds");
     // A minimal valid PCM WAV: 4 samples of 16-bit mono.
     std::string wav("RIFF\x2c\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x08\0\0\0\0\0\0\0\0\0\0\0", 52);
     Write("sounds/beep.wav", wav);
@@ -82,18 +77,15 @@ class ContentDir : public ::testing::Test {
               "children": [{"name": "Gem", "position": [0, 1, 0]}]}})");
     g_created = 0;
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
-  void Write(const std::string& rel, const std::string& text) {
-    std::ofstream(root_ / "content" / rel, std::ios::binary) << text;
-  }
+  void Write(const std::string& rel, const std::string& text) { dir_.Write("content/" + rel, text); }
   bool Load(const std::string& text, host::Scene& scene, std::string& error) {
     Write("scene.json", text);
-    host::SceneLoader loader(host::ContentRoot(root_ / "content"));
-    return loader.LoadScene(root_ / "content" / "scene.json", scene, library_, error);
+    host::SceneLoader loader(host::ContentRoot(dir_ / "content"));
+    return loader.LoadScene(dir_ / "content/scene.json", scene, library_, error);
   }
 
-  std::filesystem::path root_;
+  testsupport::TempDir dir_{"scene-test"};
   host::TemplateLibrary library_;
 };
 
@@ -176,8 +168,11 @@ class BadScene : public ContentDir, public ::testing::WithParamInterface<BadCase
 
 TEST_P(BadScene, IsRefusedWithFileLocationAndReasonAndLeavesNothing) {
   const BadCase& c = GetParam();
-  Write("templates/self.json", R"({"object": {"name": "S", "children": [{"template": "templates/self.json"}]}})");
-  Write("templates/broken.json", R"({"object": {"name": "X", "behaviours": [{"type": "Probe", "fields": {"count": "many"}}]}})");
+  Write("templates/self.json",
+        R"({"object": {"name": "S", "children": [{"template": "templates/self.json"}]}})");
+  Write(
+      "templates/broken.json",
+      R"({"object": {"name": "X", "behaviours": [{"type": "Probe", "fields": {"count": "many"}}]}})");
   host::Scene scene("S");
   std::string error;
   EXPECT_FALSE(Load(c.scene, scene, error));
@@ -196,61 +191,80 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownTopKey", R"({"objects": [], "extra": 1})", "/extra", "unknown key"},
         BadCase{"UnknownType", R"({"objects": [{"name": "A", "behaviours": [{"type": "Nope"}]}]})",
                 "/objects/0/behaviours/0/type", "unknown behaviour type 'Nope'"},
-        BadCase{"UnknownField",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"cuont": 1}}]}]})",
-                "/objects/0/behaviours/0/fields/cuont", "unknown field 'cuont'"},
-        BadCase{"WrongType",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"count": 1.5}}]}]})",
-                "/fields/count", "expected an integer"},
-        BadCase{"OutOfRange",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"count": 4294967296}}]}]})",
-                "/fields/count", "32-bit"},
-        BadCase{"StateField",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"hits": 1}}]}]})",
-                "/fields/hits", "not set in a scene"},
-        BadCase{"Dangling",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"target": "A/Missing"}}]}]})",
-                "/fields/target", "no object 'A/Missing'"},
-        BadCase{"Ambiguous",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"target": "B"}}]}, {"name": "B"}, {"name": "B"}]})",
-                "/fields/target", "ambiguous"},
-        BadCase{"WrongBehaviourOnTarget",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"friendProbe": "B"}}]}, {"name": "B"}]})",
-                "/fields/friendProbe", "has no Probe"},
-        BadCase{"LeavesContent",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"spawn": "../outside.json"}}]}]})",
-                "/fields/spawn", "leaves content/"},
-        BadCase{"AbsolutePath",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "/etc/passwd"}}]}]})",
-                "/fields/clip", "relative to content/"},
-        BadCase{"MissingAsset",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "sounds/none.wav"}}]}]})",
-                "/fields/clip", "no file content/sounds/none.wav"},
-        BadCase{"NotAWav",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "templates/item.json"}}]}]})",
-                "/fields/clip", "not a WAV file"},
+        BadCase{
+            "UnknownField",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"cuont": 1}}]}]})",
+            "/objects/0/behaviours/0/fields/cuont", "unknown field 'cuont'"},
+        BadCase{
+            "WrongType",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"count": 1.5}}]}]})",
+            "/fields/count", "expected an integer"},
+        BadCase{
+            "OutOfRange",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"count": 4294967296}}]}]})",
+            "/fields/count", "32-bit"},
+        BadCase{
+            "StateField",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"hits": 1}}]}]})",
+            "/fields/hits", "not set in a scene"},
+        BadCase{
+            "Dangling",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"target": "A/Missing"}}]}]})",
+            "/fields/target", "no object 'A/Missing'"},
+        BadCase{
+            "Ambiguous",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"target": "B"}}]}, {"name": "B"}, {"name": "B"}]})",
+            "/fields/target", "ambiguous"},
+        BadCase{
+            "WrongBehaviourOnTarget",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"friendProbe": "B"}}]}, {"name": "B"}]})",
+            "/fields/friendProbe", "has no Probe"},
+        BadCase{
+            "LeavesContent",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"spawn": "../outside.json"}}]}]})",
+            "/fields/spawn", "leaves content/"},
+        BadCase{
+            "AbsolutePath",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "/etc/passwd"}}]}]})",
+            "/fields/clip", "relative to content/"},
+        BadCase{
+            "MissingAsset",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "sounds/none.wav"}}]}]})",
+            "/fields/clip", "no file content/sounds/none.wav"},
+        BadCase{
+            "NotAWav",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"clip": "templates/item.json"}}]}]})",
+            "/fields/clip", "not a WAV file"},
         BadCase{"SelfContainingTemplate", R"({"objects": [{"template": "templates/self.json"}]})",
                 "templates/self.json", "contains itself"},
         BadCase{"BrokenTemplate", R"({"objects": [{"template": "templates/broken.json"}]})",
                 "/object/behaviours/0/fields/count", "expected an integer"},
-        BadCase{"RequiredMissing", R"({"objects": [{"name": "A", "behaviours": [{"type": "Needy"}]}]})",
+        BadCase{"RequiredMissing",
+                R"({"objects": [{"name": "A", "behaviours": [{"type": "Needy"}]}]})",
                 "/objects/0/behaviours/0/fields", "needs its field 'must'"},
-        BadCase{"NamelessObject", R"({"objects": [{"tag": "X"}]})", "/objects/0", "needs a \"name\""},
+        BadCase{"NamelessObject", R"({"objects": [{"tag": "X"}]})", "/objects/0",
+                "needs a \"name\""},
         BadCase{"SlashInName", R"({"objects": [{"name": "A/B"}]})", "/objects/0/name", "no '/'"},
-        BadCase{"BadColour",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"tint": [2, 0, 0]}}]}]})",
-                "/fields/tint", "fractions 0..1"},
-        BadCase{"BadBinding",
-                R"({"objects": [{"name": "A", "behaviours": [{"type": "Button", "fields": {"onClick": "Probe.Nothing"}}]}]})",
-                "/fields/onClick", "no public operation 'Nothing'"}),
+        BadCase{
+            "BadColour",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"tint": [2, 0, 0]}}]}]})",
+            "/fields/tint", "fractions 0..1"},
+        BadCase{
+            "BadBinding",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Button", "fields": {"onClick": "Probe.Nothing"}}]}]})",
+            "/fields/onClick", "no public operation 'Nothing'"}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ContentDir, BrokenTemplateErrorNamesTheTemplateFileAndTheUse) {
-  Write("templates/broken.json", R"({"object": {"name": "X", "behaviours": [{"type": "Probe", "fields": {"count": "many"}}]}})");
+  Write(
+      "templates/broken.json",
+      R"({"object": {"name": "X", "behaviours": [{"type": "Probe", "fields": {"count": "many"}}]}})");
   host::Scene scene("S");
   std::string error;
-  EXPECT_FALSE(Load(R"({"objects": [{"name": "A"}, {"template": "templates/broken.json"}]})", scene, error));
-  EXPECT_NE(error.find("content/templates/broken.json: at /object/behaviours/0/fields/count"), std::string::npos)
+  EXPECT_FALSE(
+      Load(R"({"objects": [{"name": "A"}, {"template": "templates/broken.json"}]})", scene, error));
+  EXPECT_NE(error.find("content/templates/broken.json: at /object/behaviours/0/fields/count"),
+            std::string::npos)
       << error;
   EXPECT_NE(error.find("used by"), std::string::npos) << error;
   EXPECT_NE(error.find("/objects/1/template"), std::string::npos) << error;
