@@ -1,4 +1,5 @@
 #include "platform/io/atomic_file.h"
+#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,17 +21,7 @@ using ::testing::HasSubstr;
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> next{0};
-    dir_ = fs::temp_directory_path() /
-           ("runner-io-test-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    SetWriteFaultForTesting(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { SetWriteFaultForTesting(nullptr); }
 
   static void Plant(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -49,7 +40,8 @@ class AtomicFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  testsupport::TempDir tempDir_{"io-test"};
+  fs::path dir_ = tempDir_.Path();
 };
 
 TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTemporaryFile) {

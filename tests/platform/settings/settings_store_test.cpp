@@ -1,4 +1,5 @@
 #include "platform/settings/settings_store.h"
+#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,18 +28,10 @@ using ::testing::SizeIs;
 class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> next{0};
-    dir_ = fs::temp_directory_path() /
-           ("runner-settings-test-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
-    fs::create_directories(dir_);
     file_ = dir_ / "settings.json";
     backup_ = dir_ / "settings.json.bak";
   }
-  void TearDown() override {
-    SetWriteFaultForTesting(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { SetWriteFaultForTesting(nullptr); }
 
   SettingsStore Open(const fs::path& file) {
     return SettingsStore(file, [this](const std::string& w) { warnings_.push_back(w); });
@@ -54,7 +47,8 @@ class SettingsStoreTest : public ::testing::Test {
     return read.bytes;
   }
 
-  fs::path dir_;
+  testsupport::TempDir tempDir_{"settings-test"};
+  fs::path dir_ = tempDir_.Path();
   fs::path file_;
   fs::path backup_;
   std::vector<std::string> warnings_;
