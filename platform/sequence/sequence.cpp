@@ -1,7 +1,9 @@
 #include "platform/sequence/sequence.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "platform/core/scene.h"
@@ -44,7 +46,11 @@ void FreeSequenceFrame(void* p, size_t size) {
 
 void WaitSeconds::await_suspend(Sequence::CoHandle h) const {
   Scheduler* s = h.promise().scheduler;
-  s->Schedule(h, s->Now() + static_cast<double>(seconds));
+  // A float wait sits up to half a float step above the decimal it was written as (0.1f is a
+  // hair over 0.1), which would cost a whole frame on the frame that reaches the decimal time.
+  double wait = static_cast<double>(seconds);
+  wait -= std::fabs(wait) * (std::numeric_limits<float>::epsilon() / 2);
+  s->Schedule(h, s->Now() + wait);
 }
 
 bool Scheduler::Begin(Behaviour& owner, Sequence sequence) {
