@@ -124,6 +124,8 @@ Vec3 Node::InverseTransformPoint(Vec3 world) const {
 
 void Node::SetParent(Node* parent, bool keepWorld) {
   if (parent == parent_ || parent == this || (parent && parent->IsChildOf(*this))) return;
+  // Objects live in one scene: a parent from another is refused.
+  if (parent && &parent->GetObject().GetScene() != &object_->GetScene()) return;
   Vec3 worldPos = Position();
   Quat worldRot = Rotation();
   Vec3 worldScale = LossyScale();
@@ -133,19 +135,17 @@ void Node::SetParent(Node* parent, bool keepWorld) {
     parent_ = parent;
     parent->children_.push_back(this);
   }
-  if (wasRoot != (parent == nullptr)) object_->GetScene().SetRoot(*object_, parent == nullptr);
   if (keepWorld) {
     Vec3 parentScale = parent ? parent->LossyScale() : Vec3::One();
     localScale_ = {parentScale.x != 0 ? worldScale.x / parentScale.x : 0,
                    parentScale.y != 0 ? worldScale.y / parentScale.y : 0,
                    parentScale.z != 0 ? worldScale.z / parentScale.z : 0};
-    dirty_ = false;  // force the marking below to reach the children
-    MarkDirty();
     localPosition_ = parent ? parent->InverseTransformPoint(worldPos) : worldPos;
     localRotation_ = parent ? (parent->Rotation().Inverse() * worldRot).Normalized() : worldRot;
   }
-  dirty_ = false;
+  dirty_ = false;  // so the marking reaches every child, whatever this node's state was
   MarkDirty();
+  object_->GetScene().Reparented(*object_, wasRoot);
 }
 
 void Node::Translate(Vec3 delta, Space space) {

@@ -54,10 +54,25 @@ void Scene::ReleaseMoments(SceneObject* root) {
   for (size_t i = 0; i < roots_.size(); ++i) EnablePass(*roots_[i]);
 }
 
-void Scene::SetRoot(SceneObject& o, bool root) {
-  auto it = std::find(roots_.begin(), roots_.end(), &o);
-  if (root && it == roots_.end()) roots_.push_back(&o);
-  if (!root && it != roots_.end()) roots_.erase(it);
+void Scene::Reparented(SceneObject& o, bool wasRoot) {
+  const bool isRoot = o.node_.parent_ == nullptr;
+  if (wasRoot != isRoot) {
+    auto it = std::find(roots_.begin(), roots_.end(), &o);
+    if (isRoot && it == roots_.end()) roots_.push_back(&o);
+    if (!isRoot && it != roots_.end()) roots_.erase(it);
+  }
+  // Under an inactive parent the object leaves the active state, and the other way round.
+  SceneObject* parent = o.Parent();
+  const bool now = o.activeSelf_ && (parent ? parent->activeInScene_ : true);
+  if (now == o.activeInScene_ || o.pendingDestroy_) return;
+  SetActiveFlags(o, now);
+  if (hold_ > 0) return;
+  if (now) {
+    CreatePass(o);
+    EnablePass(o);
+  } else {
+    DisablePass(o);
+  }
 }
 
 void Scene::SetActiveFlags(SceneObject& o, bool active) {
@@ -338,7 +353,10 @@ SceneObject* Scene::FindObject(std::string_view path) const {
   for (SceneObject* r : roots_) {
     if (r->Name() != head || r->pendingDestroy_) continue;
     if (slash == std::string_view::npos) return r;
-    if (Node* n = r->node_.Find(path.substr(slash + 1))) return &n->GetObject();
+    // Destruction marks whole subtrees, so a found child is gone with its root or not at all,
+    // unless it was destroyed alone.
+    Node* n = r->node_.Find(path.substr(slash + 1));
+    if (n && !n->GetObject().pendingDestroy_) return &n->GetObject();
   }
   return nullptr;
 }

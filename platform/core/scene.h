@@ -102,8 +102,9 @@ class Scene {
   friend class SceneObject;
   friend class Behaviour;
   friend class Node;
-  // Re-parenting moves an object into or out of the roots the scene walks.
-  void SetRoot(SceneObject& o, bool root);
+  // After re-parenting: the object moves into or out of the roots the scene walks, and its
+  // active state follows its new parent's.
+  void Reparented(SceneObject& o, bool wasRoot);
   void SetActive(SceneObject& o, bool active);
   void SetEnabled(Behaviour& b, bool enabled);
   static void SetActiveFlags(SceneObject& o, bool active);

@@ -315,26 +315,41 @@ bool SceneLoader::LoadTemplate(const std::string& path, TemplateLibrary& library
 
 namespace {
 
-SceneObject& CopyTree(const SceneObject& src, Scene& scene, SceneObject* parent, CopyMap& map,
+// The original's tree is listed before anything is made, so a copy placed inside its own
+// original does not walk into itself.
+void ListTree(const SceneObject& o, int parent, std::vector<std::pair<const SceneObject*, int>>& out) {
+  const int self = static_cast<int>(out.size());
+  out.emplace_back(&o, parent);
+  for (Node* c : o.GetNode().Children()) ListTree(c->GetObject(), self, out);
+}
+
+SceneObject& CopyTree(const SceneObject& original, Scene& scene, SceneObject* parent, CopyMap& map,
                       std::vector<std::pair<const Behaviour*, Behaviour*>>& pairs) {
-  SceneObject& o = scene.CreateObject(src.Name(), parent);
-  o.SetTag(src.Tag());
-  o.SetActive(src.ActiveSelf());
-  const Node& sn = src.GetNode();
-  o.GetNode().SetLocalPosition(sn.LocalPosition());
-  o.GetNode().SetLocalRotation(sn.LocalRotation());
-  o.GetNode().SetLocalScale(sn.LocalScale());
-  map.objects[CopyMap::Key(src.GetHandle())] = &o;
-  for (const auto& b : src.Behaviours()) {
-    const BehaviourType* type = TypeOf(*b);
-    if (!type) throw std::logic_error("cannot copy behaviour of unregistered type " + std::string(b->TypeName()));
-    Behaviour& nb = AddBehaviourOfType(o, *type);
-    nb.SetEnabled(b->Enabled());
-    map.behaviours[CopyMap::Key(b->GetHandle())] = &nb;
-    pairs.emplace_back(b.get(), &nb);
+  std::vector<std::pair<const SceneObject*, int>> sources;
+  ListTree(original, -1, sources);
+  std::vector<SceneObject*> made;
+  made.reserve(sources.size());
+  for (const auto& [src, parentIndex] : sources) {
+    SceneObject& o = scene.CreateObject(src->Name(), parentIndex < 0 ? parent : made[parentIndex]);
+    made.push_back(&o);
+    o.SetTag(src->Tag());
+    o.SetActive(src->ActiveSelf());
+    const Node& sn = src->GetNode();
+    o.GetNode().SetLocalPosition(sn.LocalPosition());
+    o.GetNode().SetLocalRotation(sn.LocalRotation());
+    o.GetNode().SetLocalScale(sn.LocalScale());
+    map.objects[CopyMap::Key(src->GetHandle())] = &o;
+    for (const auto& b : src->Behaviours()) {
+      const BehaviourType* type = TypeOf(*b);
+      if (!type)
+        throw std::logic_error("cannot copy behaviour of unregistered type " + std::string(b->TypeName()));
+      Behaviour& nb = AddBehaviourOfType(o, *type);
+      nb.SetEnabled(b->Enabled());
+      map.behaviours[CopyMap::Key(b->GetHandle())] = &nb;
+      pairs.emplace_back(b.get(), &nb);
+    }
   }
-  for (Node* c : sn.Children()) CopyTree(c->GetObject(), scene, &o, map, pairs);
-  return o;
+  return *made.front();
 }
 
 }  // namespace

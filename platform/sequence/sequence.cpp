@@ -93,8 +93,18 @@ void Scheduler::RunDue(double now) {
     due_.push_back(heap_.back().handle);
     heap_.pop_back();
   }
-  for (size_t i = 0; i < due_.size(); ++i) Step(due_[i]);
+  for (size_t i = 0; i < due_.size(); ++i) {
+    if (clearRequested_) {
+      due_[i].destroy();
+      continue;
+    }
+    Step(due_[i]);
+  }
   due_.clear();
+  if (clearRequested_) {
+    clearRequested_ = false;
+    Clear();
+  }
 }
 
 void Scheduler::Step(Sequence::CoHandle h) {
@@ -102,11 +112,19 @@ void Scheduler::Step(Sequence::CoHandle h) {
     h.destroy();
     return;
   }
+  running_ = h;
   h.resume();
+  running_ = {};
+  // One that waits again is in the heap, which a requested clear empties after this step.
   if (h.done()) h.destroy();
 }
 
 void Scheduler::Clear() {
+  if (running_ || !due_.empty()) {
+    // From inside a sequence step: the frames in use are destroyed once RunDue has them back.
+    clearRequested_ = true;
+    return;
+  }
   for (Entry& e : heap_) e.handle.destroy();
   heap_.clear();
   for (auto h : due_) h.destroy();

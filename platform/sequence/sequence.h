@@ -124,6 +124,8 @@ class Scheduler {
 
   std::vector<Entry> heap_;
   std::vector<Sequence::CoHandle> due_;
+  Sequence::CoHandle running_;
+  bool clearRequested_ = false;
   double now_ = 0;
   uint64_t order_ = 0;
 };

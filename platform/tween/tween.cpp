@@ -160,6 +160,12 @@ size_t Tweener::RunningCount() const {
 }
 
 void Tweener::Clear() {
+  if (updating_) {
+    // From a callback: the running update still walks the list, so end them in place.
+    for (Tween& t : tweens_) t.dead = true;
+    dirty_ = true;
+    return;
+  }
   tweens_.clear();
   dirty_ = false;
 }
@@ -208,6 +214,7 @@ bool Tweener::Apply(Tween& t, float f) {
 void Tweener::Update(float dt) {
   // Tweens begun from a callback join at the next update.
   const size_t n = tweens_.size();
+  updating_ = true;
   for (size_t i = 0; i < n; ++i) {
     if (tweens_[i].dead) continue;
     bool finished = false;
@@ -243,6 +250,7 @@ void Tweener::Update(float dt) {
       }
     }
   }
+  updating_ = false;
   if (dirty_) {
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead; }),
                   tweens_.end());

@@ -91,6 +91,7 @@ class Tweener {
   std::vector<Tween> tweens_;
   uint64_t nextId_ = 1;
   bool dirty_ = false;
+  bool updating_ = false;
 };
 
 }  // namespace host

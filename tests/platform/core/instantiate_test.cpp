@@ -227,5 +227,17 @@ TEST_F(InstantiateTest, WithAPoseUnderAParentTheWorldPlacementIsAsGiven) {
   EXPECT_TRUE(VecNear(probe->atEnable, position));
 }
 
+TEST_F(InstantiateTest, ACopyPlacedInsideItsOwnOriginalCopiesTheOriginalOnce) {
+  SceneObject& outside = scene.CreateObject("Outside");
+  Ship ship = BuildShip(scene, outside);
+  SceneObject& clone = host::Instantiate(*ship.root, scene, ship.hull);
+  EXPECT_EQ(clone.Parent(), ship.hull);
+  // Hull, Gun and Flag, but not the copy itself, inside the copy.
+  EXPECT_EQ(clone.GetNode().ChildCount(), 2u);
+  ASSERT_NE(clone.GetNode().Find("Hull"), nullptr);
+  EXPECT_EQ(clone.GetNode().Find("Hull")->ChildCount(), 1u);
+  EXPECT_EQ(ship.hull->GetNode().ChildCount(), 2u);  // Gun and the copy
+}
+
 }  // namespace
 }  // namespace host_test

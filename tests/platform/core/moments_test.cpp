@@ -219,5 +219,29 @@ TEST_F(Moments, ParentActivationReachesOnlyChildrenWhoseOwnFlagIsOn) {
   EXPECT_THAT(EventsOf("UnderOff"), ElementsAre("create", "enable"));
 }
 
+TEST_F(Moments, ReparentingFollowsTheNewParentsActiveState) {
+  host::SceneObject& on = scene.CreateObject("OnParent");
+  host::SceneObject& off = scene.CreateObject("OffParent");
+  off.SetActive(false);
+  host::SceneObject& child = scene.CreateObject("Child", &on);
+  host::SceneObject& grand = scene.CreateObject("Grand", &child);
+  scene.AddBehaviour<Recorder>(child);
+  scene.AddBehaviour<Recorder>(grand);
+  f.Step();
+  Events().clear();
+
+  child.GetNode().SetParent(&off.GetNode());
+  EXPECT_THAT(Events(), ElementsAre("Child.disable", "Grand.disable"));
+  EXPECT_FALSE(child.ActiveInScene());
+  EXPECT_FALSE(grand.ActiveInScene());
+  EXPECT_TRUE(child.ActiveSelf());
+
+  Events().clear();
+  child.GetNode().SetParent(nullptr);  // a root again, and active
+  EXPECT_THAT(Events(), ElementsAre("Child.enable", "Grand.enable"));
+  EXPECT_TRUE(grand.ActiveInScene());
+  EXPECT_EQ(scene.FindObject("Child/Grand"), &grand);
+}
+
 }  // namespace
 }  // namespace host_test

@@ -48,13 +48,16 @@ TEST(Random, WholeNumbersAreEvenlySpread) {
   host::Random r(12345);
   std::array<int, 10> counts{};
   const int n = 100000;
-  for (int i = 0; i < n; ++i) ++counts[r.Below(10)];
+  for (int i = 0; i < n; ++i)
+    ++counts[r.Below(10)];
   double chi = 0;
-  for (int c : counts) chi += (c - n / 10.0) * (c - n / 10.0) / (n / 10.0);
+  for (int c : counts)
+    chi += (c - n / 10.0) * (c - n / 10.0) / (n / 10.0);
   EXPECT_LT(chi, 27.9);
   // And fractions cover both halves alike.
   int low = 0;
-  for (int i = 0; i < n; ++i) low += r.Value() < 0.5f;
+  for (int i = 0; i < n; ++i)
+    low += r.Value() < 0.5f;
   EXPECT_NEAR(low, n / 2, 5 * 158);  // five standard deviations
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "platform/scene/build_list.h"
 #include "support/temp_dir.h"
 
@@ -9,7 +8,8 @@ namespace {
 class BuildListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* s : {"Boot", "Level1", "Level2"}) dir_.Write(std::string("scenes/") + s + ".json", "{}");
+    for (const char* s : {"Boot", "Level1", "Level2"})
+      dir_.Write(std::string("scenes/") + s + ".json", "{}");
   }
   bool Load(const std::string& text, host::BuildList& list, std::string& error) {
     dir_.Write("build.json", text);

@@ -70,15 +70,21 @@ class ContentDir : public ::testing::Test {
     host::TypeRegistry::Global().Register<Probe>();
     host::TypeRegistry::Global().Register<Needy>();
     // A minimal valid PCM WAV: 4 samples of 16-bit mono.
-    std::string wav("RIFF\x2c\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x08\0\0\0\0\0\0\0\0\0\0\0", 52);
+    std::string wav(
+        "RIFF\x2c\0\0\0WAVEfmt "
+        "\x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data\x08\0\0\0\0\0\0\0\0\0\0\0",
+        52);
     Write("sounds/beep.wav", wav);
-    Write("templates/item.json",
-          R"({"object": {"name": "Item", "tag": "Natural", "behaviours": [{"type": "Probe", "fields": {"count": 3, "target": "Item/Gem"}}],
+    Write(
+        "templates/item.json",
+        R"({"object": {"name": "Item", "tag": "Natural", "behaviours": [{"type": "Probe", "fields": {"count": 3, "target": "Item/Gem"}}],
               "children": [{"name": "Gem", "position": [0, 1, 0]}]}})");
     g_created = 0;
   }
 
-  void Write(const std::string& rel, const std::string& text) { dir_.Write("content/" + rel, text); }
+  void Write(const std::string& rel, const std::string& text) {
+    dir_.Write("content/" + rel, text);
+  }
   bool Load(const std::string& text, host::Scene& scene, std::string& error) {
     Write("scene.json", text);
     host::SceneLoader loader(host::ContentRoot(dir_ / "content"));

@@ -258,5 +258,25 @@ TEST_F(Sequences, ClearDestroysWaitingSequencesWithoutResumingThem) {
   EXPECT_THAT(trace.steps, ElementsAre("c.0@125", "c.1@155"));
 }
 
+TEST_F(Sequences, ClearFromInsideASequenceEndsEveryOneOnce) {
+  Owner& a = MakeOwner("A");
+  host::BeginSequence(a, Steps(&trace, "early", {0.5f, 0.5f}));
+  // Due in the same frame as "early" and "late", it clears the scheduler between them.
+  host::BeginSequence(a, [](Trace* t, host::Scheduler* s) -> host::Sequence {
+    FreedMark mark(&t->freed);
+    co_await host::WaitSeconds{0.5f};
+    t->Note("clear");
+    s->Clear();
+    co_await host::WaitSeconds{0.5f};
+    t->Note("never");
+  }(&trace, &f.scheduler));
+  host::BeginSequence(a, Steps(&trace, "late", {0.5f}));
+  host::BeginSequence(a, Steps(&trace, "waiting", {5.0f}));
+  f.Steps(400);
+  EXPECT_THAT(trace.steps, ElementsAre("early.0@0", "late.0@0", "waiting.0@0", "early.1@30", "clear@30"));
+  EXPECT_EQ(trace.freed, 4);  // each destroyed once (ASan reports a second time)
+  EXPECT_EQ(f.scheduler.WaitingCount(), 0u);
+}
+
 }  // namespace
 }  // namespace host_test

@@ -361,5 +361,19 @@ INSTANTIATE_TEST_SUITE_P(
         AroundCase{"HalfAboutForward", Vec3::Forward(), 180, 0.5f, 0.2f, {10, 20, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Tweens, ClearFromACallbackEndsTheRestWithoutTouchingFreedTweens) {
+  SceneObject& other = scene.CreateObject("Other");
+  Record(obj, 0, 1, 1);
+  tweener.Float(obj, 0, 1, 1, [this](float) { tweener.Clear(); });
+  Record(other, 0, 1, 1);
+  tweener.Update(0.1f);
+  // The first had its update before the clear; the third never gets one.
+  EXPECT_EQ(values.size(), 1u);
+  EXPECT_EQ(tweener.RunningCount(), 0u);
+  tweener.Update(0.1f);
+  EXPECT_EQ(values.size(), 1u);
+  EXPECT_EQ(completed, 0);
+}
+
 }  // namespace
 }  // namespace host_test
