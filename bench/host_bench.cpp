@@ -256,7 +256,8 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
   state.counters["bytes_per_frame"] =
       benchmark::Counter(static_cast<double>(counts.bytes), benchmark::Counter::kAvgIterations);
   state.counters["objects"] = static_cast<double>(f.host->ActiveScene().ObjectCount());
-  state.counters["warnings"] = static_cast<double>(static_cast<size_t>(f.host->GetLog().WarningCount()) - warnings);
+  state.counters["warnings"] =
+      static_cast<double>(static_cast<size_t>(f.host->GetLog().WarningCount()) - warnings);
 }
 BENCHMARK(BM_SteadyLevelFrame)->Unit(benchmark::kMicrosecond);
 

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -61,7 +61,9 @@ has no events left. See docs/sim-formats.md for the formats.
 )";
 
 std::atomic<bool> interrupted{false};
-extern "C" void OnInterrupt(int) { interrupted = true; }
+extern "C" void OnInterrupt(int) {
+  interrupted = true;
+}
 
 struct Options {
   std::string command;
@@ -91,9 +93,9 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     return false;
   }
   static const std::map<std::string, std::string> withValue = {
-      {"--scene", "both"},  {"--settings", "both"}, {"--analytics", "both"},
-      {"--content", "both"}, {"--seconds", "both"},  {"--seed", "sim"},
-      {"--dt", "sim"},      {"--input", "sim"},    {"--trace", "sim"},
+      {"--scene", "both"},     {"--settings", "both"},  {"--analytics", "both"},
+      {"--content", "both"},   {"--seconds", "both"},   {"--seed", "sim"},
+      {"--dt", "sim"},         {"--input", "sim"},      {"--trace", "sim"},
       {"--dump-state", "sim"}, {"--max-seconds", "sim"}};
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -127,7 +129,9 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
   return true;
 }
 
-bool Has(const Options& o, const char* k) { return o.values.count(k) != 0; }
+bool Has(const Options& o, const char* k) {
+  return o.values.count(k) != 0;
+}
 
 struct TempSettings {
   std::filesystem::path dir;
@@ -205,8 +209,10 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
   game::RegisterBehaviours();
   host::Host h(config);
   h.GetLog().SetDebugOut([&out](const std::string& line) { out << line << std::endl; });
-  h.GetLog().SetWarningOut([&err](const std::string& line) { err << "warning: " << line << std::endl; });
-  if (trace.is_open()) h.GetTrace().SetSink([&trace](const std::string& line) { trace << line << '\n'; });
+  h.GetLog().SetWarningOut(
+      [&err](const std::string& line) { err << "warning: " << line << std::endl; });
+  if (trace.is_open())
+    h.GetTrace().SetSink([&trace](const std::string& line) { trace << line << '\n'; });
   if (haveTimeline) h.SetTimeline(&timeline);
 
   std::string error;
@@ -260,7 +266,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     dump << "{\"scene\": " << state["scene"].dump() << ", \"index\": " << state["index"].dump()
          << ", \"time\": " << state["time"].dump() << ", \"objects\": [";
     const host::Json& objects = state["objects"];
-    for (size_t i = 0; i < objects.size(); ++i) dump << (i ? ",\n  " : "\n  ") << objects[i].dump();
+    for (size_t i = 0; i < objects.size(); ++i)
+      dump << (i ? ",\n  " : "\n  ") << objects[i].dump();
     dump << "\n]}\n";
     if (!dump) {
       err << "runner: --dump-state " << o.values.at("--dump-state") << ": cannot be written\n";

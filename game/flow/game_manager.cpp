@@ -35,7 +35,9 @@ void GameManager::ContinueButton() {
   LoadScene();
 }
 
-void GameManager::LoadScene() { ChooseLevelScene(*this, level); }
+void GameManager::LoadScene() {
+  ChooseLevelScene(*this, level);
+}
 
 void GameManager::RestartLevel() {
   auto& scenes = Service<host::SceneManager>();

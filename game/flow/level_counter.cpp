@@ -34,7 +34,8 @@ void ChooseLevelScene(const host::Behaviour& chooser, int32_t& level) {
   auto& scenes = chooser.Service<host::SceneManager>();
   const int32_t n = scenes.SceneCount();
   std::vector<std::string> levels;
-  for (int32_t b = 1; b < n; ++b) levels.push_back(scenes.SceneName(b));
+  for (int32_t b = 1; b < n; ++b)
+    levels.push_back(scenes.SceneName(b));
 
   const int32_t count = static_cast<int32_t>(levels.size());
   if (count == 0) {

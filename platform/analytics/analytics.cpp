@@ -52,7 +52,8 @@ void Analytics::LevelFinished(bool won, float score, const std::string& level,
                               const Properties& properties) {
   ++reports_;
   Json props = Json::object();
-  for (const auto& [k, v] : properties) props[k] = v;
+  for (const auto& [k, v] : properties)
+    props[k] = v;
   Json j{{"report", "level_finished"},
          {"won", won},
          {"score", JsonFloat(score)},

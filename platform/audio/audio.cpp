@@ -10,17 +10,23 @@
 
 namespace host {
 
-static uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-static uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+static uint32_t U32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+static uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& file,
-                                                 const std::string& contentPath, std::string& error) {
+                                                 const std::string& contentPath,
+                                                 std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = "cannot be read";
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     error = "not a WAV file (no RIFF/WAVE header)";
@@ -72,7 +78,8 @@ void RecordingAudioOutput::PlayOneShot(const AudioSource& source, const AudioCli
 
 void AudioSource::PlayOneShot(const AudioClip* clip) {
   if (!clip) return;
-  if (auto* out = GetScene().GetServices().Find<AudioOutput>()) out->PlayOneShot(*this, *clip, volume);
+  if (auto* out = GetScene().GetServices().Find<AudioOutput>())
+    out->PlayOneShot(*this, *clip, volume);
 }
 
 }  // namespace host

@@ -22,8 +22,8 @@ struct AudioClip {
   std::vector<uint8_t> samples;  // PCM as stored in the file
 
   // Reads a PCM WAV file; a file that is not one is refused with the reason.
-  static std::shared_ptr<const AudioClip> Load(const std::string& file, const std::string& contentPath,
-                                               std::string& error);
+  static std::shared_ptr<const AudioClip> Load(const std::string& file,
+                                               const std::string& contentPath, std::string& error);
 };
 
 class AudioSource;

@@ -47,7 +47,8 @@ void Node::Detach() {
 void Node::MarkDirty() {
   if (dirty_) return;  // children of a dirty node are dirty already
   dirty_ = true;
-  for (Node* c : children_) c->MarkDirty();
+  for (Node* c : children_)
+    c->MarkDirty();
 }
 
 void Node::UpdateWorld() const {
@@ -95,7 +96,8 @@ Quat Node::Rotation() const {
 
 Vec3 Node::LossyScale() const {
   Vec3 s = localScale_;
-  for (const Node* p = parent_; p; p = p->parent_) s = Scale(s, p->localScale_);
+  for (const Node* p = parent_; p; p = p->parent_)
+    s = Scale(s, p->localScale_);
   return s;
 }
 
@@ -116,7 +118,8 @@ Vec3 Node::InverseTransformPoint(Vec3 world) const {
   // Exact inverse of TRS without a general matrix inverse: undo translation, rotation, scale.
   if (!parent_) {
     Vec3 v = localRotation_.Inverse() * (world - localPosition_);
-    return {localScale_.x != 0 ? v.x / localScale_.x : 0, localScale_.y != 0 ? v.y / localScale_.y : 0,
+    return {localScale_.x != 0 ? v.x / localScale_.x : 0,
+            localScale_.y != 0 ? v.y / localScale_.y : 0,
             localScale_.z != 0 ? v.z / localScale_.z : 0};
   }
   return WorldToLocal().MultiplyPoint3x4(world);

@@ -31,7 +31,8 @@ class Ref {
 
   T* Get() const {
     if constexpr (std::is_base_of_v<Behaviour, T>) {
-      auto* b = static_cast<Behaviour*>(HandleTable::Get().Resolve(handle_, HandleKind::kBehaviour));
+      auto* b =
+          static_cast<Behaviour*>(HandleTable::Get().Resolve(handle_, HandleKind::kBehaviour));
       // Made from a T*, so the static cast is exact.
       return static_cast<T*>(b);
     } else {

@@ -7,7 +7,9 @@ namespace host {
 Scene::Scene(std::string name, Services* services)
     : name_(std::move(name)), services_(services ? services : &ownServices_) {}
 
-Scene::~Scene() { Unload(); }
+Scene::~Scene() {
+  Unload();
+}
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   auto owned = std::make_unique<SceneObject>(*this, std::move(name));
@@ -50,8 +52,10 @@ void Scene::ReleaseMoments(SceneObject* root) {
     return;
   }
   // Index loops: a behaviour may make new roots while it is created.
-  for (size_t i = 0; i < roots_.size(); ++i) CreatePass(*roots_[i]);
-  for (size_t i = 0; i < roots_.size(); ++i) EnablePass(*roots_[i]);
+  for (size_t i = 0; i < roots_.size(); ++i)
+    CreatePass(*roots_[i]);
+  for (size_t i = 0; i < roots_.size(); ++i)
+    EnablePass(*roots_[i]);
 }
 
 void Scene::Reparented(SceneObject& o, bool wasRoot) {
@@ -106,7 +110,8 @@ void Scene::SetActive(SceneObject& o, bool active) {
 
 void Scene::CreatePass(SceneObject& o) {
   if (!o.activeInScene_) return;
-  for (size_t i = 0; i < o.behaviours_.size(); ++i) CreateBehaviour(*o.behaviours_[i]);
+  for (size_t i = 0; i < o.behaviours_.size(); ++i)
+    CreateBehaviour(*o.behaviours_[i]);
   for (size_t i = 0; i < o.node_.children_.size(); ++i)
     CreatePass(o.node_.children_[i]->GetObject());
 }
@@ -226,7 +231,8 @@ void Scene::Compact() {
 
 void Scene::MarkPendingDestroy(SceneObject& o) {
   o.pendingDestroy_ = true;
-  for (Node* c : o.node_.Children()) MarkPendingDestroy(c->GetObject());
+  for (Node* c : o.node_.Children())
+    MarkPendingDestroy(c->GetObject());
 }
 
 void Scene::Destroy(SceneObject& object) {
@@ -285,7 +291,8 @@ void Scene::DestroyNow(SceneObject& o) {
   } else {
     // Inactive objects still end their sequences.
     VisitAll(o, [](SceneObject& x) {
-      for (auto& b : x.behaviours_) ++b->deactivations_;
+      for (auto& b : x.behaviours_)
+        ++b->deactivations_;
       return true;
     });
   }

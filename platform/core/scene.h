@@ -16,10 +16,10 @@
 namespace host {
 
 struct FrameClock {
-  double now = 0;        // seconds since the host started
-  float frameTime = 0;   // the running frame's time step
+  double now = 0;       // seconds since the host started
+  float frameTime = 0;  // the running frame's time step
   float fixedStep = 0.02f;
-  uint64_t frame = 0;    // frames begun since the host started
+  uint64_t frame = 0;  // frames begun since the host started
 };
 
 class Scene {

@@ -9,7 +9,9 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 
 SceneObject::~SceneObject() = default;
 
-void SceneObject::SetActive(bool active) { scene_->SetActive(*this, active); }
+void SceneObject::SetActive(bool active) {
+  scene_->SetActive(*this, active);
+}
 
 SceneObject* SceneObject::Parent() const {
   return node_.Parent() ? &node_.Parent()->GetObject() : nullptr;
@@ -17,7 +19,8 @@ SceneObject* SceneObject::Parent() const {
 
 std::string SceneObject::Path() const {
   std::string path = name_;
-  for (const SceneObject* p = Parent(); p; p = p->Parent()) path = p->name_ + "/" + path;
+  for (const SceneObject* p = Parent(); p; p = p->Parent())
+    path = p->name_ + "/" + path;
   return path;
 }
 

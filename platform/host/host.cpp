@@ -179,7 +179,8 @@ void Host::RunFrame(double dt) {
   if (timeline_) timeline_->Apply(clock_.now, input_, calls_);
   scene_->RunFirstActives();
   ui_.ProcessPointer(*scene_, input_, [this](const std::string& w) { log_.Warning(w); });
-  for (const std::string& c : calls_) InvokeCall(c);
+  for (const std::string& c : calls_)
+    InvokeCall(c);
 
   // 2. Fixed physics steps.
   const double step = clock_.fixedStep;
@@ -249,7 +250,8 @@ Json Host::DumpState() const {
       bj["enabled"] = b->Enabled();
       Json fields = Json::object();
       if (const BehaviourType* type = TypeOf(*b))
-        for (const FieldInfo& f : type->fields) fields[f.name] = f.write(*b);
+        for (const FieldInfo& f : type->fields)
+          fields[f.name] = f.write(*b);
       bj["fields"] = fields;
       behaviours.push_back(bj);
     }

@@ -28,9 +28,9 @@ namespace host {
 
 struct HostConfig {
   std::filesystem::path contentDir;
-  std::string buildList = "build.json";      // relative to contentDir
-  std::filesystem::path settingsFile;        // empty: SettingsStore::DefaultPath()
-  std::string analyticsFile;                 // empty: no analytics log
+  std::string buildList = "build.json";  // relative to contentDir
+  std::filesystem::path settingsFile;    // empty: SettingsStore::DefaultPath()
+  std::string analyticsFile;             // empty: no analytics log
   uint64_t seed = 1;
   int screenWidth = 540;
   int screenHeight = 960;

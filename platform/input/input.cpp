@@ -6,14 +6,16 @@ namespace host {
 
 static std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
 void Input::EndFrame() {
   pressed_ = released_ = false;
   scroll_ = 0;
-  for (Key& k : keys_) k.pressed = k.released = false;
+  for (Key& k : keys_)
+    k.pressed = k.released = false;
 }
 
 void Input::PointerDown(float x, float y) {
@@ -22,7 +24,9 @@ void Input::PointerDown(float x, float y) {
   held_ = true;
 }
 
-void Input::PointerMove(float x, float y) { pointer_ = {x, y, 0}; }
+void Input::PointerMove(float x, float y) {
+  pointer_ = {x, y, 0};
+}
 
 void Input::PointerUp() {
   if (held_) released_ = true;
@@ -66,7 +70,9 @@ void Input::KeyUp(std::string_view name) {
   k->released = true;
 }
 
-void Input::Scroll(float amount) { scroll_ += amount; }
+void Input::Scroll(float amount) {
+  scroll_ += amount;
+}
 
 void Input::SetScreenSize(int width, int height) {
   width_ = width;

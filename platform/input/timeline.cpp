@@ -64,7 +64,8 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
       auto onlyKeys = [&](std::initializer_list<const char*> keys) -> std::string {
         for (auto it = e.begin(); it != e.end(); ++it) {
           bool ok = it.key() == "t";
-          for (const char* k : keys) ok = ok || it.key() == k;
+          for (const char* k : keys)
+            ok = ok || it.key() == k;
           if (!ok) return it.key();
         }
         return "";
@@ -75,7 +76,8 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
         if (p == "down" || p == "move") {
           if (!number("x", ev.x) || !number("y", ev.y))
             return fail(at, "a pointer " + p + " needs pixel positions \"x\" and \"y\"");
-          ev.kind = p == "down" ? TimelineEvent::Kind::kPointerDown : TimelineEvent::Kind::kPointerMove;
+          ev.kind =
+              p == "down" ? TimelineEvent::Kind::kPointerDown : TimelineEvent::Kind::kPointerMove;
           extra = onlyKeys({"pointer", "x", "y"});
         } else if (p == "up") {
           ev.kind = TimelineEvent::Kind::kPointerUp;
@@ -89,7 +91,8 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
       } else if (e.contains("key")) {
         if (!e["key"].is_string() || e["key"].get<std::string>().empty())
           return fail(at + "/key", "expected a key name");
-        std::string a = e.contains("action") && e["action"].is_string() ? e["action"].get<std::string>() : "";
+        std::string a =
+            e.contains("action") && e["action"].is_string() ? e["action"].get<std::string>() : "";
         if (a != "down" && a != "up") return fail(at + "/action", "expected \"down\" or \"up\"");
         ev.kind = a == "down" ? TimelineEvent::Kind::kKeyDown : TimelineEvent::Kind::kKeyUp;
         ev.text = e["key"].get<std::string>();
@@ -100,7 +103,8 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
         extra = onlyKeys({"scroll"});
       } else if (e.contains("call")) {
         if (!e["call"].is_string() || e["call"].get<std::string>().find('.') == std::string::npos)
-          return fail(at + "/call", "expected \"Type.Operation\" or \"path/to/object:Type.Operation\"");
+          return fail(at + "/call",
+                      "expected \"Type.Operation\" or \"path/to/object:Type.Operation\"");
         ev.kind = TimelineEvent::Kind::kCall;
         ev.text = e["call"].get<std::string>();
         extra = onlyKeys({"call"});

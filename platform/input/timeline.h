@@ -12,9 +12,9 @@ struct TimelineEvent {
   enum class Kind { kPointerDown, kPointerMove, kPointerUp, kKeyDown, kKeyUp, kScroll, kCall };
   double t = 0;
   Kind kind = Kind::kCall;
-  float x = 0, y = 0;   // pointer
-  std::string text;     // key name or call target
-  float amount = 0;     // scroll
+  float x = 0, y = 0;  // pointer
+  std::string text;    // key name or call target
+  float amount = 0;    // scroll
 };
 
 class InputTimeline {

@@ -13,7 +13,9 @@ double JsonFloat(float v) {
   return std::strtod(buf, nullptr);
 }
 
-Json JsonVec3(Vec3 v) { return Json::array({JsonFloat(v.x), JsonFloat(v.y), JsonFloat(v.z)}); }
+Json JsonVec3(Vec3 v) {
+  return Json::array({JsonFloat(v.x), JsonFloat(v.y), JsonFloat(v.z)});
+}
 
 Json JsonQuat(Quat q) {
   return Json::array({JsonFloat(q.x), JsonFloat(q.y), JsonFloat(q.z), JsonFloat(q.w)});

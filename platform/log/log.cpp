@@ -9,7 +9,8 @@ void Trace::Emit(const Json& event) {
   Json line;
   line["frame"] = clock_ ? clock_->frame : 0;
   line["time"] = clock_ ? clock_->now : 0.0;
-  for (auto it = event.begin(); it != event.end(); ++it) line[it.key()] = it.value();
+  for (auto it = event.begin(); it != event.end(); ++it)
+    line[it.key()] = it.value();
   sink_(line.dump());
 }
 

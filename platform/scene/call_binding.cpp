@@ -29,7 +29,8 @@ bool CallBinding::Parse(const std::string& text, CallBinding& out, std::string& 
     return false;
   }
   if (!type->FindOperation(b.operation)) {
-    error = "binding '" + text + "': " + b.typeName + " has no public operation '" + b.operation + "'";
+    error =
+        "binding '" + text + "': " + b.typeName + " has no public operation '" + b.operation + "'";
     return false;
   }
   out = std::move(b);

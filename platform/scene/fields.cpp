@@ -8,9 +8,11 @@ namespace host {
 
 void ReadFloats(float* out, int n, const Json& j, const std::string& at, const char* what) {
   bool ok = j.is_array() && j.size() == static_cast<size_t>(n);
-  for (int i = 0; ok && i < n; ++i) ok = j[i].is_number();
+  for (int i = 0; ok && i < n; ++i)
+    ok = j[i].is_number();
   if (!ok) throw LoadError(at, std::string("expected ") + what + ", found " + JsonPreview(j));
-  for (int i = 0; i < n; ++i) out[i] = j[i].get<float>();
+  for (int i = 0; i < n; ++i)
+    out[i] = j[i].get<float>();
 }
 
 static int HexDigit(char c) {
@@ -24,8 +26,11 @@ ColorRGBA ReadColor(const Json& j, const std::string& at) {
   if (j.is_string()) {
     const std::string s = j.get<std::string>();
     bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
-    for (size_t i = 1; ok && i < s.size(); ++i) ok = HexDigit(s[i]) >= 0;
-    if (!ok) throw LoadError(at, "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found " + JsonPreview(j));
+    for (size_t i = 1; ok && i < s.size(); ++i)
+      ok = HexDigit(s[i]) >= 0;
+    if (!ok)
+      throw LoadError(at,
+                      "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found " + JsonPreview(j));
     auto byte = [&](size_t i) { return (HexDigit(s[i]) * 16 + HexDigit(s[i + 1])) / 255.0f; };
     return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
   }
@@ -34,8 +39,10 @@ ColorRGBA ReadColor(const Json& j, const std::string& at) {
   for (size_t i = 0; ok && i < j.size(); ++i)
     ok = j[i].is_number() && j[i].get<float>() >= 0 && j[i].get<float>() <= 1;
   if (!ok)
-    throw LoadError(at, "expected a colour [r, g, b, a] of fractions 0..1, found " + JsonPreview(j));
-  for (size_t i = 0; i < j.size(); ++i) f[i] = j[i].get<float>();
+    throw LoadError(at,
+                    "expected a colour [r, g, b, a] of fractions 0..1, found " + JsonPreview(j));
+  for (size_t i = 0; i < j.size(); ++i)
+    f[i] = j[i].get<float>();
   return {f[0], f[1], f[2], f[3]};
 }
 
@@ -54,6 +61,8 @@ Behaviour& AddBehaviourOfType(SceneObject& object, const BehaviourType& type) {
   return object.GetScene().AddBehaviour(object, type.create(), type.name, type.moments);
 }
 
-const BehaviourType* TypeOf(const Behaviour& b) { return TypeRegistry::Global().Find(b.TypeName()); }
+const BehaviourType* TypeOf(const Behaviour& b) {
+  return TypeRegistry::Global().Find(b.TypeName());
+}
 
 }  // namespace host

@@ -24,9 +24,9 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
+#include "platform/io/json_util.h"
 #include "platform/math/color.h"
 #include "platform/math/vec3.h"
-#include "platform/io/json_util.h"
 
 namespace host {
 
@@ -61,7 +61,7 @@ struct LoadContext {
   using AssetLoad = std::function<std::shared_ptr<const void>(
       const std::string& file, const std::string& contentPath, std::string& error)>;
   std::function<std::shared_ptr<const void>(const std::string& path, const std::string& location,
-                                             std::type_index kind, const AssetLoad& load)>
+                                            std::type_index kind, const AssetLoad& load)>
       loadAsset;
 };
 
@@ -107,7 +107,8 @@ struct FieldCodec<int32_t> {
     Expect(j.is_number_integer(), at, "an integer", j);
     auto x = j.get<int64_t>();
     if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max() ||
-        (j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())))
+        (j.is_number_unsigned() &&
+         j.get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())))
       throw LoadError(at, "integer out of the 32-bit range: " + JsonPreview(j));
     v = static_cast<int32_t>(x);
   }
@@ -175,7 +176,9 @@ struct FieldCodec<ColorRGBA> {
   static void Copy(ColorRGBA& d, const ColorRGBA& s, const CopyMap&) { d = s; }
 };
 
-inline Json PathOrNull(const SceneObject* o) { return o ? Json(o->Path()) : Json(nullptr); }
+inline Json PathOrNull(const SceneObject* o) {
+  return o ? Json(o->Path()) : Json(nullptr);
+}
 
 template <>
 struct FieldCodec<ObjectRef> {
@@ -274,19 +277,21 @@ struct FieldCodec<std::vector<V>> {
   }
   static Json Write(const std::vector<V>& v) {
     Json a = Json::array();
-    for (const V& e : v) a.push_back(FieldCodec<V>::Write(e));
+    for (const V& e : v)
+      a.push_back(FieldCodec<V>::Write(e));
     return a;
   }
   static void Copy(std::vector<V>& d, const std::vector<V>& s, const CopyMap& m) {
     d.resize(s.size());
-    for (size_t i = 0; i < s.size(); ++i) FieldCodec<V>::Copy(d[i], s[i], m);
+    for (size_t i = 0; i < s.size(); ++i)
+      FieldCodec<V>::Copy(d[i], s[i], m);
   }
 };
 
 struct FieldInfo {
   std::string name;
   std::string kind;
-  bool sceneSet = true;  // false: the behaviour's own state, shown but never read from a file
+  bool sceneSet = true;   // false: the behaviour's own state, shown but never read from a file
   bool required = false;  // a reference the behaviour cannot run without: a file must set it
   // For an inspector.
   std::string label;
@@ -364,13 +369,11 @@ class TypeBuilder {
 
   // C is T or one of its bases (fields declared by a shared base class).
   template <class V, class C>
-    requires std::is_base_of_v<C, T>
-  FieldNotes Field(std::string name, V C::*member) {
+  requires std::is_base_of_v<C, T> FieldNotes Field(std::string name, V C::*member) {
     return Add(std::move(name), member, true);
   }
   template <class V, class C>
-    requires std::is_base_of_v<C, T>
-  FieldNotes State(std::string name, V C::*member) {
+  requires std::is_base_of_v<C, T> FieldNotes State(std::string name, V C::*member) {
     return Add(std::move(name), member, false);
   }
   void Operation(std::string name, void (T::*fn)()) {
@@ -389,7 +392,9 @@ class TypeBuilder {
     f.read = [member](Behaviour& b, const Json& j, const std::string& at, LoadContext& ctx) {
       Codec::Read(static_cast<T&>(b).*member, j, at, ctx);
     };
-    f.write = [member](const Behaviour& b) { return Codec::Write(static_cast<const T&>(b).*member); };
+    f.write = [member](const Behaviour& b) {
+      return Codec::Write(static_cast<const T&>(b).*member);
+    };
     f.copy = [member](Behaviour& d, const Behaviour& s, const CopyMap& m) {
       Codec::Copy(static_cast<T&>(d).*member, static_cast<const T&>(s).*member, m);
     };

@@ -48,7 +48,8 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
 void CheckKeys(const Json& j, const std::string& at, std::initializer_list<const char*> allowed) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool ok = false;
-    for (const char* a : allowed) ok = ok || it.key() == a;
+    for (const char* a : allowed)
+      ok = ok || it.key() == a;
     if (!ok) throw LoadError(at + "/" + it.key(), "unknown key '" + it.key() + "'");
   }
 }
@@ -87,7 +88,8 @@ struct SceneLoader::FileRead {
       // Problems of the reference itself belong to this file; problems inside the template
       // belong to the template's file.
       if (!loader.content_.Resolve(path, file, error)) throw LoadError(at, error);
-      if (library.Loading(path)) throw LoadError(at, "template content/" + path + " contains itself");
+      if (library.Loading(path))
+        throw LoadError(at, "template content/" + path + " contains itself");
       if (!loader.LoadTemplate(path, library, t, error))
         throw FileError{error + " (used by " + fileName + " at " + at + ")"};
       return t;
@@ -162,7 +164,8 @@ struct SceneLoader::FileRead {
         const FieldInfo* f = type->FindField(it.key());
         if (!f) throw LoadError(fat, "unknown field '" + it.key() + "' of " + typeName);
         if (!f->sceneSet)
-          throw LoadError(fat, "field '" + it.key() + "' of " + typeName + " is not set in a scene");
+          throw LoadError(fat,
+                          "field '" + it.key() + "' of " + typeName + " is not set in a scene");
         f->read(beh, it.value(), fat, ctx);
       }
     }
@@ -206,8 +209,8 @@ struct SceneLoader::FileRead {
     size_t start = 0;
     while (true) {
       size_t slash = path.find('/', start);
-      std::string head = path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                       : slash - start);
+      std::string head =
+          path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
       std::vector<SceneObject*> matches;
       for (SceneObject* o : level)
         if (o->Name() == head) matches.push_back(o);
@@ -217,7 +220,8 @@ struct SceneLoader::FileRead {
                                 head + "'");
       if (slash == std::string::npos) return matches[0];
       level.clear();
-      for (Node* c : matches[0]->GetNode().Children()) level.push_back(&c->GetObject());
+      for (Node* c : matches[0]->GetNode().Children())
+        level.push_back(&c->GetObject());
       start = slash + 1;
     }
   }
@@ -257,7 +261,8 @@ bool SceneLoader::LoadSceneJson(const Json& doc, const std::string& displayName,
     Expect(doc.is_object(), "", "a scene object {\"objects\": [...]}", doc);
     CheckKeys(doc, "", {"format", "objects"});
     if (doc.contains("format") && doc["format"] != 1)
-      throw LoadError("/format", "unsupported format " + JsonPreview(doc["format"]) + " (this game reads 1)");
+      throw LoadError("/format",
+                      "unsupported format " + JsonPreview(doc["format"]) + " (this game reads 1)");
     if (!doc.contains("objects")) throw LoadError("", "a scene needs \"objects\"");
     const Json& objects = doc["objects"];
     Expect(objects.is_array(), "/objects", "a list of objects", objects);
@@ -317,10 +322,12 @@ namespace {
 
 // The original's tree is listed before anything is made, so a copy placed inside its own
 // original does not walk into itself.
-void ListTree(const SceneObject& o, int parent, std::vector<std::pair<const SceneObject*, int>>& out) {
+void ListTree(const SceneObject& o, int parent,
+              std::vector<std::pair<const SceneObject*, int>>& out) {
   const int self = static_cast<int>(out.size());
   out.emplace_back(&o, parent);
-  for (Node* c : o.GetNode().Children()) ListTree(c->GetObject(), self, out);
+  for (Node* c : o.GetNode().Children())
+    ListTree(c->GetObject(), self, out);
 }
 
 SceneObject& CopyTree(const SceneObject& original, Scene& scene, SceneObject* parent, CopyMap& map,
@@ -342,7 +349,8 @@ SceneObject& CopyTree(const SceneObject& original, Scene& scene, SceneObject* pa
     for (const auto& b : src->Behaviours()) {
       const BehaviourType* type = TypeOf(*b);
       if (!type)
-        throw std::logic_error("cannot copy behaviour of unregistered type " + std::string(b->TypeName()));
+        throw std::logic_error("cannot copy behaviour of unregistered type " +
+                               std::string(b->TypeName()));
       Behaviour& nb = AddBehaviourOfType(o, *type);
       nb.SetEnabled(b->Enabled());
       map.behaviours[CopyMap::Key(b->GetHandle())] = &nb;
@@ -361,7 +369,8 @@ SceneObject& Instantiate(const SceneObject& original, Scene& scene, SceneObject*
   SceneObject& root = CopyTree(original, scene, parent, map, pairs);
   root.SetName(original.Name() + "(Clone)");
   for (auto& [src, dst] : pairs)
-    for (const FieldInfo& f : TypeOf(*src)->fields) f.copy(*dst, *src, map);
+    for (const FieldInfo& f : TypeOf(*src)->fields)
+      f.copy(*dst, *src, map);
   scene.ReleaseMoments(&root);
   return root;
 }

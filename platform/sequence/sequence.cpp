@@ -125,9 +125,11 @@ void Scheduler::Clear() {
     clearRequested_ = true;
     return;
   }
-  for (Entry& e : heap_) e.handle.destroy();
+  for (Entry& e : heap_)
+    e.handle.destroy();
   heap_.clear();
-  for (auto h : due_) h.destroy();
+  for (auto h : due_)
+    h.destroy();
   due_.clear();
 }
 

@@ -33,7 +33,9 @@ TweenRef& TweenRef::OnComplete(std::function<void()> fn) {
   if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->onComplete = std::move(fn);
   return *this;
 }
-bool TweenRef::Running() const { return tweener_ && tweener_->FindTween(id_) != nullptr; }
+bool TweenRef::Running() const {
+  return tweener_ && tweener_->FindTween(id_) != nullptr;
+}
 
 Tweener::Tween* Tweener::FindTween(uint64_t id) {
   for (Tween& t : tweens_)
@@ -53,88 +55,54 @@ static SceneObject* Resolve(Handle h) {
   return static_cast<SceneObject*>(HandleTable::Get().Resolve(h, HandleKind::kObject));
 }
 
+TweenRef Tweener::Begin(Kind kind, SceneObject& object, Vec3 from, Vec3 to, float seconds) {
+  Tween t;
+  t.kind = kind;
+  t.object = object.GetHandle();
+  t.from = from;
+  t.to = to;
+  t.duration = seconds;
+  return Add(std::move(t));
+}
+
 TweenRef Tweener::Float(SceneObject& owner, float from, float to, float seconds,
                         std::function<void(float)> onUpdate) {
-  Tween t;
-  t.kind = Kind::kFloat;
-  t.object = owner.GetHandle();
-  t.from = {from, 0, 0};
-  t.to = {to, 0, 0};
-  t.duration = seconds;
-  t.onUpdate = std::move(onUpdate);
-  return Add(std::move(t));
+  TweenRef r = Begin(Kind::kFloat, owner, {from, 0, 0}, {to, 0, 0}, seconds);
+  tweens_.back().onUpdate = std::move(onUpdate);
+  return r;
 }
 
 TweenRef Tweener::Move(SceneObject& object, Vec3 to, float seconds) {
-  Tween t;
-  t.kind = Kind::kMove;
-  t.object = object.GetHandle();
-  t.from = object.GetNode().Position();
-  t.to = to;
-  t.duration = seconds;
-  return Add(std::move(t));
+  return Begin(Kind::kMove, object, object.GetNode().Position(), to, seconds);
 }
 
 TweenRef Tweener::Move(SceneObject& object, SceneObject& target, float seconds) {
-  Tween t;
-  t.kind = Kind::kMoveTo;
-  t.object = object.GetHandle();
-  t.target = target.GetHandle();
-  t.from = object.GetNode().Position();
-  t.to = target.GetNode().Position();
-  t.duration = seconds;
-  return Add(std::move(t));
+  TweenRef r = Begin(Kind::kMoveTo, object, object.GetNode().Position(),
+                     target.GetNode().Position(), seconds);
+  tweens_.back().target = target.GetHandle();
+  return r;
 }
 
 TweenRef Tweener::MoveLocal(SceneObject& object, Vec3 to, float seconds) {
-  Tween t;
-  t.kind = Kind::kMoveLocal;
-  t.object = object.GetHandle();
-  t.from = object.GetNode().LocalPosition();
-  t.to = to;
-  t.duration = seconds;
-  return Add(std::move(t));
+  return Begin(Kind::kMoveLocal, object, object.GetNode().LocalPosition(), to, seconds);
 }
 
 TweenRef Tweener::MoveLocalY(SceneObject& object, float y, float seconds) {
-  Tween t;
-  t.kind = Kind::kMoveLocalY;
-  t.object = object.GetHandle();
-  t.from = {object.GetNode().LocalPosition().y, 0, 0};
-  t.to = {y, 0, 0};
-  t.duration = seconds;
-  return Add(std::move(t));
+  return Begin(Kind::kMoveLocalY, object, {object.GetNode().LocalPosition().y, 0, 0}, {y, 0, 0},
+               seconds);
 }
 
 TweenRef Tweener::Rotate(SceneObject& object, Vec3 eulerTo, float seconds) {
-  Tween t;
-  t.kind = Kind::kRotate;
-  t.object = object.GetHandle();
-  t.from = object.GetNode().Euler();
-  t.to = eulerTo;
-  t.duration = seconds;
-  return Add(std::move(t));
+  return Begin(Kind::kRotate, object, object.GetNode().Euler(), eulerTo, seconds);
 }
 
-TweenRef Tweener::RotateAroundLocal(SceneObject& object, Vec3 axis, float degrees,
-                                    float seconds) {
-  Tween t;
-  t.kind = Kind::kRotateAround;
-  t.object = object.GetHandle();
-  t.from = axis;
-  t.to = {degrees, 0, 0};
-  t.duration = seconds;
-  return Add(std::move(t));
+// The axis rides in `from`, the angle in `to.x`.
+TweenRef Tweener::RotateAroundLocal(SceneObject& object, Vec3 axis, float degrees, float seconds) {
+  return Begin(Kind::kRotateAround, object, axis, {degrees, 0, 0}, seconds);
 }
 
 TweenRef Tweener::Scale(SceneObject& object, Vec3 to, float seconds) {
-  Tween t;
-  t.kind = Kind::kScale;
-  t.object = object.GetHandle();
-  t.from = object.GetNode().LocalScale();
-  t.to = to;
-  t.duration = seconds;
-  return Add(std::move(t));
+  return Begin(Kind::kScale, object, object.GetNode().LocalScale(), to, seconds);
 }
 
 void Tweener::Cancel(SceneObject& object) {
@@ -155,14 +123,16 @@ bool Tweener::IsTweening(const SceneObject& object) const {
 
 size_t Tweener::RunningCount() const {
   size_t n = 0;
-  for (const Tween& t : tweens_) n += t.dead ? 0 : 1;
+  for (const Tween& t : tweens_)
+    n += t.dead ? 0 : 1;
   return n;
 }
 
 void Tweener::Clear() {
   if (updating_) {
     // From a callback: the running update still walks the list, so end them in place.
-    for (Tween& t : tweens_) t.dead = true;
+    for (Tween& t : tweens_)
+      t.dead = true;
     dirty_ = true;
     return;
   }
@@ -252,8 +222,9 @@ void Tweener::Update(float dt) {
   }
   updating_ = false;
   if (dirty_) {
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead; }),
-                  tweens_.end());
+    tweens_.erase(
+        std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead; }),
+        tweens_.end());
     dirty_ = false;
   }
 }

@@ -65,8 +65,16 @@ class Tweener {
 
  private:
   friend class TweenRef;
-  enum class Kind : uint8_t { kFloat, kMove, kMoveTo, kMoveLocal, kMoveLocalY, kRotate,
-                              kRotateAround, kScale };
+  enum class Kind : uint8_t {
+    kFloat,
+    kMove,
+    kMoveTo,
+    kMoveLocal,
+    kMoveLocalY,
+    kRotate,
+    kRotateAround,
+    kScale
+  };
   struct Tween {
     uint64_t id = 0;
     Kind kind = Kind::kFloat;
@@ -83,6 +91,7 @@ class Tweener {
     std::function<void(float)> onUpdate;
     std::function<void()> onComplete;
   };
+  TweenRef Begin(Kind kind, SceneObject& object, Vec3 from, Vec3 to, float seconds);
   TweenRef Add(Tween t);
   Tween* FindTween(uint64_t id);
   // Returns false when the tween's object is gone.

@@ -22,7 +22,8 @@ class RunnerSim : public ::testing::Test {
   std::vector<Json> Trace(const std::string& name) const {
     std::vector<Json> lines;
     std::istringstream in(Read(name));
-    for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(Json::parse(line));
     return lines;
   }
   int Run(std::vector<std::string> args) {
@@ -43,33 +44,50 @@ const char* kWinThenContinue = R"({"screen": [540, 960], "events": [
 
 TEST_F(RunnerSim, PlaysBootLevelOneAWinAndContinuesToLevelTwo) {
   Write("input.json", kWinThenContinue);
-  ASSERT_EQ(Run({"sim", "--input", File("input.json"), "--settings", File("settings.json"), "--trace",
-                 File("trace.jsonl"), "--analytics", File("analytics.jsonl"), "--seconds", "3"}),
-            0)
+  ASSERT_EQ(
+      Run({"sim", "--input", File("input.json"), "--settings", File("settings.json"), "--trace",
+           File("trace.jsonl"), "--analytics", File("analytics.jsonl"), "--seconds", "3"}),
+      0)
       << err_.str();
   std::vector<std::string> seen;
   for (const Json& e : Trace("trace.jsonl")) {
     ASSERT_TRUE(e.contains("frame") && e.contains("time")) << e.dump();
     std::string event = e["event"];
     if (event == "log") seen.push_back("log " + e["text"].get<std::string>());
-    if (event == "scene") seen.push_back("scene " + e["name"].get<std::string>() + " " + e["index"].dump());
-    if (event == "analytics") seen.push_back("report " + e["report"].get<std::string>() + " " + e["level"].get<std::string>());
+    if (event == "scene")
+      seen.push_back("scene " + e["name"].get<std::string>() + " " + e["index"].dump());
+    if (event == "analytics")
+      seen.push_back("report " + e["report"].get<std::string>() + " " +
+                     e["level"].get<std::string>());
     if (event == "sound") seen.push_back("sound " + e["clip"].get<std::string>());
-    if (event == "active") seen.push_back(e["object"].get<std::string>() + (e["active"] ? " on" : " off"));
+    if (event == "active")
+      seen.push_back(e["object"].get<std::string>() + (e["active"] ? " on" : " off"));
     if (event == "warning") seen.push_back("warning " + e["text"].get<std::string>());
   }
-  const std::vector<std::string> expected = {
-      "scene Boot 0",       "log 0 loading",         "scene Level1 1",       "report level_started level",
-      "Canvas/InGamePanel off", "report level_finished 1", "sound win",       "Canvas/WinPanel on",
-      "log 1 loading",      "scene Level2 2",        "report level_started level"};
+  const std::vector<std::string> expected = {"scene Boot 0",
+                                             "log 0 loading",
+                                             "scene Level1 1",
+                                             "report level_started level",
+                                             "Canvas/InGamePanel off",
+                                             "report level_finished 1",
+                                             "sound win",
+                                             "Canvas/WinPanel on",
+                                             "log 1 loading",
+                                             "scene Level2 2",
+                                             "report level_started level"};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(Json::parse(Read("settings.json")), (Json{{"PlayerLevel", 2}}));
   // The analytics log holds the same reports, without the trace's frame and time.
   std::istringstream reports(Read("analytics.jsonl"));
   std::vector<Json> lines;
-  for (std::string l; std::getline(reports, l);) lines.push_back(Json::parse(l));
+  for (std::string l; std::getline(reports, l);)
+    lines.push_back(Json::parse(l));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], (Json{{"report", "level_finished"}, {"won", true}, {"score", 45.0}, {"level", "1"}, {"properties", Json::object()}}));
+  EXPECT_EQ(lines[1], (Json{{"report", "level_finished"},
+                            {"won", true},
+                            {"score", 45.0},
+                            {"level", "1"},
+                            {"properties", Json::object()}}));
   EXPECT_EQ(out_.str().find("0 loading\n"), 0u);
 }
 
@@ -78,8 +96,8 @@ TEST_F(RunnerSim, SameInputAndSeedGiveTheSameTraceStateAndHash) {
   std::string traces[2], dumps[2], hashes[2];
   for (int i = 0; i < 2; ++i) {
     std::string n = std::to_string(i);
-    ASSERT_EQ(Run({"sim", "--input", File("input.json"), "--seed", "7", "--trace", File("t" + n), "--dump-state",
-                   File("d" + n), "--hash", "--seconds", "2.5"}),
+    ASSERT_EQ(Run({"sim", "--input", File("input.json"), "--seed", "7", "--trace", File("t" + n),
+                   "--dump-state", File("d" + n), "--hash", "--seconds", "2.5"}),
               0)
         << err_.str();
     traces[i] = Read("t" + n);
@@ -142,12 +160,14 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
       {{"sim", "--input", File("none.json")}, "none.json: cannot be read"},
       {{"sim", "--input", File("bad.json")}, "bad.json: at /events/0/pointer"},
       {{"sim", "--input", File("garbage.json")}, "garbage.json: not valid JSON"},
-      {{"sim", "--scene", "Level9"}, "--scene Level9: neither a scene of the build list nor a scene file"},
+      {{"sim", "--scene", "Level9"},
+       "--scene Level9: neither a scene of the build list nor a scene file"},
       {{"sim", "--content", File("nowhere")}, "does not exist"},
   };
   for (const Case& c : cases) {
     std::string line;
-    for (const auto& a : c.args) line += a + " ";
+    for (const auto& a : c.args)
+      line += a + " ";
     EXPECT_EQ(Run(c.args), 2) << line;
     EXPECT_NE(err_.str().find(c.message), std::string::npos) << line << "\n" << err_.str();
   }
@@ -156,14 +176,18 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
 }
 
 TEST_F(RunnerSim, AStartSceneCanBeALevelOfTheListOrAFile) {
-  ASSERT_EQ(Run({"sim", "--scene", "Level3", "--trace", File("t"), "--seconds", "0.1"}), 0) << err_.str();
+  ASSERT_EQ(Run({"sim", "--scene", "Level3", "--trace", File("t"), "--seconds", "0.1"}), 0)
+      << err_.str();
   EXPECT_EQ(Trace("t")[0]["name"], "Level3");
   EXPECT_EQ(Trace("t")[0]["index"], 3);
   // A scene file outside the build list (as the editor saves them) restarts from its file.
-  std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "scenes" / "Level2.json", dir_ / "Mine.json");
-  Write("input.json", R"({"events": [{"t": 0.1, "call": "GameManager.Lose"}, {"t": 1.5, "call": "GameManager.RestartLevel"}]})");
-  ASSERT_EQ(Run({"sim", "--scene", File("Mine.json"), "--input", File("input.json"), "--trace", File("t"),
-                 "--seconds", "2"}),
+  std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "scenes" / "Level2.json",
+                        dir_ / "Mine.json");
+  Write(
+      "input.json",
+      R"({"events": [{"t": 0.1, "call": "GameManager.Lose"}, {"t": 1.5, "call": "GameManager.RestartLevel"}]})");
+  ASSERT_EQ(Run({"sim", "--scene", File("Mine.json"), "--input", File("input.json"), "--trace",
+                 File("t"), "--seconds", "2"}),
             0)
       << err_.str();
   int mine = 0;

@@ -25,8 +25,10 @@ class LevelFlow : public ::testing::Test {
     dir_ = std::make_unique<testsupport::TempDir>("flow-test");
     root_ = dir_->Path();
     std::filesystem::create_directories(root_ / "content" / "scenes");
-    std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "templates", root_ / "content" / "templates");
-    std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "sounds", root_ / "content" / "sounds");
+    std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "templates",
+                          root_ / "content" / "templates");
+    std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "sounds",
+                          root_ / "content" / "sounds");
     settings_ = root_ / "config" / "settings.json";
   }
   void TearDown() override {
@@ -48,7 +50,7 @@ class LevelFlow : public ::testing::Test {
             "loseSound": "sounds/lose.wav", "playText": "Canvas/InGamePanel/PlayText"}},
           {"type": "AudioSource"}]},
         {"name": "Player", "behaviours": [{"type": "PlayerMove", "fields": {"balance": )"
-                                                                    << balance << R"(}}]},
+                                                                     << balance << R"(}}]},
         {"name": "Canvas", "template": "templates/LevelCanvas.json"}]})";
     }
     std::ofstream(root_ / "content" / "build.json") << Json{{"scenes", list}}.dump();
@@ -64,7 +66,8 @@ class LevelFlow : public ::testing::Test {
     config.contentDir = root_ / "content";
     config.settingsFile = settings_;
     host_ = std::make_unique<host::Host>(config);
-    host_->GetTrace().SetSink([this](const std::string& line) { trace_.push_back(Json::parse(line)); });
+    host_->GetTrace().SetSink(
+        [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
     host_->GetLog().SetDebugOut({});
     host_->GetLog().SetWarningOut({});
     std::string error;
@@ -72,7 +75,8 @@ class LevelFlow : public ::testing::Test {
   }
 
   void Run(double seconds) {
-    for (int i = 0, n = static_cast<int>(seconds * 60 + 0.5); i < n; ++i) host_->RunFrame(1.0 / 60);
+    for (int i = 0, n = static_cast<int>(seconds * 60 + 0.5); i < n; ++i)
+      host_->RunFrame(1.0 / 60);
   }
   void Call(const std::string& binding) {
     host::CallBinding b;
@@ -111,11 +115,11 @@ TEST_F(LevelFlow, BootChoosesTheLevelTheCounterNames) {
     int warnings;
   };
   const Case cases[] = {
-      {"", 3, "0 loading", "L1", 0},                        // first start: key absent
-      {R"({"PlayerLevel": 7})", 5, "6 loading", "L2", 0},   // 6 wraps to 1
-      {R"({"PlayerLevel": 4})", 3, "3 loading", "L1", 0},   // counter L + 1 wraps to the first
-      {R"({"PlayerLevel": 3})", 3, "2 loading", "L3", 0},   // the last level, no wrap
-      {R"({"PlayerLevel": 0})", 3, "0 loading", "L1", 1},   // below 1 reads as 1
+      {"", 3, "0 loading", "L1", 0},                       // first start: key absent
+      {R"({"PlayerLevel": 7})", 5, "6 loading", "L2", 0},  // 6 wraps to 1
+      {R"({"PlayerLevel": 4})", 3, "3 loading", "L1", 0},  // counter L + 1 wraps to the first
+      {R"({"PlayerLevel": 3})", 3, "2 loading", "L3", 0},  // the last level, no wrap
+      {R"({"PlayerLevel": 0})", 3, "0 loading", "L1", 1},  // below 1 reads as 1
       {R"({"PlayerLevel": -5})", 3, "0 loading", "L1", 1},
   };
   for (const Case& c : cases) {
@@ -131,9 +135,11 @@ TEST_F(LevelFlow, BootChoosesTheLevelTheCounterNames) {
     ASSERT_GE(logs.size(), 1u);
     EXPECT_EQ(logs[0]["text"], c.logLine);
     EXPECT_EQ(host_->ActiveScene().Name(), c.scene);
-    // The manager reads the counter too, yet the bad value is reported once, and never as a log line.
+    // The manager reads the counter too, yet the bad value is reported once, and never as a log
+    // line.
     EXPECT_EQ(Events("warning").size(), static_cast<size_t>(c.warnings));
-    for (const Json& w : Events("warning")) EXPECT_NE(w["text"].get<std::string>().find("below 1"), std::string::npos);
+    for (const Json& w : Events("warning"))
+      EXPECT_NE(w["text"].get<std::string>().find("below 1"), std::string::npos);
     EXPECT_EQ(logs.size(), 1u);
   }
 }
@@ -272,7 +278,9 @@ TEST_F(LevelFlow, ABuildListWithoutLevelsIsAStartUpError) {
   std::ofstream(root_ / "content" / "build.json") << R"({"scenes": ["scenes/Boot.json"]})";
   host::BuildList list;
   std::string error;
-  ASSERT_TRUE(host::BuildList::Load(host::ContentRoot(root_ / "content"), "build.json", list, error)) << error;
+  ASSERT_TRUE(
+      host::BuildList::Load(host::ContentRoot(root_ / "content"), "build.json", list, error))
+      << error;
   EXPECT_FALSE(game::CheckBuildList(list, error));
   EXPECT_NE(error.find("no level scene"), std::string::npos);
   // Even run anyway, the boot scene's choice does not divide by zero: it warns and stays.

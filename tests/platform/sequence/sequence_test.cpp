@@ -273,7 +273,8 @@ TEST_F(Sequences, ClearFromInsideASequenceEndsEveryOneOnce) {
   host::BeginSequence(a, Steps(&trace, "late", {0.5f}));
   host::BeginSequence(a, Steps(&trace, "waiting", {5.0f}));
   f.Steps(400);
-  EXPECT_THAT(trace.steps, ElementsAre("early.0@0", "late.0@0", "waiting.0@0", "early.1@30", "clear@30"));
+  EXPECT_THAT(trace.steps,
+              ElementsAre("early.0@0", "late.0@0", "waiting.0@0", "early.1@30", "clear@30"));
   EXPECT_EQ(trace.freed, 4);  // each destroyed once (ASan reports a second time)
   EXPECT_EQ(f.scheduler.WaitingCount(), 0u);
 }
