@@ -81,7 +81,7 @@ bool Host::Start(std::string& error) {
       }
       file = f;
       name = SceneNameOfPath(config_.startScene);
-      index = sceneManager_->List().IndexOf(name);
+      index = -1;  // a file, even one named like a listed scene, is not in the build list
       return LoadAndActivate(file, name, index, error);
     }
   }
