@@ -17,6 +17,7 @@ host::Ref<GameManager> GameManager::gm;
 void GameManager::OnCreate() {
   gm = this;
   level = ReadLevelCounter(*this);
+  counter_ = level;
   Service<host::Analytics>().LevelStarted("level");
 }
 
@@ -30,7 +31,10 @@ void GameManager::OnFirstActive() {
 }
 
 void GameManager::ContinueButton() {
-  level += 1;
+  // From the counter, not from `level`: once a scene choice has run, `level` holds a wrapped
+  // index, and adding 1 to that would store a smaller counter on a second press.
+  counter_ += 1;
+  level = counter_;
   Service<host::SettingsStore>().SetInt(kPlayerLevelKey, level);
   LoadScene();
 }

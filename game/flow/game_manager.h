@@ -59,6 +59,7 @@ class GameManager : public host::Behaviour {
   host::Sequence LoseDelay();
 
   int32_t level = 0;
+  int32_t counter_ = 0;  // the counter as last read or stored by this manager
   bool isFinish = false;
   bool settled_ = false;
 };

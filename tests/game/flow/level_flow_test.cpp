@@ -177,6 +177,12 @@ TEST_F(LevelFlow, ContinueWithOneLevelRaisesTheCounterButStaysOnTheWinPanel) {
   EXPECT_EQ(StoredCounter(), 2);
   EXPECT_EQ(host_->SceneLoads(), loads);
   EXPECT_TRUE(Active("Canvas/WinPanel"));
+  // The panel is still there to press again: the counter keeps rising, never falls back.
+  Call("GameManager.ContinueButton");
+  Run(0.1);
+  EXPECT_EQ(StoredCounter(), 3);
+  Call("GameManager.ContinueButton");
+  EXPECT_EQ(StoredCounter(), 4);
 }
 
 TEST_F(LevelFlow, RestartReloadsTheActiveLevelAndLeavesTheCounter) {
