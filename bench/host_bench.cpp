@@ -233,7 +233,10 @@ struct SteadyLevelFixture {
   bool Ready() const { return error.empty(); }
 };
 
+// Argument 1 drags the pointer across the screen meanwhile, as a player steering does, so the
+// input and interface ray test are counted too.
 void BM_SteadyLevelFrame(benchmark::State& state) {
+  const bool dragging = state.range(0) != 0;
   SteadyLevelFixture f;
   if (!f.Ready()) {
     state.SkipWithError(f.error.c_str());
@@ -243,9 +246,20 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
   const size_t warnings = static_cast<size_t>(f.host->GetLog().WarningCount());
   bench::ResetAllocCounts();
   bench::TraceAllocations(allocationTraces);
+  int64_t frame = 0;
   for (auto _ : state) {
     // Only the frame itself is counted, never the benchmark library's own bookkeeping.
     bench::CountingScope counting;
+    if (dragging) {
+      host::Input& input = f.host->GetInput();
+      const int64_t phase = frame++ % 30;
+      if (phase == 0)
+        input.PointerDown(200, 800);
+      else if (phase < 15)
+        input.PointerMove(200.0f + 10.0f * static_cast<float>(phase), 800);
+      else if (phase == 15)
+        input.PointerUp();
+    }
     f.host->RunFrame(kHostFrame);
   }
   const bench::AllocCounts counts = bench::CurrentAllocCounts();
@@ -259,7 +273,7 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
   state.counters["warnings"] =
       static_cast<double>(static_cast<size_t>(f.host->GetLog().WarningCount()) - warnings);
 }
-BENCHMARK(BM_SteadyLevelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyLevelFrame)->ArgName("dragging")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Takes this program's own flag out of argv before the benchmark library sees it.
 void TakeOwnFlags(int& argc, char** argv) {

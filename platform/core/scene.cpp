@@ -290,11 +290,12 @@ void Scene::DestroyNow(SceneObject& o) {
     DisablePass(o);
   } else {
     // Inactive objects still end their sequences.
-    VisitAll(o, [](SceneObject& x) {
+    auto bump = [](SceneObject& x) {
       for (auto& b : x.behaviours_)
         ++b->deactivations_;
       return true;
-    });
+    };
+    VisitAll(o, bump);
   }
   DestroyMoments(o);
   o.node_.Detach();
@@ -366,18 +367,6 @@ SceneObject* Scene::FindObject(std::string_view path) const {
     if (n && !n->GetObject().pendingDestroy_) return &n->GetObject();
   }
   return nullptr;
-}
-
-bool Scene::VisitAll(SceneObject& o, const std::function<bool(SceneObject&)>& fn) {
-  if (!fn(o)) return false;
-  for (Node* c : o.node_.Children())
-    if (!VisitAll(c->GetObject(), fn)) return false;
-  return true;
-}
-
-void Scene::ForEachObject(const std::function<bool(SceneObject&)>& fn) const {
-  for (SceneObject* r : roots_)
-    if (!VisitAll(*r, fn)) return;
 }
 
 }  // namespace host

@@ -90,8 +90,13 @@ class Scene {
       return true;
     });
   }
-  // Visits every object (active or not) in scene order; fn returns false to stop.
-  void ForEachObject(const std::function<bool(SceneObject&)>& fn) const;
+  // Visits every object (active or not) in scene order; fn returns false to stop. A template,
+  // so a visit from the pointer's ray test allocates nothing.
+  template <class Fn>
+  void ForEachObject(Fn&& fn) const {
+    for (SceneObject* r : roots_)
+      if (!VisitAll(*r, fn)) return;
+  }
 
   // Called when an object's own flag changes while moments are not held (for the trace).
   std::function<void(SceneObject&, bool)> onActiveChanged;
@@ -132,7 +137,13 @@ class Scene {
       if (!VisitActive(c->GetObject(), fn)) return false;
     return true;
   }
-  static bool VisitAll(SceneObject& o, const std::function<bool(SceneObject&)>& fn);
+  template <class Fn>
+  static bool VisitAll(SceneObject& o, Fn& fn) {
+    if (!fn(o)) return false;
+    for (Node* c : o.node_.Children())
+      if (!VisitAll(c->GetObject(), fn)) return false;
+    return true;
+  }
 
   std::string name_;
   int32_t buildIndex_ = -1;
