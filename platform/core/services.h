@@ -1,11 +1,10 @@
 #pragma once
 // The host's services (scheduler, tweens, scene manager, settings, audio, ...) as the behaviours
 // of a scene reach them. The core knows them only by type; the host registers the instances.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
-#include <typeindex>
 #include <typeinfo>
-#include <utility>
 #include <vector>
 
 namespace host {
@@ -14,18 +13,15 @@ class Services {
  public:
   template <class S>
   void Provide(S* service) {
-    for (auto& e : entries_)
-      if (e.first == std::type_index(typeid(S))) {
-        e.second = service;
-        return;
-      }
-    entries_.emplace_back(std::type_index(typeid(S)), service);
+    const size_t slot = Slot<S>();
+    if (slot >= entries_.size()) entries_.resize(slot + 1, nullptr);
+    entries_[slot] = service;
   }
+  // Behaviours ask every frame, so a look-up is one index, not a search.
   template <class S>
   S* Find() const {
-    for (const auto& e : entries_)
-      if (e.first == std::type_index(typeid(S))) return static_cast<S*>(e.second);
-    return nullptr;
+    const size_t slot = Slot<S>();
+    return slot < entries_.size() ? static_cast<S*>(entries_[slot]) : nullptr;
   }
   // A missing service is a fault of the host's set-up, not of the game: say which one.
   template <class S>
@@ -35,7 +31,17 @@ class Services {
   }
 
  private:
-  std::vector<std::pair<std::type_index, void*>> entries_;
+  // One slot number per service type, handed out on first use.
+  static size_t NextSlot() {
+    static size_t next = 0;
+    return next++;
+  }
+  template <class S>
+  static size_t Slot() {
+    static const size_t slot = NextSlot();
+    return slot;
+  }
+  std::vector<void*> entries_;
 };
 
 }  // namespace host
