@@ -29,7 +29,7 @@ TweenRef& TweenRef::SetLoopPingPong() {
   if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->pingPong = true;
   return *this;
 }
-TweenRef& TweenRef::OnComplete(std::function<void()> fn) {
+TweenRef& TweenRef::OnComplete(CompleteFn fn) {
   if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->onComplete = std::move(fn);
   return *this;
 }
@@ -66,7 +66,7 @@ TweenRef Tweener::Begin(Kind kind, SceneObject& object, Vec3 from, Vec3 to, floa
 }
 
 TweenRef Tweener::Float(SceneObject& owner, float from, float to, float seconds,
-                        std::function<void(float)> onUpdate) {
+                        UpdateFn onUpdate) {
   TweenRef r = Begin(Kind::kFloat, owner, {from, 0, 0}, {to, 0, 0}, seconds);
   tweens_.back().onUpdate = std::move(onUpdate);
   return r;

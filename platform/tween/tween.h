@@ -6,10 +6,10 @@
 // begun. Tweens are tied to a scene object: cancelling that object's tweens, or destroying it,
 // ends them without their completion calls.
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "platform/core/handle.h"
+#include "platform/core/inline_function.h"
 #include "platform/math/vec3.h"
 
 namespace host {
@@ -18,6 +18,10 @@ class SceneObject;
 class Behaviour;
 
 enum class Ease : uint8_t { kLinear, kInCubic, kInSine };
+
+// Callbacks live inside the tween, so beginning one during play does not allocate.
+using UpdateFn = InlineFunction<void(float)>;
+using CompleteFn = InlineFunction<void()>;
 
 float ApplyEase(Ease ease, float t);
 
@@ -29,7 +33,7 @@ class TweenRef {
   TweenRef() = default;
   TweenRef& SetEase(Ease ease);
   TweenRef& SetLoopPingPong();  // back and forth without end
-  TweenRef& OnComplete(std::function<void()> fn);
+  TweenRef& OnComplete(CompleteFn fn);
   uint64_t Id() const { return id_; }
   bool Running() const;
 
@@ -44,8 +48,7 @@ class Tweener {
  public:
   Tweener() { tweens_.reserve(256); }
 
-  TweenRef Float(SceneObject& owner, float from, float to, float seconds,
-                 std::function<void(float)> onUpdate);
+  TweenRef Float(SceneObject& owner, float from, float to, float seconds, UpdateFn onUpdate);
   TweenRef Move(SceneObject& object, Vec3 to, float seconds);
   TweenRef Move(SceneObject& object, SceneObject& target, float seconds);
   TweenRef MoveLocal(SceneObject& object, Vec3 to, float seconds);
@@ -88,8 +91,8 @@ class Tweener {
     float elapsed = 0;
     Vec3 from, to;
     float applied = 0;  // rotate-around: the angle already turned
-    std::function<void(float)> onUpdate;
-    std::function<void()> onComplete;
+    UpdateFn onUpdate;
+    CompleteFn onComplete;
   };
   TweenRef Begin(Kind kind, SceneObject& object, Vec3 from, Vec3 to, float seconds);
   TweenRef Add(Tween t);
