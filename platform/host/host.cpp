@@ -209,7 +209,7 @@ void Host::RunFrame(double dt) {
   scheduler_.RunDue(clock_.now);
 
   // 5. Tweens.
-  tweener_.Update(static_cast<float>(dt));
+  tweener_.Update(dt);
 
   // 6. End-of-frame destruction.
   scene_->EndOfFrame();

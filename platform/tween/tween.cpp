@@ -92,8 +92,12 @@ TweenRef Tweener::MoveLocalY(SceneObject& object, float y, float seconds) {
                seconds);
 }
 
+// Each angle turns the short way from where it starts: 350 to 10 is a turn of 20 degrees.
 TweenRef Tweener::Rotate(SceneObject& object, Vec3 eulerTo, float seconds) {
-  return Begin(Kind::kRotate, object, object.GetNode().Euler(), eulerTo, seconds);
+  const Vec3 from = object.GetNode().Euler();
+  const Vec3 to{from.x + DeltaAngle(from.x, eulerTo.x), from.y + DeltaAngle(from.y, eulerTo.y),
+                from.z + DeltaAngle(from.z, eulerTo.z)};
+  return Begin(Kind::kRotate, object, from, to, seconds);
 }
 
 // The axis rides in `from`, the angle in `to.x`.
@@ -181,7 +185,7 @@ bool Tweener::Apply(Tween& t, float f) {
   return true;
 }
 
-void Tweener::Update(float dt) {
+void Tweener::Update(double dt) {
   // Tweens begun from a callback join at the next update.
   const size_t n = tweens_.size();
   updating_ = true;
@@ -191,9 +195,10 @@ void Tweener::Update(float dt) {
     float f;
     {
       Tween& t = tweens_[i];
-      t.elapsed = std::min(t.elapsed + dt, t.duration);
-      float linear = t.duration > 0 ? t.elapsed / t.duration : 1.0f;
-      bool atEnd = t.elapsed >= t.duration;
+      const double duration = t.duration;
+      t.elapsed = std::min(t.elapsed + dt, duration);
+      float linear = t.duration > 0 ? static_cast<float>(t.elapsed / duration) : 1.0f;
+      bool atEnd = t.elapsed >= duration;
       float phase = t.forward ? linear : 1.0f - linear;
       f = atEnd ? (t.forward ? 1.0f : 0.0f) : ApplyEase(t.ease, phase);
       if (atEnd) {

@@ -62,7 +62,7 @@ class Tweener {
   bool IsTweening(const SceneObject& object) const;
 
   // Advances every tween begun before this call by dt.
-  void Update(float dt);
+  void Update(double dt);
   void Clear();
   size_t RunningCount() const;
 
@@ -88,7 +88,7 @@ class Tweener {
     Handle object;
     Handle target;
     float duration = 0;
-    float elapsed = 0;
+    double elapsed = 0;  // summed in double: 60 float steps of 1/60 s fall short of 1 s
     Vec3 from, to;
     float applied = 0;  // rotate-around: the angle already turned
     UpdateFn onUpdate;

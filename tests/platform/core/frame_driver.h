@@ -36,7 +36,7 @@ struct FrameDriver {
     scene.RunFirstActives();
     scene.RunFrameStep();
     scheduler.RunDue(clock.now);
-    tweener.Update(static_cast<float>(dt));
+    tweener.Update(dt);
     scene.EndOfFrame();
   }
   void Steps(int n) {

@@ -375,5 +375,30 @@ TEST_F(Tweens, ClearFromACallbackEndsTheRestWithoutTouchingFreedTweens) {
   EXPECT_EQ(completed, 0);
 }
 
+TEST_F(Tweens, RotatingToEulerAnglesTurnsEachAxisTheShortWay) {
+  obj.GetNode().SetLocalEuler({0, 350, 0});
+  tweener.Rotate(obj, {0, 10, 0}, 1);
+  tweener.Update(0.5);
+  // Halfway through a 20-degree turn across 0, not a 340-degree one the long way round.
+  EXPECT_NEAR(host::DeltaAngle(obj.GetNode().Euler().y, 0), 0, 1e-3);
+  tweener.Update(0.5);
+  EXPECT_NEAR(host::DeltaAngle(obj.GetNode().Euler().y, 10), 0, 1e-3);
+  // A pitch read as 350 (that is, -10) up to 20 passes through 0, never upside down.
+  obj.GetNode().SetLocalEuler({-10, 0, 0});
+  tweener.Rotate(obj, {20, 0, 0}, 1);
+  tweener.Update(1.0 / 3);
+  EXPECT_NEAR(host::DeltaAngle(obj.GetNode().Euler().x, 0), 0, 1e-3);
+}
+
+TEST_F(Tweens, ASecondLongTweenAtSixtyFramesASecondTakesSixtyUpdates) {
+  Record(obj, 0, 1, 1);
+  for (int i = 0; i < 59; ++i)
+    tweener.Update(1.0f / 60);  // the float frame time the host passes
+  EXPECT_EQ(completed, 0);
+  tweener.Update(1.0f / 60);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(values.back(), 1.0f);
+}
+
 }  // namespace
 }  // namespace host_test
