@@ -13,15 +13,15 @@ static std::string Lower(std::string_view s) {
 
 void Input::EndFrame() {
   pressed_ = released_ = false;
+  for (Button& b : buttons_)
+    b.pressed = b.released = false;
   scroll_ = 0;
   for (Key& k : keys_)
     k.pressed = k.released = false;
 }
 
 void Input::PointerDown(float x, float y) {
-  pointer_ = {x, y, 0};
-  if (!held_) pressed_ = true;
-  held_ = true;
+  MouseButtonDown(0, x, y);
 }
 
 void Input::PointerMove(float x, float y) {
@@ -29,8 +29,40 @@ void Input::PointerMove(float x, float y) {
 }
 
 void Input::PointerUp() {
-  if (held_) released_ = true;
-  held_ = false;
+  MouseButtonUp(0);
+}
+
+void Input::MouseButtonDown(int button, float x, float y) {
+  if (button < 0 || button >= kButtons) return;
+  pointer_ = {x, y, 0};
+  Button& b = buttons_[button];
+  if (!b.held) b.pressed = true;
+  b.held = true;
+  if (button == 0) {
+    pressed_ = b.pressed;
+    held_ = true;
+  }
+}
+
+void Input::MouseButtonUp(int button) {
+  if (button < 0 || button >= kButtons) return;
+  Button& b = buttons_[button];
+  if (b.held) b.released = true;
+  b.held = false;
+  if (button == 0) {
+    released_ = b.released;
+    held_ = false;
+  }
+}
+
+bool Input::MouseButtonPressed(int button) const {
+  return button >= 0 && button < kButtons && buttons_[button].pressed;
+}
+bool Input::MouseButtonHeld(int button) const {
+  return button >= 0 && button < kButtons && buttons_[button].held;
+}
+bool Input::MouseButtonReleased(int button) const {
+  return button >= 0 && button < kButtons && buttons_[button].released;
 }
 
 // Key names match without regard to case; no allocation, since the game asks every frame.

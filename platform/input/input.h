@@ -17,10 +17,13 @@ class Input {
   // Clears what only lasts one frame (presses, releases, scroll).
   void EndFrame();
 
-  // Backend side.
+  // Backend side. The pointer is touch or mouse button 0; buttons 1 (right) and 2 (middle) are
+  // the editor's, and share the pointer's position.
   void PointerDown(float x, float y);
   void PointerMove(float x, float y);
   void PointerUp();
+  void MouseButtonDown(int button, float x, float y);
+  void MouseButtonUp(int button);
   void KeyDown(std::string_view name);
   void KeyUp(std::string_view name);
   void Scroll(float amount);
@@ -31,6 +34,10 @@ class Input {
   bool PointerHeld() const { return held_; }
   bool PointerReleased() const { return released_; }
   Vec3 PointerPosition() const { return pointer_; }
+  // Mouse buttons 0 to 2; 0 is the pointer. Other numbers read false.
+  bool MouseButtonPressed(int button) const;
+  bool MouseButtonHeld(int button) const;
+  bool MouseButtonReleased(int button) const;
   bool KeyPressed(std::string_view name) const;
   bool KeyHeld(std::string_view name) const;
   bool KeyReleased(std::string_view name) const;
@@ -47,6 +54,11 @@ class Input {
   Key* FindKey(std::string_view name);
   const Key* FindKey(std::string_view name) const;
 
+  struct Button {
+    bool held = false, pressed = false, released = false;
+  };
+  static constexpr int kButtons = 3;
+  Button buttons_[kButtons];  // 0 backs the pointer's flags below
   bool pressed_ = false, held_ = false, released_ = false;
   Vec3 pointer_;
   float scroll_ = 0;

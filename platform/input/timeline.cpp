@@ -73,15 +73,21 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
       std::string extra;
       if (e.contains("pointer")) {
         std::string p = e["pointer"].is_string() ? e["pointer"].get<std::string>() : "";
+        if (e.contains("button")) {
+          const Json& b = e["button"];
+          if (!b.is_number_integer() || b.get<int64_t>() < 0 || b.get<int64_t>() > 2 || p == "move")
+            return fail(at + "/button", "a pointer down or up may name mouse button 0, 1 or 2");
+          ev.button = b.get<int>();
+        }
         if (p == "down" || p == "move") {
           if (!number("x", ev.x) || !number("y", ev.y))
             return fail(at, "a pointer " + p + " needs pixel positions \"x\" and \"y\"");
           ev.kind =
               p == "down" ? TimelineEvent::Kind::kPointerDown : TimelineEvent::Kind::kPointerMove;
-          extra = onlyKeys({"pointer", "x", "y"});
+          extra = onlyKeys({"pointer", "x", "y", "button"});
         } else if (p == "up") {
           ev.kind = TimelineEvent::Kind::kPointerUp;
-          extra = onlyKeys({"pointer", "x", "y"});
+          extra = onlyKeys({"pointer", "x", "y", "button"});
           if (number("x", ev.x) != number("y", ev.y))
             return fail(at, "a pointer up gives both \"x\" and \"y\" or neither");
           ev.text = e.contains("x") ? "at" : "";
@@ -127,14 +133,14 @@ void InputTimeline::Apply(double now, Input& input, std::vector<std::string>& ca
     const TimelineEvent& e = events_[next_++];
     switch (e.kind) {
       case TimelineEvent::Kind::kPointerDown:
-        input.PointerDown(e.x, e.y);
+        input.MouseButtonDown(e.button, e.x, e.y);
         break;
       case TimelineEvent::Kind::kPointerMove:
         input.PointerMove(e.x, e.y);
         break;
       case TimelineEvent::Kind::kPointerUp:
         if (!e.text.empty()) input.PointerMove(e.x, e.y);
-        input.PointerUp();
+        input.MouseButtonUp(e.button);
         break;
       case TimelineEvent::Kind::kKeyDown:
         input.KeyDown(e.text);

@@ -13,6 +13,7 @@ struct TimelineEvent {
   double t = 0;
   Kind kind = Kind::kCall;
   float x = 0, y = 0;  // pointer
+  int button = 0;      // pointer down and up: the mouse button, 0 being the pointer itself
   std::string text;    // key name or call target
   float amount = 0;    // scroll
 };

@@ -34,6 +34,24 @@ TEST(Input, PressAndReleaseLastOneFrameHoldLastsUntilRelease) {
   EXPECT_FALSE(in.PointerHeld());
 }
 
+TEST(Input, TheRightButtonIsNotThePointer) {
+  host::Input in;
+  in.MouseButtonDown(1, 30, 40);
+  EXPECT_TRUE(in.MouseButtonPressed(1));
+  EXPECT_TRUE(in.MouseButtonHeld(1));
+  EXPECT_FALSE(in.PointerHeld());  // steering never sees the editor's look drag
+  EXPECT_EQ(in.PointerPosition(), (host::Vec3{30, 40, 0}));
+  in.PointerDown(50, 60);
+  EXPECT_TRUE(in.MouseButtonHeld(0));
+  EXPECT_TRUE(in.MouseButtonHeld(1));
+  in.EndFrame();
+  in.MouseButtonUp(1);
+  EXPECT_TRUE(in.MouseButtonReleased(1));
+  EXPECT_FALSE(in.PointerReleased());
+  EXPECT_TRUE(in.PointerHeld());
+  EXPECT_FALSE(in.MouseButtonHeld(7));
+}
+
 TEST(Input, KeysByNameIgnoreCaseAndScrollIsPerFrame) {
   host::Input in;
   in.KeyDown("W");
@@ -60,6 +78,7 @@ TEST(InputTimeline, AppliesEventsInTimeOrderUpToNow) {
   ASSERT_TRUE(host::InputTimeline::Parse(R"({"screen": [800, 600], "events": [
       {"t": 1.0, "pointer": "up"},
       {"t": 0.5, "pointer": "down", "x": 270, "y": 800},
+      {"t": 0.7, "pointer": "down", "x": 10, "y": 10, "button": 1},
       {"t": 0.5, "pointer": "move", "x": 300, "y": 800},
       {"t": 2.0, "key": "w", "action": "down"},
       {"t": 3.0, "scroll": -0.5},
@@ -79,6 +98,7 @@ TEST(InputTimeline, AppliesEventsInTimeOrderUpToNow) {
   in.EndFrame();
   t.Apply(1.0, in, calls);
   EXPECT_TRUE(in.PointerReleased());
+  EXPECT_TRUE(in.MouseButtonHeld(1));
   t.Apply(3.0, in, calls);
   EXPECT_TRUE(in.KeyHeld("w"));
   EXPECT_FLOAT_EQ(in.Axis("Mouse ScrollWheel"), -0.5f);
@@ -110,6 +130,10 @@ TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
       {R"({"events": [{"t": 1, "call": "Win"}]})", "at /events/0/call"},
       {R"({"events": [{"t": 1}]})", "needs one of"},
       {R"({"events": [{"t": 1, "scroll": 1, "x": 3}]})", "at /events/0/x"},
+      {R"({"events": [{"t": 1, "pointer": "down", "x": 1, "y": 1, "button": 3}]})",
+       "at /events/0/button"},
+      {R"({"events": [{"t": 1, "pointer": "move", "x": 1, "y": 1, "button": 1}]})",
+       "at /events/0/button"},
   };
   for (const Case& c : cases) {
     host::InputTimeline t;
