@@ -15,6 +15,9 @@
 
 namespace host {
 
+// The name of an object made without one.
+inline constexpr std::string_view kDefaultObjectName = "New Object";
+
 struct FrameClock {
   double now = 0;       // seconds since the host started
   float frameTime = 0;  // the running frame's time step
@@ -37,7 +40,8 @@ class Scene {
   void SetClock(const FrameClock* clock) { clock_ = clock ? clock : &defaultClock_; }
 
   // Objects start active; under an inactive parent they are inactive in the scene.
-  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+  SceneObject& CreateObject(std::string name = std::string(kDefaultObjectName),
+                            SceneObject* parent = nullptr);
 
   template <class T>
   T& AddBehaviour(SceneObject& object) {

@@ -26,6 +26,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/io/json_util.h"
 #include "platform/math/color.h"
+#include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 
 namespace host {
@@ -262,6 +263,116 @@ struct FieldCodec<const A*, std::enable_if_t<sizeof(A::kAssetKind) != 0>> {
   }
   static Json Write(const A* const& v) { return v ? Json(v->path) : Json(nullptr); }
   static void Copy(const A*& d, const A* const& s, const CopyMap&) { d = s; }
+};
+
+// Rotations as a quaternion [x, y, z, w]; a scene sets rotations as Euler angles on objects, so
+// this serves behaviours' own remembered rotations in the state dump.
+template <>
+struct FieldCodec<Quat> {
+  static constexpr const char* kKind = "rotation [x, y, z, w]";
+  static void Read(Quat& v, const Json& j, const std::string& at, LoadContext&) {
+    float f[4];
+    ReadFloats(f, 4, j, at, "[x, y, z, w]");
+    v = Quat{f[0], f[1], f[2], f[3]}.Normalized();
+  }
+  static Json Write(const Quat& v) { return JsonQuat(v); }
+  static void Copy(Quat& d, const Quat& s, const CopyMap&) { d = s; }
+};
+
+// Enumerations by name. A type opts in with its names:
+//   template <> struct host::EnumNames<PlayerState> {
+//     static constexpr std::pair<PlayerState, const char*> kNames[] = {{PlayerState::RED2, "RED2"},
+//     ...};
+//   };
+// A file gives the name (or the number the name stands for); the dump writes the name.
+template <class E>
+struct EnumNames;
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E> && sizeof(EnumNames<E>) != 0>> {
+  static constexpr const char* kKind = "name";
+  static void Read(E& v, const Json& j, const std::string& at, LoadContext&) {
+    for (const auto& [value, name] : EnumNames<E>::kNames) {
+      if ((j.is_string() && j.get<std::string>() == name) ||
+          (j.is_number_integer() && j.get<int64_t>() == static_cast<int64_t>(value))) {
+        v = value;
+        return;
+      }
+    }
+    std::string names;
+    for (const auto& [value, name] : EnumNames<E>::kNames)
+      names += std::string(names.empty() ? "" : ", ") + name;
+    throw LoadError(at, "expected one of " + names + ", found " + JsonPreview(j));
+  }
+  static Json Write(const E& v) {
+    for (const auto& [value, name] : EnumNames<E>::kNames)
+      if (value == v) return name;
+    return static_cast<int64_t>(v);
+  }
+  static void Copy(E& d, const E& s, const CopyMap&) { d = s; }
+};
+
+// Plain records (a struct of fields, such as an entry of a list a scene fills), read as a JSON
+// object. A type opts in with `static void DescribeRecord(RecordBuilder<T>& r)` declaring its
+// fields with r.Field("name", &T::member).
+template <class T>
+class RecordBuilder {
+ public:
+  struct Entry {
+    std::string name;
+    std::function<void(T&, const Json&, const std::string&, LoadContext&)> read;
+    std::function<Json(const T&)> write;
+    std::function<void(T&, const T&, const CopyMap&)> copy;
+  };
+  template <class V>
+  void Field(std::string name, V T::*member) {
+    using Codec = FieldCodec<V>;
+    entries.push_back(
+        {std::move(name),
+         [member](T& r, const Json& j, const std::string& at, LoadContext& ctx) {
+           Codec::Read(r.*member, j, at, ctx);
+         },
+         [member](const T& r) { return Codec::Write(r.*member); },
+         [member](T& d, const T& s, const CopyMap& m) { Codec::Copy(d.*member, s.*member, m); }});
+  }
+  std::vector<Entry> entries;
+};
+
+template <class T>
+const std::vector<typename RecordBuilder<T>::Entry>& RecordFields() {
+  static const std::vector<typename RecordBuilder<T>::Entry> fields = [] {
+    RecordBuilder<T> b;
+    T::DescribeRecord(b);
+    return std::move(b.entries);
+  }();
+  return fields;
+}
+
+template <class T>
+struct FieldCodec<
+    T, std::enable_if_t<std::is_class_v<T> &&
+                        std::is_invocable_v<decltype(&T::DescribeRecord), RecordBuilder<T>&>>> {
+  static constexpr const char* kKind = "record";
+  static void Read(T& v, const Json& j, const std::string& at, LoadContext& ctx) {
+    Expect(j.is_object(), at, "an object of the record's fields", j);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const typename RecordBuilder<T>::Entry* entry = nullptr;
+      for (const auto& e : RecordFields<T>())
+        if (e.name == it.key()) entry = &e;
+      if (!entry) throw LoadError(at + "/" + it.key(), "unknown field '" + it.key() + "'");
+      entry->read(v, it.value(), at + "/" + it.key(), ctx);
+    }
+  }
+  static Json Write(const T& v) {
+    Json j = Json::object();
+    for (const auto& e : RecordFields<T>())
+      j[e.name] = e.write(v);
+    return j;
+  }
+  static void Copy(T& d, const T& s, const CopyMap& m) {
+    for (const auto& e : RecordFields<T>())
+      e.copy(d, s, m);
+  }
 };
 
 template <class V>

@@ -95,6 +95,8 @@ class TextLabel : public Widget {
     t.Field("color", &TextLabel::color);
     t.Field("fontSize", &TextLabel::fontSize);
   }
+  // Text takes the pointer's rays like any widget; a click on a button's label reaches the button.
+  TextLabel() { raycastTarget = true; }
   std::string text;
   ColorRGBA color{0, 0, 0, 1};
   float fontSize = 32;

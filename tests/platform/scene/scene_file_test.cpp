@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +20,28 @@ using host::Json;
 
 int g_created = 0;
 
+enum class Mood { kBad = 0, kGood = 3 };
+
+// An entry of a list the scene fills.
+struct Pairing {
+  static void DescribeRecord(host::RecordBuilder<Pairing>& r) {
+    r.Field("id", &Pairing::id);
+    r.Field("with", &Pairing::with);
+  }
+  int32_t id = -1;
+  host::ObjectRef with;
+};
+
+}  // namespace
+
+template <>
+struct host::EnumNames<Mood> {
+  static constexpr std::pair<Mood, const char*> kNames[] = {{Mood::kBad, "BAD"},
+                                                            {Mood::kGood, "GOOD"}};
+};
+
+namespace {
+
 class Probe : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Probe";
@@ -35,7 +58,10 @@ class Probe : public host::Behaviour {
     t.Field("clip", &Probe::clip);
     t.Field("list", &Probe::list);
     t.Field("objects", &Probe::objects);
+    t.Field("mood", &Probe::mood);
+    t.Field("pairings", &Probe::pairings);
     t.State("hits", &Probe::hits);
+    t.State("facing", &Probe::facing);
     t.Operation("Poke", &Probe::Poke);
   }
   void OnCreate() override { ++g_created; }
@@ -53,7 +79,10 @@ class Probe : public host::Behaviour {
   const host::AudioClip* clip = nullptr;
   std::vector<int32_t> list;
   std::vector<host::ObjectRef> objects;
+  Mood mood = Mood::kBad;
+  std::vector<Pairing> pairings;
   int32_t hits = 0;
+  host::Quat facing = host::Quat::Euler(0, 90, 0);
 };
 
 class Needy : public host::Behaviour {
@@ -104,7 +133,8 @@ TEST_F(ContentDir, ReadsEveryKindOfFieldAndResolvesReferencesInAnyOrder) {
        "behaviours": [{"type": "Probe", "fields": {
           "count": -7, "speed": 2.5, "flag": true, "label": "hi", "offset": [1, 0, -1],
           "tint": "#ff000080", "target": "B/C", "friendProbe": "B", "spawn": "templates/item.json",
-          "clip": "sounds/beep.wav", "list": [1, 2, 3], "objects": ["A", "B/C", null]}}]},
+          "clip": "sounds/beep.wav", "list": [1, 2, 3], "objects": ["A", "B/C", null],
+          "mood": "GOOD", "pairings": [{"id": 4, "with": "B/C"}, {"id": 5}]}}]},
       {"name": "B", "active": false, "behaviours": [{"type": "Probe", "enabled": false}],
        "children": [{"name": "C"}]}]})",
                    scene, error))
@@ -130,6 +160,18 @@ TEST_F(ContentDir, ReadsEveryKindOfFieldAndResolvesReferencesInAnyOrder) {
   ASSERT_EQ(p->objects.size(), 3u);
   EXPECT_EQ(p->objects[1].Get(), scene.FindObject("B/C"));
   EXPECT_EQ(p->objects[2].Get(), nullptr);
+  EXPECT_EQ(p->mood, Mood::kGood);
+  ASSERT_EQ(p->pairings.size(), 2u);
+  EXPECT_EQ(p->pairings[0].with.Get(), scene.FindObject("B/C"));
+  EXPECT_EQ(p->pairings[1].id, 5);
+  EXPECT_EQ(p->pairings[1].with.Get(), nullptr);
+  // The declaration writes what it read: names for enumerations, objects for records.
+  const host::BehaviourType* type = host::TypeRegistry::Global().Find("Probe");
+  auto write = [&](const char* field) { return type->FindField(field)->write(*p); };
+  EXPECT_EQ(write("mood"), "GOOD");
+  EXPECT_EQ(write("pairings").dump(), R"([{"id":4,"with":"B/C"},{"id":5,"with":null}])");
+  EXPECT_EQ(write("tint").dump(), "[1.0,0.0,0.0,0.5019608]");
+  EXPECT_NEAR(write("facing")[1].get<double>(), std::sqrt(0.5), 1e-6);
   EXPECT_EQ(a->Tag(), "Player");
   EXPECT_TRUE(host::Approximately(a->GetNode().Position(), {1, 2, 3}));
   EXPECT_TRUE(host::Approximately(a->GetNode().Forward(), host::Vec3::Right(), 1e-5f));
@@ -251,6 +293,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NamelessObject", R"({"objects": [{"tag": "X"}]})", "/objects/0",
                 "needs a \"name\""},
         BadCase{"SlashInName", R"({"objects": [{"name": "A/B"}]})", "/objects/0/name", "no '/'"},
+        BadCase{
+            "BadEnum",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"mood": "SO-SO"}}]}]})",
+            "/fields/mood", "expected one of BAD, GOOD"},
+        BadCase{
+            "BadRecordField",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"pairings": [{"idd": 1}]}}]}]})",
+            "/fields/pairings/0/idd", "unknown field 'idd'"},
+        BadCase{
+            "DanglingInRecord",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"pairings": [{"with": "Z"}]}}]}]})",
+            "/fields/pairings/0/with", "no object 'Z'"},
         BadCase{
             "BadColour",
             R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"tint": [2, 0, 0]}}]}]})",

@@ -79,12 +79,13 @@ TEST_F(Ui, RaysHitTheTopMostActiveTargetAndClicksCallTheBinding) {
   std::string error;
   ASSERT_TRUE(host::CallBinding::Parse("Handler:UiCounter.Hit", b.onClick, error)) << error;
   auto& label = scene.CreateObject("Label", &button);
-  scene.AddBehaviour<host::TextLabel>(label);  // text takes no rays: the click reaches the button
+  scene.AddBehaviour<host::TextLabel>(label);  // on top, and the click goes through it to the button
 
   std::vector<host::Widget*> hits;
   ui.RaycastAll(scene, 200, 300, hits);
-  ASSERT_EQ(hits.size(), 3u);
-  EXPECT_EQ(&hits[0]->GetObject(), &button);
+  ASSERT_EQ(hits.size(), 4u);
+  EXPECT_EQ(&hits[0]->GetObject(), &label);
+  EXPECT_EQ(&hits[1]->GetObject(), &button);
   EXPECT_EQ(&hits.back()->GetObject(), &back);
   EXPECT_TRUE(ui.IsOverUi(scene, 5, 5));
 
