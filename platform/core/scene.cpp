@@ -67,7 +67,11 @@ void Scene::Reparented(SceneObject& o, bool wasRoot) {
   }
   // Under an inactive parent the object leaves the active state, and the other way round.
   SceneObject* parent = o.Parent();
-  const bool now = o.activeSelf_ && (parent ? parent->activeInScene_ : true);
+  ApplyActiveInScene(o, o.activeSelf_ && (parent ? parent->activeInScene_ : true));
+}
+
+// Moves an object's subtree to its new effective state, with the moments that go with it.
+void Scene::ApplyActiveInScene(SceneObject& o, bool now) {
   if (now == o.activeInScene_ || o.pendingDestroy_) return;
   SetActiveFlags(o, now);
   if (hold_ > 0) return;
@@ -92,20 +96,8 @@ void Scene::SetActive(SceneObject& o, bool active) {
   o.activeSelf_ = active;
   SceneObject* parent = o.Parent();
   bool parentActive = parent ? parent->activeInScene_ : true;
-  bool now = active && parentActive;
   if (hold_ == 0 && onActiveChanged) onActiveChanged(o, active);
-  if (now == o.activeInScene_ || o.pendingDestroy_) {
-    o.activeInScene_ = now;
-    return;
-  }
-  SetActiveFlags(o, now);
-  if (hold_ > 0) return;
-  if (now) {
-    CreatePass(o);
-    EnablePass(o);
-  } else {
-    DisablePass(o);
-  }
+  ApplyActiveInScene(o, active && parentActive);
 }
 
 void Scene::CreatePass(SceneObject& o) {

@@ -115,6 +115,7 @@ class Scene {
   // active state follows its new parent's.
   void Reparented(SceneObject& o, bool wasRoot);
   void SetActive(SceneObject& o, bool active);
+  void ApplyActiveInScene(SceneObject& o, bool now);
   void SetEnabled(Behaviour& b, bool enabled);
   static void SetActiveFlags(SceneObject& o, bool active);
   void CreatePass(SceneObject& o);

@@ -12,6 +12,16 @@
 
 namespace testsupport {
 
+inline void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+inline std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 class TempDir {
  public:
   explicit TempDir(const std::string& tag) {
@@ -35,14 +45,9 @@ class TempDir {
   void Write(const std::string& relative, const std::string& bytes) const {
     std::filesystem::path file = path_ / relative;
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
+    WriteFile(file, bytes);
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Read(const std::string& relative) const { return ReadFile(path_ / relative); }
 
  private:
   std::filesystem::path path_;

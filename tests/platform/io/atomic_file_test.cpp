@@ -24,7 +24,7 @@ class AtomicFileTest : public ::testing::Test {
   void TearDown() override { SetWriteFaultForTesting(nullptr); }
 
   static void Plant(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
+    testsupport::WriteFile(file, bytes);
   }
   static std::string Contents(const fs::path& file) {
     ReadResult read = ReadWholeFile(file);

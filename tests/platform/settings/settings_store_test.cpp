@@ -39,7 +39,7 @@ class SettingsStoreTest : public ::testing::Test {
   SettingsStore Open() { return Open(file_); }
 
   static void Plant(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
+    testsupport::WriteFile(file, bytes);
   }
   static std::string Contents(const fs::path& file) {
     ReadResult read = ReadWholeFile(file);

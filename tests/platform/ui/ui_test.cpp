@@ -79,7 +79,8 @@ TEST_F(Ui, RaysHitTheTopMostActiveTargetAndClicksCallTheBinding) {
   std::string error;
   ASSERT_TRUE(host::CallBinding::Parse("Handler:UiCounter.Hit", b.onClick, error)) << error;
   auto& label = scene.CreateObject("Label", &button);
-  scene.AddBehaviour<host::TextLabel>(label);  // on top, and the click goes through it to the button
+  scene.AddBehaviour<host::TextLabel>(
+      label);  // on top, and the click goes through it to the button
 
   std::vector<host::Widget*> hits;
   ui.RaycastAll(scene, 200, 300, hits);
