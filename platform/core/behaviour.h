@@ -45,6 +45,9 @@ class Behaviour {
   Scene& GetScene() const;
   Handle GetHandle() const { return handle_; }
   std::string_view TypeName() const { return typeName_; }
+  // The MomentBits its type overrides (the physics world delivers trigger entries only to those
+  // that take them).
+  uint32_t Moments() const { return moments_; }
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
