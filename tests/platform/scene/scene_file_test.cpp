@@ -210,6 +210,7 @@ struct BadCase {
   const char* scene;
   const char* location;  // expected JSON location in the message
   const char* reason;    // expected words of the reason
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadScene : public ContentDir, public ::testing::WithParamInterface<BadCase> {};
