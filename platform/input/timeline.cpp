@@ -22,10 +22,8 @@ bool InputTimeline::Load(const std::string& file, InputTimeline& out, std::strin
 bool InputTimeline::Parse(const std::string& text, const std::string& name, InputTimeline& out,
                           std::string& error) {
   Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    error = name + ": not valid JSON: " + e.what();
+  if (!ParseJson(text, doc, error)) {
+    error = name + ": not valid JSON: " + error;
     return false;
   }
   auto fail = [&](const std::string& at, const std::string& why) {
@@ -57,9 +55,7 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
       TimelineEvent ev;
       ev.t = e["t"].get<double>();
       auto number = [&](const char* key, float& v) {
-        if (!e.contains(key) || !e[key].is_number()) return false;
-        v = e[key].get<float>();
-        return true;
+        return e.contains(key) && JsonToFloat(e[key], v);
       };
       auto onlyKeys = [&](std::initializer_list<const char*> keys) -> std::string {
         for (auto it = e.begin(); it != e.end(); ++it) {

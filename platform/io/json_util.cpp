@@ -1,7 +1,9 @@
 #include "platform/io/json_util.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace host {
@@ -23,6 +25,24 @@ Json JsonQuat(Quat q) {
 
 Json JsonColor(ColorRGBA c) {
   return Json::array({JsonFloat(c.r), JsonFloat(c.g), JsonFloat(c.b), JsonFloat(c.a)});
+}
+
+bool JsonToFloat(const Json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool ParseJson(const std::string& text, Json& out, std::string& error) {
+  try {
+    out = Json::parse(text);
+    return true;
+  } catch (const Json::exception& e) {
+    error = e.what();
+    return false;
+  }
 }
 
 std::string JsonPreview(const Json& j) {

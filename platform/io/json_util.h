@@ -18,6 +18,14 @@ Json JsonVec3(Vec3 v);
 Json JsonQuat(Quat q);
 Json JsonColor(ColorRGBA c);
 
+// A JSON number as a 32-bit float; false when it is not a number or lies beyond the float range
+// (a plain conversion of such a value is undefined).
+bool JsonToFloat(const Json& j, float& out);
+
+// Parses JSON text; false with the parser's message (bad syntax, or a number too large even for
+// a double) instead of an exception.
+bool ParseJson(const std::string& text, Json& out, std::string& error);
+
 // One JSON value as text for an error message, shortened.
 std::string JsonPreview(const Json& j);
 

@@ -30,10 +30,9 @@ bool BuildList::Load(const ContentRoot& content, const std::string& relativePath
   std::stringstream ss;
   ss << in.rdbuf();
   Json doc;
-  try {
-    doc = Json::parse(ss.str());
-  } catch (const Json::parse_error& e) {
-    error = name + ": not valid JSON: " + e.what();
+  std::string why;
+  if (!ParseJson(ss.str(), doc, why)) {
+    error = name + ": not valid JSON: " + why;
     return false;
   }
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {

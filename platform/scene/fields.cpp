@@ -9,10 +9,9 @@ namespace host {
 void ReadFloats(float* out, int n, const Json& j, const std::string& at, const char* what) {
   bool ok = j.is_array() && j.size() == static_cast<size_t>(n);
   for (int i = 0; ok && i < n; ++i)
-    ok = j[i].is_number();
-  if (!ok) throw LoadError(at, std::string("expected ") + what + ", found " + JsonPreview(j));
-  for (int i = 0; i < n; ++i)
-    out[i] = j[i].get<float>();
+    ok = JsonToFloat(j[i], out[i]);
+  if (!ok)
+    throw LoadError(at, std::string("expected ") + what + " of numbers, found " + JsonPreview(j));
 }
 
 static int HexDigit(char c) {
@@ -37,12 +36,10 @@ ColorRGBA ReadColor(const Json& j, const std::string& at) {
   float f[4] = {0, 0, 0, 1};
   bool ok = j.is_array() && (j.size() == 3 || j.size() == 4);
   for (size_t i = 0; ok && i < j.size(); ++i)
-    ok = j[i].is_number() && j[i].get<float>() >= 0 && j[i].get<float>() <= 1;
+    ok = JsonToFloat(j[i], f[i]) && f[i] >= 0 && f[i] <= 1;
   if (!ok)
     throw LoadError(at,
                     "expected a colour [r, g, b, a] of fractions 0..1, found " + JsonPreview(j));
-  for (size_t i = 0; i < j.size(); ++i)
-    f[i] = j[i].get<float>();
   return {f[0], f[1], f[2], f[3]};
 }
 

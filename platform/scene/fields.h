@@ -121,8 +121,7 @@ template <>
 struct FieldCodec<float> {
   static constexpr const char* kKind = "number";
   static void Read(float& v, const Json& j, const std::string& at, LoadContext&) {
-    Expect(j.is_number(), at, "a number", j);
-    v = j.get<float>();
+    Expect(JsonToFloat(j, v), at, "a number within the float range", j);
   }
   static Json Write(const float& v) { return JsonFloat(v); }
   static void Copy(float& d, const float& s, const CopyMap&) { d = s; }

@@ -36,10 +36,8 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  try {
-    out = Json::parse(ss.str());
-  } catch (const Json::parse_error& e) {
-    error = file.string() + ": not valid JSON: " + e.what();
+  if (!ParseJson(ss.str(), out, error)) {
+    error = file.string() + ": not valid JSON: " + error;
     return false;
   }
   return true;

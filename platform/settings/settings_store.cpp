@@ -53,7 +53,7 @@ Parsed Parse(const std::string& bytes) {
   Json doc;
   try {
     doc = Json::parse(bytes);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     result.reason = std::string("it is not valid JSON: ") + e.what();
     return result;
   }

@@ -127,6 +127,8 @@ TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
       {R"({"events": [{"t": 1, "key": "w"}]})", "at /events/0/action"},
       {R"({"events": [{"t": 1, "key": "", "action": "down"}]})", "at /events/0/key"},
       {R"({"events": [{"t": 1, "scroll": "up"}]})", "at /events/0/scroll"},
+      {R"({"events": [{"t": 1, "scroll": 1e300}]})", "at /events/0/scroll"},
+      {R"({"events": [{"t": 1e999}]})", "number overflow"},
       {R"({"events": [{"t": 1, "call": "Win"}]})", "at /events/0/call"},
       {R"({"events": [{"t": 1}]})", "needs one of"},
       {R"({"events": [{"t": 1, "scroll": 1, "x": 3}]})", "at /events/0/x"},

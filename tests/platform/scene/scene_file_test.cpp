@@ -249,6 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"count": 1.5}}]}]})",
             "/fields/count", "expected an integer"},
         BadCase{
+            "FloatOutOfRange",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"speed": 1e39}}]}]})",
+            "/fields/speed", "within the float range"},
+        BadCase{"NumberBeyondDouble", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})",
+                "scene.json", "number overflow"},
+        BadCase{
             "OutOfRange",
             R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe", "fields": {"count": 4294967296}}]}]})",
             "/fields/count", "32-bit"},

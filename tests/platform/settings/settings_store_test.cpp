@@ -135,6 +135,7 @@ const CorruptCase kCorruptCases[] = {
     {"BeyondInt32", R"({"PlayerLevel": 3000000000})", "32-bit"},
     {"BelowInt32", R"({"PlayerLevel": -2147483649})", "32-bit"},
     {"Empty", "", "empty"},
+    {"NumberBeyondDouble", R"({"PlayerLevel": 1e999})", "number overflow"},
 };
 
 void PrintTo(const CorruptCase& c, std::ostream* os) {
