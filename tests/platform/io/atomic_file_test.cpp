@@ -23,9 +23,6 @@ class AtomicFileTest : public ::testing::Test {
  protected:
   void TearDown() override { SetWriteFaultForTesting(nullptr); }
 
-  static void Plant(const fs::path& file, const std::string& bytes) {
-    testsupport::WriteFile(file, bytes);
-  }
   static std::string Contents(const fs::path& file) {
     ReadResult read = ReadWholeFile(file);
     EXPECT_TRUE(read.ok) << read.error;
@@ -46,7 +43,7 @@ class AtomicFileTest : public ::testing::Test {
 
 TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTemporaryFile) {
   const fs::path file = dir_ / "settings.json";
-  Plant(file, "old content that is longer than the new");
+  testsupport::WriteFile(file, "old content that is longer than the new");
   WriteResult result = WriteFileAtomically(file, "new");
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(Contents(file), "new");
@@ -94,7 +91,7 @@ class AtomicFileFaultTest : public AtomicFileTest,
 TEST_P(AtomicFileFaultTest, FailedStepLeavesOldFileAndNoTemporary) {
   const auto [fault, fileExisted] = GetParam();
   const fs::path file = dir_ / "settings.json";
-  if (fileExisted) Plant(file, "old");
+  if (fileExisted) testsupport::WriteFile(file, "old");
 
   std::vector<std::string> asked;
   SetWriteFaultForTesting([&](std::string_view step) {
@@ -142,7 +139,7 @@ TEST_F(AtomicFileTest, ReadDistinguishesMissingFromUnreadable) {
   EXPECT_FALSE(folder.missing);
   EXPECT_THAT(folder.error, HasSubstr(dir_.string()));
 
-  Plant(dir_ / "empty", "");
+  testsupport::WriteFile(dir_ / "empty", "");
   ReadResult empty = ReadWholeFile(dir_ / "empty");
   EXPECT_TRUE(empty.ok);
   EXPECT_FALSE(empty.missing);

@@ -38,15 +38,6 @@ class SettingsStoreTest : public ::testing::Test {
   }
   SettingsStore Open() { return Open(file_); }
 
-  static void Plant(const fs::path& file, const std::string& bytes) {
-    testsupport::WriteFile(file, bytes);
-  }
-  static std::string Contents(const fs::path& file) {
-    ReadResult read = ReadWholeFile(file);
-    EXPECT_TRUE(read.ok) << read.error;
-    return read.bytes;
-  }
-
   testsupport::TempDir tempDir_{"settings-test"};
   fs::path dir_ = tempDir_.Path();
   fs::path file_;
@@ -80,7 +71,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveIntoANewStore) {
 }
 
 TEST_F(SettingsStoreTest, KeysFromOtherToolsAreKeptAndWrittenSorted) {
-  Plant(file_, R"({"Zed": 5, "Alpha": -9})");
+  testsupport::WriteFile(file_, R"({"Zed": 5, "Alpha": -9})");
   {
     SettingsStore store = Open();
     ASSERT_TRUE(store.SetInt("PlayerLevel", 2));
@@ -90,7 +81,7 @@ TEST_F(SettingsStoreTest, KeysFromOtherToolsAreKeptAndWrittenSorted) {
   EXPECT_EQ(reopened.GetInt("Alpha", 0), -9);
   EXPECT_EQ(reopened.GetInt("PlayerLevel", 0), 2);
 
-  const std::string text = Contents(file_);
+  const std::string text = testsupport::ReadFile(file_);
   EXPECT_LT(text.find("\"Alpha\""), text.find("\"PlayerLevel\""));
   EXPECT_LT(text.find("\"PlayerLevel\""), text.find("\"Zed\""));
   ASSERT_FALSE(text.empty());
@@ -112,7 +103,7 @@ TEST_F(SettingsStoreTest, BackupHoldsThePreviousGeneration) {
 }
 
 TEST_F(SettingsStoreTest, DeletedFileIsRestoredFromBackup) {
-  Plant(backup_, R"({"PlayerLevel": 4})");
+  testsupport::WriteFile(backup_, R"({"PlayerLevel": 4})");
   SettingsStore store = Open();
   EXPECT_EQ(store.GetInt("PlayerLevel", -1), 4);
   ASSERT_THAT(warnings_, SizeIs(1));
@@ -148,9 +139,9 @@ class CorruptFileTest : public SettingsStoreTest,
 TEST_P(CorruptFileTest, IsReportedMovedAsideAndRecoveredFrom) {
   const auto& [bad, hasBackup] = GetParam();
   const fs::path aside = dir_ / "settings.json.corrupt";
-  Plant(file_, bad.bytes);
-  Plant(aside, "an older damaged file");
-  if (hasBackup) Plant(backup_, R"({"PlayerLevel": 4, "Coins": 12})");
+  testsupport::WriteFile(file_, bad.bytes);
+  testsupport::WriteFile(aside, "an older damaged file");
+  if (hasBackup) testsupport::WriteFile(backup_, R"({"PlayerLevel": 4, "Coins": 12})");
 
   {
     SettingsStore store = Open();
@@ -158,7 +149,7 @@ TEST_P(CorruptFileTest, IsReportedMovedAsideAndRecoveredFrom) {
     EXPECT_THAT(warnings_[0], HasSubstr(file_.string()));
     EXPECT_THAT(warnings_[0], HasSubstr(bad.reason));
     EXPECT_FALSE(fs::exists(file_));
-    EXPECT_EQ(Contents(aside), bad.bytes);
+    EXPECT_EQ(testsupport::ReadFile(aside), bad.bytes);
     if (hasBackup) {
       EXPECT_THAT(warnings_[0], HasSubstr(backup_.string()));
       EXPECT_EQ(store.GetInt("PlayerLevel", -1), 4);
@@ -175,7 +166,7 @@ TEST_P(CorruptFileTest, IsReportedMovedAsideAndRecoveredFrom) {
   EXPECT_THAT(warnings_, IsEmpty());
   EXPECT_EQ(reopened.GetInt("PlayerLevel", -1), 5);
   EXPECT_EQ(reopened.HasKey("Coins"), hasBackup);
-  EXPECT_EQ(Contents(aside), bad.bytes);
+  EXPECT_EQ(testsupport::ReadFile(aside), bad.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorruptFileTest,
@@ -187,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CorruptFileTest,
 
 TEST_F(SettingsStoreTest, UnreadableFileIsTreatedAsDamaged) {
   fs::create_directories(file_ / "not-a-file");
-  Plant(backup_, R"({"PlayerLevel": 4})");
+  testsupport::WriteFile(backup_, R"({"PlayerLevel": 4})");
   SettingsStore store = Open();
   ASSERT_THAT(warnings_, SizeIs(1));
   EXPECT_THAT(warnings_[0], HasSubstr(file_.string()));
@@ -203,22 +194,22 @@ TEST_F(SettingsStoreTest, DamagedBackupIsReportedAndNeverUsed) {
     warnings_.clear();
     std::error_code ec;
     fs::remove(file_, ec);
-    if (mainFile) Plant(file_, mainFile);
-    Plant(backup_, badBackup);
+    if (mainFile) testsupport::WriteFile(file_, mainFile);
+    testsupport::WriteFile(backup_, badBackup);
 
     SettingsStore store = Open();
     EXPECT_FALSE(store.HasKey("PlayerLevel"));
     ASSERT_THAT(warnings_, SizeIs(1));
     EXPECT_THAT(warnings_[0], HasSubstr(backup_.string()));
     EXPECT_THAT(warnings_[0], HasSubstr("4.5"));
-    EXPECT_EQ(Contents(dir_ / "settings.json.bak.corrupt"), badBackup);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "settings.json.bak.corrupt"), badBackup);
   }
 }
 
 TEST_F(SettingsStoreTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
   // A folder in the way makes the move aside fail.
   fs::create_directories(dir_ / "settings.json.corrupt" / "in-the-way");
-  Plant(file_, "garbage");
+  testsupport::WriteFile(file_, "garbage");
   SettingsStore store = Open();
   ASSERT_THAT(warnings_, SizeIs(1));
   EXPECT_THAT(warnings_[0], HasSubstr("left in place"));
@@ -227,20 +218,20 @@ TEST_F(SettingsStoreTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
   EXPECT_THAT(warnings_, SizeIs(2));
   EXPECT_THAT(warnings_[1], HasSubstr(file_.string()));
   EXPECT_EQ(store.GetInt("PlayerLevel", -1), 9);
-  EXPECT_EQ(Contents(file_), "garbage");
+  EXPECT_EQ(testsupport::ReadFile(file_), "garbage");
 }
 
 TEST_F(SettingsStoreTest, FailedWriteWarnsKeepsOldFileAndNewValue) {
   SettingsStore store = Open();
   ASSERT_TRUE(store.SetInt("PlayerLevel", 1));
-  const std::string before = Contents(file_);
+  const std::string before = testsupport::ReadFile(file_);
 
   SetWriteFaultForTesting([](std::string_view step) { return step == "rename"; });
   EXPECT_FALSE(store.SetInt("PlayerLevel", 2));
   ASSERT_THAT(warnings_, SizeIs(1));
   EXPECT_THAT(warnings_[0], HasSubstr(file_.string()));
   EXPECT_THAT(warnings_[0], HasSubstr(std::generic_category().message(ENOSPC)));
-  EXPECT_EQ(Contents(file_), before);
+  EXPECT_EQ(testsupport::ReadFile(file_), before);
   EXPECT_EQ(store.GetInt("PlayerLevel", -1), 2);
 
   // Setting the same value once the disk recovers must still save it.
