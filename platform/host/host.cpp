@@ -57,7 +57,7 @@ bool Host::Start(std::string& error) {
   if (config_.checkAllScenes) {
     for (int32_t i = 0; i < sceneManager_->SceneCount(); ++i) {
       std::filesystem::path file;
-      content.Resolve(sceneManager_->ScenePath(i), file, error);
+      if (!content.Resolve(sceneManager_->ScenePath(i), file, error)) return false;
       TemplateLibrary library;
       Scene scratch(sceneManager_->SceneName(i), &services_);
       if (!loader_->LoadScene(file, scratch, library, error)) return false;
