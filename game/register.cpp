@@ -3,8 +3,8 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/intro.h"
 #include "game/runner/player_move.h"
+#include "platform/host/register.h"
 #include "platform/scene/fields.h"
-#include "platform/ui/widgets.h"
 
 namespace game {
 

@@ -26,7 +26,7 @@ void Slider::SetValue(float v) {
   value = v < lo ? lo : (v > hi ? hi : v);
 }
 
-void RegisterHostBehaviours() {
+void RegisterUiBehaviours() {
   TypeRegistry& r = TypeRegistry::Global();
   r.Register<UiRect>();
   r.Register<Image>();

@@ -144,6 +144,6 @@ class Button : public Widget {
 };
 
 // Registers the widget and audio source types with the global type registry.
-void RegisterHostBehaviours();
+void RegisterUiBehaviours();
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/register.h"
 #include "support/temp_dir.h"
 
 namespace {

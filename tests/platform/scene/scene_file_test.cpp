@@ -95,7 +95,7 @@ class Needy : public host::Behaviour {
 class ContentDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterHostBehaviours();
+    host::RegisterUiBehaviours();
     host::TypeRegistry::Global().Register<Probe>();
     host::TypeRegistry::Global().Register<Needy>();
     // A minimal valid PCM WAV: 4 samples of 16-bit mono.

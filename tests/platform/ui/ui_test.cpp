@@ -18,7 +18,7 @@ class Counter : public host::Behaviour {
 class Ui : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterHostBehaviours();
+    host::RegisterUiBehaviours();
     host::TypeRegistry::Global().Register<Counter>();
     ui.SetScreenSize(400, 800);
   }
