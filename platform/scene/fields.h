@@ -426,6 +426,9 @@ struct BehaviourType {
   uint32_t moments = 0;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  // Checks that span fields, run once the whole file is read: false refuses the file with the
+  // field (empty: the behaviour) and the reason.
+  std::function<bool(const Behaviour&, std::string& field, std::string& reason)> validate;
 
   const FieldInfo* FindField(std::string_view n) const {
     for (const auto& f : fields)
@@ -528,6 +531,10 @@ class TypeRegistry {
     type->moments = MomentsOf<T>();
     TypeBuilder<T> builder(*type);
     if constexpr (requires { T::Describe(builder); }) T::Describe(builder);
+    if constexpr (requires(const T& t, std::string& f, std::string& r) { T::Validate(t, f, r); })
+      type->validate = [](const Behaviour& b, std::string& field, std::string& reason) {
+        return T::Validate(static_cast<const T&>(b), field, reason);
+      };
     types_.push_back(std::move(type));
   }
   const BehaviourType* Find(std::string_view name) const;

@@ -234,6 +234,11 @@ struct SceneLoader::FileRead {
         if (f.required && f.write(*m.behaviour).is_null())
           throw LoadError(m.location + "/fields",
                           m.type->name + " needs its field '" + f.name + "' set");
+    for (const Made& m : made) {
+      std::string field, reason;
+      if (m.type->validate && !m.type->validate(*m.behaviour, field, reason))
+        throw LoadError(m.location + "/fields" + (field.empty() ? "" : "/" + field), reason);
+    }
   }
 };
 

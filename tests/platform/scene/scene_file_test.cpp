@@ -88,8 +88,19 @@ class Probe : public host::Behaviour {
 class Needy : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Needy";
-  static void Describe(host::TypeBuilder<Needy>& t) { t.Field("must", &Needy::must).Required(); }
+  static void Describe(host::TypeBuilder<Needy>& t) {
+    t.Field("must", &Needy::must).Required();
+    t.Field("low", &Needy::low);
+    t.Field("high", &Needy::high);
+  }
+  static bool Validate(const Needy& n, std::string& field, std::string& reason) {
+    if (n.low <= n.high) return true;
+    field = "high";
+    reason = "high must not be below low";
+    return false;
+  }
   host::ObjectRef must;
+  int32_t low = 0, high = 0;
 };
 
 class ContentDir : public ::testing::Test {
@@ -297,6 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RequiredMissing",
                 R"({"objects": [{"name": "A", "behaviours": [{"type": "Needy"}]}]})",
                 "/objects/0/behaviours/0/fields", "needs its field 'must'"},
+        BadCase{
+            "CrossFieldCheck",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Needy", "fields": {"must": "A", "low": 2, "high": 1}}]}]})",
+            "/objects/0/behaviours/0/fields/high", "high must not be below low"},
         BadCase{"NamelessObject", R"({"objects": [{"tag": "X"}]})", "/objects/0",
                 "needs a \"name\""},
         BadCase{"SlashInName", R"({"objects": [{"name": "A/B"}]})", "/objects/0/name", "no '/'"},
