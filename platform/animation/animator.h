@@ -1,0 +1,83 @@
+#pragma once
+// Animation controllers driven by named triggers. Each controller carries a small state machine
+// declared with it in the scene or template file: its states, the triggers it knows, and the
+// transitions between states, each taken on a trigger or after a time in the state. The state it
+// is in is what the renderer plays and what tests read.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/scene/fields.h"
+
+namespace host {
+
+// A transition: from a state ("*" for any state) to another, on a trigger, or, with no trigger,
+// once the state has lasted `after` seconds.
+struct AnimatorTransition {
+  std::string from;
+  std::string to;
+  std::string trigger;
+  float after = 0;
+  static void DescribeRecord(RecordBuilder<AnimatorTransition>& r) {
+    r.Field("from", &AnimatorTransition::from);
+    r.Field("to", &AnimatorTransition::to);
+    r.Field("trigger", &AnimatorTransition::trigger);
+    r.Field("after", &AnimatorTransition::after);
+  }
+};
+
+inline constexpr std::string_view kAnyState = "*";
+
+class Animator : public Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Animator";
+  static void Describe(TypeBuilder<Animator>& t) {
+    t.Field("states", &Animator::states).Help("The states, by name.");
+    t.Field("defaultState", &Animator::defaultState)
+        .Help("Where the controller starts, and starts again each time it is switched on.");
+    t.Field("triggers", &Animator::triggers).Help("The trigger names the transitions use.");
+    t.Field("transitions", &Animator::transitions);
+    t.State("state", &Animator::state);
+    t.State("setTriggers", &Animator::setTriggers_);
+  }
+  static bool Validate(const Animator& a, std::string& field, std::string& reason);
+
+  // A trigger stays set until a transition takes it or it is reset. Setting one the controller
+  // does not declare is a content fault: it is reported on the diagnostics and ignored.
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name);
+  bool IsTriggerSet(std::string_view name) const;
+
+  const std::string& CurrentState() const { return state; }
+  double StateTime() const { return stateTime_; }
+  // Times a state was entered since the controller was last switched on (the renderer restarts
+  // a clip on each entry, even into the same state).
+  uint32_t StateEntries() const { return entries_; }
+
+  void OnEnable() override;
+  void OnFrame() override;
+
+  std::vector<std::string> states;
+  std::string defaultState;
+  std::vector<std::string> triggers;
+  std::vector<AnimatorTransition> transitions;
+
+ private:
+  int32_t TriggerIndex(std::string_view name) const;
+  void Enter(const std::string& to);
+  // Takes the transitions the set triggers allow from the current state, in declaration order;
+  // a bounded number of hops, so a cycle of transitions cannot hang the frame.
+  void TakeTriggered();
+
+  std::string state;
+  std::vector<std::string> setTriggers_;  // the dump's view of the set flags
+  std::vector<uint8_t> set_;              // one flag per declared trigger
+  double stateTime_ = 0;  // summed in double: 30 frames of 1/60 s make 0.5 s exactly enough
+  uint32_t entries_ = 0;
+};
+
+void RegisterAnimationBehaviours();
+
+}  // namespace host
