@@ -48,12 +48,16 @@ void Scene::ReleaseMoments(SceneObject* root) {
   if (hold_ > 0) return;
   if (root) {
     CreatePass(*root);
-    EnablePass(*root);
+    // Copies made while a whole scene is being created (a pool filling itself) wait for the
+    // scene's enable pass, so every behaviour of the scene is still created before any is enabled.
+    if (!releasingScene_) EnablePass(*root);
     return;
   }
   // Index loops: a behaviour may make new roots while it is created.
+  releasingScene_ = true;
   for (size_t i = 0; i < roots_.size(); ++i)
     CreatePass(*roots_[i]);
+  releasingScene_ = false;
   for (size_t i = 0; i < roots_.size(); ++i)
     EnablePass(*roots_[i]);
 }

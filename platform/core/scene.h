@@ -157,6 +157,7 @@ class Scene {
   FrameClock defaultClock_;
   const FrameClock* clock_ = &defaultClock_;
   int hold_ = 0;
+  bool releasingScene_ = false;
 
   std::vector<std::unique_ptr<SceneObject>> owned_;
   std::vector<SceneObject*> roots_;

@@ -173,6 +173,39 @@ TEST_F(InstantiateTest, CopiesOfATemplateAreCreatedBeforeAnyIsEnabled) {
   EXPECT_THAT(EventsOf("Gun"), ElementsAre("create", "enable", "first", "frame"));
 }
 
+// Fills itself with copies when created, as the level's pool does.
+class Filler : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "TestFiller";
+  void OnCreate() override {
+    for (int i = 0; i < 2; ++i)
+      host::Instantiate(*original, GetScene(), &GetObject());
+  }
+  SceneObject* original = nullptr;
+};
+
+TEST_F(InstantiateTest, CopiesMadeWhileASceneIsCreatedWaitForItsEnablePass) {
+  host::TemplateLibrary library;
+  SceneObject& item = library.Store().CreateObject("Item");
+  library.Store().AddBehaviour<Recorder>(item);
+  scene.HoldMoments();
+  SceneObject& pool = scene.CreateObject("Pool");
+  scene.AddBehaviour<Filler>(pool).original = &item;
+  SceneObject& later = scene.CreateObject("Later");
+  scene.AddBehaviour<Recorder>(later);
+  scene.ReleaseMoments();
+
+  // Every create (the copies' and the later object's) comes before the first enable.
+  ASSERT_EQ(Events().size(), 6u);
+  EXPECT_THAT(std::vector<std::string>(Events().begin(), Events().begin() + 3),
+              UnorderedElementsAre("Item(Clone).create", "Item(Clone).create", "Later.create"));
+  EXPECT_THAT(std::vector<std::string>(Events().begin() + 3, Events().end()),
+              UnorderedElementsAre("Item(Clone).enable", "Item(Clone).enable", "Later.enable"));
+  f.Step();
+  EXPECT_THAT(EventsOf("Item(Clone)"), ElementsAre("create", "create", "enable", "enable", "first",
+                                                   "first", "frame", "frame"));
+}
+
 TEST_F(InstantiateTest, CopiesOfAnInactiveOriginalWaitForActivation) {
   SceneObject& outside = scene.CreateObject("Outside");
   Ship ship = BuildShip(scene, outside);
