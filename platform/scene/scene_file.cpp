@@ -6,6 +6,26 @@
 
 namespace host {
 
+namespace {
+
+// A number outside its declared range is refused where it is read, not clamped quietly.
+std::string Number(float v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+void CheckRange(const FieldInfo& f, const Behaviour& b, const std::string& at) {
+  const Json v = f.write(b);
+  if (!v.is_number()) return;
+  const double d = v.get<double>();
+  if (d >= f.min && d <= f.max) return;
+  throw LoadError(at, "expected a value from " + Number(f.min) + " to " + Number(f.max) +
+                          ", found " + v.dump());
+}
+
+}  // namespace
+
 TemplateLibrary::TemplateLibrary() : store_(std::make_unique<Scene>("templates")) {
   store_->HoldMoments();
 }
@@ -165,6 +185,7 @@ struct SceneLoader::FileRead {
           throw LoadError(fat,
                           "field '" + it.key() + "' of " + typeName + " is not set in a scene");
         f->read(beh, it.value(), fat, ctx);
+        if (f->hasRange) CheckRange(*f, beh, fat);
       }
     }
   }

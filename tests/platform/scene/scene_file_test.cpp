@@ -309,6 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"objects": [{"name": "A", "behaviours": [{"type": "Needy"}]}]})",
                 "/objects/0/behaviours/0/fields", "needs its field 'must'"},
         BadCase{
+            "OutsideDeclaredRange",
+            R"({"objects": [{"name": "A", "behaviours": [{"type": "Image", "fields": {"fillAmount": 1.5}}]}]})",
+            "/objects/0/behaviours/0/fields/fillAmount", "expected a value from 0 to 1, found 1.5"},
+        BadCase{
             "CrossFieldCheck",
             R"({"objects": [{"name": "A", "behaviours": [{"type": "Needy", "fields": {"must": "A", "low": 2, "high": 1}}]}]})",
             "/objects/0/behaviours/0/fields/high", "high must not be below low"},
