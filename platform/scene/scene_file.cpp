@@ -8,13 +8,13 @@ namespace host {
 
 namespace {
 
-// A number outside its declared range is refused where it is read, not clamped quietly.
 std::string Number(float v) {
   std::ostringstream out;
   out << v;
   return out.str();
 }
 
+// A number outside its declared range is refused where it is read, not clamped quietly.
 void CheckRange(const FieldInfo& f, const Behaviour& b, const std::string& at) {
   const Json v = f.write(b);
   if (!v.is_number()) return;
