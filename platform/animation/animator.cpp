@@ -69,8 +69,8 @@ void Animator::SetTrigger(std::string_view name) {
   Trace* trace = GetScene().GetServices().Find<Trace>();
   if (trace && trace->Enabled())
     trace->Emit({{"event", "trigger"},
-                 {"object", GetObject().Path()},
-                 {"trigger", std::string(name)},
+                 {"animator", GetObject().Path()},
+                 {"name", std::string(name)},
                  {"set", true}});
   if (i < 0) {
     if (Log* log = GetScene().GetServices().Find<Log>())
@@ -89,6 +89,12 @@ void Animator::SetTrigger(std::string_view name) {
 
 void Animator::ResetTrigger(std::string_view name) {
   const int32_t i = TriggerIndex(name);
+  Trace* trace = GetScene().GetServices().Find<Trace>();
+  if (trace && trace->Enabled())
+    trace->Emit({{"event", "trigger"},
+                 {"animator", GetObject().Path()},
+                 {"name", std::string(name)},
+                 {"set", false}});
   if (i < 0 || set_.size() != triggers.size() || !set_[i]) return;
   set_[i] = 0;
   setTriggers_.erase(std::find(setTriggers_.begin(), setTriggers_.end(), triggers[i]));
@@ -105,7 +111,7 @@ void Animator::Enter(const std::string& to) {
   ++entries_;
   Trace* trace = GetScene().GetServices().Find<Trace>();
   if (trace && trace->Enabled())
-    trace->Emit({{"event", "state"}, {"object", GetObject().Path()}, {"state", state}});
+    trace->Emit({{"event", "state"}, {"animator", GetObject().Path()}, {"state", state}});
 }
 
 void Animator::TakeTriggered() {

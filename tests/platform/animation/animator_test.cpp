@@ -126,7 +126,7 @@ TEST_F(AnimatorTest, UnknownTriggerIsReportedAndTracedButChangesNothing) {
   bool sawTrigger = false, sawState = false;
   for (const std::string& e : events) {
     sawTrigger |= e.find(R"("event":"trigger")") != std::string::npos &&
-                  e.find(R"("trigger":"isIdle")") != std::string::npos;
+                  e.find(R"("name":"isIdle")") != std::string::npos;
     sawState |= e.find(R"("event":"state")") != std::string::npos &&
                 e.find(R"("state":"Idle")") != std::string::npos;
   }
