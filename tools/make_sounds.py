@@ -38,6 +38,10 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     write("win.wav", tone_sweep([523.25, 659.25, 783.99, 1046.5], 0.12))
     write("lose.wav", tone_sweep([392.0, 329.63, 261.63], 0.16))
+    # Collecting: a bright rising chirp for a natural item, a dull falling one for a harmful one.
+    write("collect_green.wav", tone_sweep([880.0, 1174.66], 0.06, 0.3))
+    write("collect_red.wav", tone_sweep([220.0, 164.81], 0.08, 0.3))
+    write("transform.wav", tone_sweep([523.25, 783.99, 1046.5, 1567.98], 0.05, 0.3))
 
 
 if __name__ == "__main__":
