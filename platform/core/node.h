@@ -69,6 +69,16 @@ class Node {
   Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
   Vec3 InverseTransformDirection(Vec3 world) const { return Rotation().Inverse() * world; }
 
+  // A watcher (the physics world) hears of moves without looking at every node: a watched node
+  // goes on `list` when it becomes dirty and is not queued yet. Dirty marking stops at nodes that
+  // are dirty already, so whoever takes a node off the list clears its queued flag and reads its
+  // world placement (which clears dirty), or the next move goes unheard. The watcher keeps the
+  // list's capacity at the number of nodes it watches, so queueing never allocates.
+  void WatchMoves(std::vector<Node*>* list) { movedList_ = list; }
+  bool MovesWatched() const { return movedList_ != nullptr; }
+  bool MoveQueued() const { return moveQueued_; }
+  void SetMoveQueued(bool queued) { moveQueued_ = queued; }
+
  private:
   friend class Scene;
   void MarkDirty();
@@ -86,6 +96,8 @@ class Node {
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Mat4 localToWorld_;
+  std::vector<Node*>* movedList_ = nullptr;
+  bool moveQueued_ = false;
 };
 
 }  // namespace host
