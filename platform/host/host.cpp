@@ -9,7 +9,8 @@ Host::Host(HostConfig config)
       log_(trace_),
       audio_(&trace_),
       random_(config_.seed),
-      analytics_(&trace_, [this](const std::string& w) { log_.Warning(w); }) {
+      analytics_(&trace_, [this](const std::string& w) { log_.Warning(w); }),
+      physicsWorld_(std::make_unique<Physics>()) {
   trace_.SetClock(&clock_);
   input_.SetScreenSize(config_.screenWidth, config_.screenHeight);
   ui_.SetScreenSize(static_cast<float>(config_.screenWidth),
@@ -25,6 +26,8 @@ Host::Host(HostConfig config)
   services_.Provide<Application>(&application_);
   services_.Provide<Random>(&random_);
   services_.Provide<Analytics>(&analytics_);
+  services_.Provide<Physics>(physicsWorld_.get());
+  SetPhysics(physicsWorld_.get());
 }
 
 Host::~Host() {

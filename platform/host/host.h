@@ -14,6 +14,7 @@
 #include "platform/input/input.h"
 #include "platform/input/timeline.h"
 #include "platform/log/log.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/random/random.h"
 #include "platform/scene/build_list.h"
@@ -83,8 +84,10 @@ class Host {
   const SceneLoader& Loader() const { return *loader_; }
 
   void SetTimeline(InputTimeline* timeline) { timeline_ = timeline; }
-  // The physics world stepped in the fixed steps; none: the steps run the behaviours only.
+  // The physics world stepped in the fixed steps (the host's own unless replaced); none: the
+  // steps run the behaviours only. Behaviours reach the host's own as the Physics service.
   void SetPhysics(PhysicsWorld* physics) { physics_ = physics; }
+  Physics& GetPhysics() { return *physicsWorld_; }
 
   // Every object of the active scene with its placement and its behaviours' declared fields.
   Json DumpState() const;
@@ -115,6 +118,8 @@ class Host {
   Application application_;
   Random random_;
   Analytics analytics_;
+  // Before the scene, so it is still there while the scene's colliders leave it.
+  std::unique_ptr<Physics> physicsWorld_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<SceneManager> sceneManager_;
   std::unique_ptr<SceneLoader> loader_;

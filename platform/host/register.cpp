@@ -1,6 +1,8 @@
 #include "platform/host/register.h"
 
 #include "platform/animation/animator.h"
+#include "platform/path/path_behaviours.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/widgets.h"
 
 namespace host {
@@ -8,6 +10,8 @@ namespace host {
 void RegisterHostBehaviours() {
   RegisterUiBehaviours();
   RegisterAnimationBehaviours();
+  RegisterPathBehaviours();
+  RegisterPhysicsBehaviours();
 }
 
 }  // namespace host
