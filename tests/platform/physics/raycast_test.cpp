@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "physics_fixture.h"
+
+namespace {
+
+using host::RaycastHit;
+using host::Vec3;
+using physics_test::World;
+
+// Along +z from the origin: a trigger at 3, a sphere at 6, a box at 9 and a capsule at 12.
+struct Row : ::testing::Test {
+  Row() {
+    world.Box(trigger, {1, 1, 1}, true);
+    world.Sphere(sphere, 0.5f);
+    world.Box(box, {2, 2, 2}, false);
+    auto& c = world.scene.AddBehaviour<host::CapsuleCollider>(capsule);
+    c.SetEnabled(false);
+    c.direction = 0;  // lying across the ray: its side faces the origin
+    c.radius = 0.25f;
+    c.SetEnabled(true);
+    world.Step();
+  }
+  World world;
+  host::SceneObject& trigger = world.Object("Trigger", {0, 0, 3});
+  host::SceneObject& sphere = world.Object("Sphere", {0, 0, 6});
+  host::SceneObject& box = world.Object("Box", {0, 0, 9});
+  host::SceneObject& capsule = world.Object("Capsule", {0, 0, 12});
+  RaycastHit hit;
+};
+
+TEST_F(Row, GivesTheNearestHitWithItsPointNormalAndDistance) {
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 5}, 100, hit));  // not unit length
+  EXPECT_EQ(&hit.collider->GetObject(), &trigger);
+  EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+  EXPECT_TRUE(host::Approximately(hit.point, {0, 0, 2.5f}, 1e-3f));
+  EXPECT_TRUE(host::Approximately(hit.normal, {0, 0, -1}, 1e-3f));
+}
+
+struct RayCase {
+  const char* name;
+  Vec3 origin;
+  Vec3 direction;
+  float maxDistance;
+  bool hitTriggers;
+  const char* expected;  // nullptr: no hit
+  float distance;
+};
+
+class Rays : public Row, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(Rays, HitWhatTheyShould) {
+  const RayCase& c = GetParam();
+  const bool got = world.physics.Raycast(c.origin, c.direction, c.maxDistance, hit, c.hitTriggers);
+  if (!c.expected) {
+    EXPECT_FALSE(got) << hit.collider->GetObject().Name();
+    return;
+  }
+  ASSERT_TRUE(got);
+  EXPECT_EQ(hit.collider->GetObject().Name(), c.expected);
+  EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, Rays,
+    ::testing::Values(
+        RayCase{"SkipsTriggers", {0, 0, 0}, {0, 0, 1}, 100, false, "Sphere", 5.5f},
+        RayCase{"StopsShortOfTheMaximum", {0, 0, 0}, {0, 0, 1}, 2.4f, true, nullptr, 0},
+        RayCase{"ReachesJustWithin", {0, 0, 0}, {0, 0, 1}, 2.6f, true, "Trigger", 2.5f},
+        RayCase{"FromBetween", {0, 0, 7}, {0, 0, 1}, 100, true, "Box", 1},
+        RayCase{"Capsule", {0, 0, 10.5f}, {0, 0, 1}, 100, true, "Capsule", 1.25f},
+        RayCase{"Backwards", {0, 0, 20}, {0, 0, -2}, 100, true, "Capsule", 7.75f},
+        RayCase{"Sideways", {0, 5, 6}, {0, -1, 0}, 100, true, "Sphere", 4.5f},
+        RayCase{"Diagonal", {-3, 0, 3}, {1, 0, 1}, 100, false, "Sphere", 4.2426f - 0.5f},
+        RayCase{"Misses", {0, 0, 0}, {0, 1, 0}, 100, true, nullptr, 0},
+        RayCase{"NoDirection", {0, 0, 0}, {0, 0, 0}, 100, true, nullptr, 0},
+        RayCase{"NoDistance", {0, 0, 0}, {0, 0, 1}, 0, true, nullptr, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Row, InactiveAndDisabledCollidersAreNeverHit) {
+  trigger.SetActive(false);
+  sphere.GetBehaviour<host::Collider>()->SetEnabled(false);
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), &box);
+  // Under an inactive parent too.
+  box.GetNode().SetParent(&trigger.GetNode());
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), &capsule);
+  trigger.SetActive(true);
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), &trigger);
+}
+
+TEST_F(Row, ARaySeesMovesMadeSinceTheLastStep) {
+  sphere.GetNode().SetPosition({0, 0, 1});
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), &sphere);
+  EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
+}
+
+TEST(Physics, ARayTellsWhichColliderOfABodyItHit) {
+  World world;
+  host::SceneObject& cart = world.Object("Cart", {0, 0, 5});
+  host::SceneObject& front = world.Object("Front", {0, 0, 5}, &cart);
+  host::SceneObject& back = world.Object("Back", {0, 0, 8}, &cart);
+  host::SceneObject& flag = world.Object("Flag", {0, 0, 6.5f}, &cart);
+  world.Body(cart, true);
+  world.Box(front, {1, 1, 1}, false);
+  world.Box(back, {1, 1, 1}, false);
+  world.Box(flag, {1, 1, 1}, true);
+  RaycastHit hit;
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), &front);
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 20}, {0, 0, -1}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), &back);
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 5.9f}, {0, 0, 1}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), &flag);
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 5.9f}, {0, 0, 1}, 100, hit, false));
+  EXPECT_EQ(&hit.collider->GetObject(), &back);
+  EXPECT_NEAR(hit.distance, 1.6f, 1e-3f);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/register.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/scene_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using host::Json;
+
+// Moves its object forwards every frame, as the game's path follower does.
+class Walker : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Walker";
+  static void Describe(host::TypeBuilder<Walker>& t) { t.Field("speed", &Walker::speed); }
+  void OnFrame() override { GetNode().Translate({0, 0, speed * FrameTime()}, host::Space::kWorld); }
+  float speed = 0;
+};
+
+// Counts the items it meets by their tag.
+class Collector : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Collector";
+  static void Describe(host::TypeBuilder<Collector>& t) {
+    t.State("collected", &Collector::collected);
+  }
+  void OnTriggerEnter(host::Collider& other) override {
+    if (!other.GetObject().CompareTag("Item")) return;
+    ++collected;
+    other.GetObject().SetActive(false);
+  }
+  int32_t collected = 0;
+};
+
+void Register() {
+  host::RegisterHostBehaviours();
+  host::TypeRegistry::Global().Register<Walker>();
+  host::TypeRegistry::Global().Register<Collector>();
+}
+
+struct BadCase {
+  const char* name;
+  const char* behaviour;  // one behaviour, as a scene file writes it
+  const char* location;
+  const char* reason;
+};
+
+class BadPhysicsField : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadPhysicsField, RefusesTheFileWithTheFieldsLocation) {
+  Register();
+  const BadCase& c = GetParam();
+  Json doc = Json::parse(std::string(R"({"objects": [{"name": "A", "behaviours": [)") +
+                         c.behaviour + "]}]}");
+  host::SceneLoader loader(host::ContentRoot(RUNNER_CONTENT_DIR));
+  host::TemplateLibrary library;
+  host::Scene scene("S");
+  std::string error;
+  EXPECT_FALSE(loader.LoadSceneJson(doc, "bad.json", scene, library, error));
+  EXPECT_NE(error.find(std::string("bad.json: at /objects/0/behaviours/0/fields/") + c.location),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, BadPhysicsField,
+    ::testing::Values(
+        BadCase{"NegativeBox", R"({"type": "BoxCollider", "fields": {"size": [1, -2, 1]}})", "size",
+                "cannot be negative, found [1.0,-2.0,1.0]"},
+        BadCase{"NegativeSphere", R"({"type": "SphereCollider", "fields": {"radius": -0.5}})",
+                "radius", "cannot be negative, found -0.5"},
+        BadCase{"NegativeCapsuleRadius", R"({"type": "CapsuleCollider", "fields": {"radius": -1}})",
+                "radius", "cannot be negative"},
+        BadCase{"NegativeCapsuleHeight", R"({"type": "CapsuleCollider", "fields": {"height": -2}})",
+                "height", "cannot be negative"},
+        BadCase{"CapsuleAxis", R"({"type": "CapsuleCollider", "fields": {"direction": 3}})",
+                "direction", "expected a value from 0 to 2, found 3"},
+        BadCase{"NoMass", R"({"type": "RigidBody", "fields": {"mass": 0}})", "mass",
+                "needs a mass above zero, found 0"},
+        BadCase{"NegativeMass", R"({"type": "RigidBody", "fields": {"mass": -3}})", "mass",
+                "needs a mass above zero"},
+        BadCase{"CenterNotAVector", R"({"type": "SphereCollider", "fields": {"center": [0, 1]}})",
+                "center", "[x, y, z]"},
+        BadCase{"TriggerNotABool", R"({"type": "BoxCollider", "fields": {"isTrigger": "yes"}})",
+                "isTrigger", "true or false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A level as the game writes one: a runner walking down a row of items, with a kinematic body
+// on its character below it.
+constexpr const char* kLevel = R"({"objects": [
+  {"name": "Runner", "behaviours": [{"type": "Walker", "fields": {"speed": 5}}], "children": [
+    {"name": "Character", "tag": "Player", "position": [0, 1, 0], "scale": [2, 2, 2], "behaviours": [
+      {"type": "RigidBody", "fields": {"isKinematic": true, "mass": 0}},
+      {"type": "CapsuleCollider", "fields": {"radius": 0.25, "height": 1, "center": [0, 0.25, 0]}},
+      {"type": "Collector"}]}]},
+  {"name": "Items", "children": [
+    {"name": "Near", "tag": "Item", "position": [0, 1, 4],
+     "behaviours": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [0.5, 0.5, 0.5]}}]},
+    {"name": "Aside", "tag": "Item", "position": [2, 1, 6],
+     "behaviours": [{"type": "SphereCollider", "fields": {"isTrigger": true, "radius": 0.5}}]},
+    {"name": "Far", "tag": "Item", "position": [0, 1.5, 8],
+     "behaviours": [{"type": "SphereCollider", "fields": {"isTrigger": true, "radius": 0.5}}]},
+    {"name": "Wall", "position": [0, 1, 30],
+     "behaviours": [{"type": "BoxCollider", "fields": {"size": [4, 4, 1]}}]}]},
+  {"name": "Crate", "position": [5, 3, 0], "behaviours": [
+      {"type": "RigidBody", "fields": {"mass": 2}}, {"type": "BoxCollider"}]}
+]})";
+
+class Level : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Register();
+    std::filesystem::create_directories(root_ / "scenes");
+    testsupport::WriteFile(root_ / "scenes" / "Level.json", kLevel);
+    testsupport::WriteFile(root_ / "scenes" / "Empty.json", R"({"objects": [{"name": "E"}]})");
+    testsupport::WriteFile(root_ / "build.json",
+                           R"({"scenes": ["scenes/Level.json", "scenes/Empty.json"]})");
+    host::HostConfig config;
+    config.contentDir = root_;
+    config.settingsFile = root_ / "settings.json";
+    host_ = std::make_unique<host::Host>(config);
+    host_->GetLog().SetWarningOut({});
+    std::string error;
+    ASSERT_TRUE(host_->Start(error)) << error;
+  }
+  int Collected() {
+    return host_->ActiveScene()
+        .FindObject("Runner/Character")
+        ->GetBehaviour<Collector>()
+        ->collected;
+  }
+  testsupport::TempDir dir_{"physics-test"};
+  std::filesystem::path root_ = dir_.Path();
+  std::unique_ptr<host::Host> host_;
+};
+
+TEST_F(Level, ReadsCollidersAndBodiesFromTheFile) {
+  host::Scene& s = host_->ActiveScene();
+  auto* capsule = s.FindObject("Runner/Character")->GetBehaviour<host::CapsuleCollider>();
+  ASSERT_NE(capsule, nullptr);
+  EXPECT_FLOAT_EQ(capsule->radius, 0.25f);
+  EXPECT_FLOAT_EQ(capsule->height, 1);
+  EXPECT_EQ(capsule->direction, 1);
+  EXPECT_TRUE(capsule->InWorld());
+  EXPECT_EQ(capsule->AttachedRigidBody(),
+            s.FindObject("Runner/Character")->GetBehaviour<host::RigidBody>());
+  EXPECT_TRUE(s.FindObject("Items/Near")->GetBehaviour<host::BoxCollider>()->isTrigger);
+  EXPECT_EQ(host_->GetPhysics().ColliderCount(), 6u);
+  EXPECT_EQ(host_->GetPhysics().BodyCount(), 2u);
+  // Behaviours reach the world as a service.
+  EXPECT_EQ(&capsule->Service<host::Physics>(), &host_->GetPhysics());
+}
+
+TEST_F(Level, TheWalkingCharacterCollectsTheItemsOnItsWay) {
+  // The character's capsule, scaled by 2: radius 0.5, 2 m end to end, its centre 1.5 m up.
+  for (int i = 0; i < 60 && Collected() == 0; ++i)
+    host_->RunFrame(1.0 / 60);
+  // "Near" (z 3.75 to 4.25) is met once the capsule's front reaches 3.75: at z 3.25, 0.65 s in.
+  EXPECT_EQ(Collected(), 1);
+  EXPECT_NEAR(host_->Clock().now, 0.65, 0.04);
+  EXPECT_FALSE(host_->ActiveScene().FindObject("Items/Near")->ActiveSelf());
+  for (int i = 0; i < 240; ++i)
+    host_->RunFrame(1.0 / 60);
+  EXPECT_EQ(Collected(), 2);  // and "Far", not "Aside"
+  EXPECT_TRUE(host_->ActiveScene().FindObject("Items/Aside")->ActiveSelf());
+  // The dynamic crate fell; the dump carries its velocity.
+  Json dump = host_->DumpState();
+  for (const Json& o : dump["objects"]) {
+    if (o["path"] != "Crate") continue;
+    EXPECT_LT(o["behaviours"][0]["fields"]["velocity"][1].get<double>(), -1);
+  }
+}
+
+TEST_F(Level, ASceneSwitchEmptiesTheWorld) {
+  host_->RunFrame(1.0 / 60);
+  EXPECT_GT(host_->GetPhysics().ColliderCount(), 0u);
+  host_->GetSceneManager().LoadScene("Empty");
+  host_->RunFrame(1.0 / 60);
+  ASSERT_EQ(host_->ActiveScene().Name(), "Empty");
+  EXPECT_EQ(host_->GetPhysics().ColliderCount(), 0u);
+  EXPECT_EQ(host_->GetPhysics().BodyCount(), 0u);
+  host::RaycastHit hit;
+  EXPECT_FALSE(host_->GetPhysics().Raycast({0, 1, -5}, {0, 0, 1}, 100, hit));
+  // And back, a fresh level with fresh entries.
+  host_->GetSceneManager().LoadScene("Level");
+  for (int i = 0; i < 60; ++i)
+    host_->RunFrame(1.0 / 60);
+  EXPECT_EQ(Collected(), 1);
+}
+
+}  // namespace
