@@ -1,0 +1,130 @@
+#include "platform/path/object_controller.h"
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/log/log.h"
+#include "platform/path/number_text.h"
+#include "platform/scene/scene_file.h"
+
+namespace host {
+
+bool ObjectController::Validate(const ObjectController& c, std::string& field,
+                                std::string& reason) {
+  if (c.spawnCount < 0) {
+    field = "spawnCount";
+    reason = "spawnCount must be 0 or more, found " + std::to_string(c.spawnCount);
+    return false;
+  }
+  if (c.from > c.to) {
+    field = "from";
+    reason = "from (" + NumberText(c.from) + ") must not be beyond to (" + NumberText(c.to) + ")";
+    return false;
+  }
+  if (!(c.randomOffset.x >= 0 && c.randomOffset.y >= 0 && c.randomOffset.z >= 0)) {
+    field = "randomOffset";
+    reason = "randomOffset holds half-ranges, which must be 0 or more";
+    return false;
+  }
+  return true;
+}
+
+void ObjectController::OnCreate() {
+  // A copy of a controller arrives with copies of its spawned objects: keep those that are
+  // children here, and fill up from there.
+  std::erase_if(spawned_, [this](const ObjectRef& r) {
+    const SceneObject* o = r.Get();
+    return !o || o->Parent() != &GetObject();
+  });
+  Fill();
+}
+
+void ObjectController::OnEnable() {
+  link_.Listen(path.Get(), *this, *this);
+  PlaceAll();
+}
+
+void ObjectController::OnDisable() {
+  link_.Stop(*this);
+}
+
+void ObjectController::OnPathChanged(Path&) {
+  PlaceAll();
+}
+
+void ObjectController::SetSpawnCount(int32_t n) {
+  spawnCount = n < 0 ? 0 : n;
+  if (Created()) Fill();
+}
+
+void ObjectController::SetPath(Path* p) {
+  path = p;
+  if (ActiveAndEnabled()) link_.Listen(p, *this, *this);
+  if (Created()) PlaceAll();
+}
+
+Random ObjectController::DrawsFor(int32_t i, uint32_t stream) const {
+  const uint64_t key = (uint64_t(uint32_t(seed)) << 32) | uint32_t(i);
+  return Random(key * 2 + stream);
+}
+
+const Template* ObjectController::TemplateFor(int32_t i) const {
+  int32_t usable = 0;
+  for (const Template& t : objects)
+    usable += t.root ? 1 : 0;
+  if (usable == 0) return nullptr;
+  int32_t pick = iteration == SpawnIteration::kRandom ? DrawsFor(i, 0).Below(usable) : i % usable;
+  for (const Template& t : objects) {
+    if (!t.root) continue;
+    if (pick-- == 0) return &t;
+  }
+  return nullptr;
+}
+
+void ObjectController::Fill() {
+  // Copies destroyed from outside leave a gap that is filled again.
+  std::erase_if(spawned_, [](const ObjectRef& r) { return !r.Get() || r->PendingDestroy(); });
+  while (static_cast<int32_t>(spawned_.size()) > spawnCount) {
+    if (SceneObject* o = spawned_.back().Get()) GetScene().Destroy(*o);
+    spawned_.pop_back();
+  }
+  while (static_cast<int32_t>(spawned_.size()) < spawnCount) {
+    const Template* t = TemplateFor(static_cast<int32_t>(spawned_.size()));
+    if (!t) {
+      if (!warnedEmpty_)
+        if (Log* log = GetScene().GetServices().Find<Log>())
+          log->Warning("ObjectController " + GetObject().Path() + ": no template to copy");
+      warnedEmpty_ = true;
+      break;
+    }
+    spawned_.emplace_back(&Instantiate(*t->root, GetScene(), &GetObject()));
+  }
+  PlaceAll();
+}
+
+void ObjectController::PlaceAll() {
+  const Path* p = path.Get();
+  if (ActiveAndEnabled()) link_.Keep(path.Get(), *this, *this);
+  if (!p) return;
+  const float length = p->Length();
+  const int32_t n = static_cast<int32_t>(spawned_.size());
+  for (int32_t i = 0; i < n; ++i) {
+    SceneObject* o = spawned_[i].Get();
+    if (!o) continue;
+    const float f = n > 1 ? float(i) / float(n - 1) : 0.0f;
+    Vec3 local = offset;
+    if (randomOffset != Vec3::Zero()) {
+      Random r = DrawsFor(i, 1);
+      local.x += r.Range(-randomOffset.x, randomOffset.x);
+      local.y += r.Range(-randomOffset.y, randomOffset.y);
+      local.z += r.Range(-randomOffset.z, randomOffset.z);
+    }
+    const PathSample s = p->Evaluate(length * LerpUnclamped(from, to, f) + local.z);
+    const Vec3 position = s.position + s.Right() * local.x + s.up * local.y;
+    if (applyRotation)
+      o->GetNode().SetPositionAndRotation(position, s.Rotation());
+    else
+      o->GetNode().SetPosition(position);
+  }
+}
+
+}  // namespace host

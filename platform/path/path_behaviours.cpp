@@ -1,0 +1,20 @@
+#include "platform/path/path_behaviours.h"
+
+#include "platform/path/object_controller.h"
+#include "platform/path/path.h"
+#include "platform/path/path_follower.h"
+#include "platform/path/path_positioner.h"
+#include "platform/path/road_mesh_generator.h"
+
+namespace host {
+
+void RegisterPathBehaviours() {
+  TypeRegistry& types = TypeRegistry::Global();
+  types.Register<Path>();
+  types.Register<PathFollower>();
+  types.Register<PathPositioner>();
+  types.Register<ObjectController>();
+  types.Register<RoadMeshGenerator>();
+}
+
+}  // namespace host

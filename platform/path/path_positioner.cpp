@@ -1,0 +1,47 @@
+#include "platform/path/path_positioner.h"
+
+#include <cmath>
+
+#include "platform/core/node.h"
+
+namespace host {
+
+void PathPositioner::OnEnable() {
+  link_.Listen(path.Get(), *this, *this);
+  if (placed_) Place();
+}
+
+void PathPositioner::OnDisable() {
+  link_.Stop(*this);
+}
+
+void PathPositioner::OnFirstActive() {
+  Place();
+}
+
+void PathPositioner::OnPathChanged(Path&) {
+  Place();
+}
+
+void PathPositioner::SetPath(Path* p) {
+  path = p;
+  if (!ActiveAndEnabled()) return;
+  link_.Listen(p, *this, *this);
+  Place();
+}
+
+void PathPositioner::SetPercent(float p) {
+  percent = std::isfinite(p) ? Clamp01(p) : 0;
+  Place();
+}
+
+void PathPositioner::Place() {
+  const Path* p = path.Get();
+  if (ActiveAndEnabled()) link_.Keep(path.Get(), *this, *this);
+  if (!p) return;
+  const PathSample s = p->EvaluatePercent(percent);
+  GetNode().SetPositionAndRotation(s.position, s.Rotation());
+  placed_ = true;
+}
+
+}  // namespace host
