@@ -1,0 +1,106 @@
+#pragma once
+// A scene driven in the host's frame order, with the diagnostics captured, and helpers to lay
+// paths the way the level editor does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/frame_driver.h"
+#include "platform/log/log.h"
+#include "platform/path/path.h"
+#include "platform/path/path_behaviours.h"
+
+namespace path_test {
+
+inline host::PathPoint At(float x, float y, float z) {
+  host::PathPoint p;
+  p.position = {x, y, z};
+  return p;
+}
+
+inline std::vector<host::PathPoint> Points(std::initializer_list<host::Vec3> positions) {
+  std::vector<host::PathPoint> out;
+  for (host::Vec3 v : positions)
+    out.push_back(At(v.x, v.y, v.z));
+  return out;
+}
+
+// Bezier handles along the line through the neighbours, each reaching a third of the way to
+// the neighbour on its side, as the editor lays them.
+inline std::vector<host::PathPoint> WithHandles(std::vector<host::PathPoint> pts) {
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const host::Vec3 here = pts[i].position;
+    const host::Vec3 prev = pts[i > 0 ? i - 1 : i].position;
+    const host::Vec3 next = pts[i + 1 < pts.size() ? i + 1 : i].position;
+    const host::Vec3 dir = (next - prev).Normalized();
+    pts[i].type = host::PathPointType::kSmoothFree;
+    pts[i].tangent = here + dir * (host::Distance(here, next) / 3);
+    pts[i].tangent2 = here - dir * (host::Distance(prev, here) / 3);
+  }
+  return pts;
+}
+
+// The level editor's layout: 20-unit legs, a corner of two extra points 20 apart, 1-unit
+// steps where it nudges a point, heights raised point by point.
+inline std::vector<host::PathPoint> UnevenRoad() {
+  return Points({{0, 0, 0},
+                 {0, 0, 20},
+                 {0, 0, 21},
+                 {0, 0.5f, 41},
+                 {0, 1, 42},
+                 {14, 1.5f, 56},
+                 {34, 2, 56},
+                 {35, 2, 56},
+                 {55, 2.5f, 56},
+                 {69, 3, 70},
+                 {69, 3, 90},
+                 {69, 4, 91},
+                 {69, 5, 111},
+                 {55, 5, 125},
+                 {35, 5, 125},
+                 {34, 5, 125},
+                 {14, 5, 125}});
+}
+
+inline bool Finite(host::Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline ::testing::AssertionResult Near(host::Vec3 a, host::Vec3 b, float eps) {
+  if (Finite(a) && Finite(b) && host::Distance(a, b) <= eps) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", "
+         << b.z << "), apart " << host::Distance(a, b) << " > " << eps;
+}
+
+class PathScene : public ::testing::Test {
+ protected:
+  PathScene() : driver(1.0 / 60) {
+    host::RegisterPathBehaviours();
+    driver.services.Provide<host::Log>(&log);
+    driver.services.Provide<host::Trace>(&trace);
+    log.SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
+  }
+
+  host::Path& MakePath(std::vector<host::PathPoint> pts,
+                       host::PathInterpolation kind = host::PathInterpolation::kCatmullRom,
+                       const std::string& name = "Road") {
+    host::SceneObject& o = driver.scene.CreateObject(name);
+    host::Path& p = driver.scene.AddBehaviour<host::Path>(o);
+    p.SetInterpolation(kind);
+    p.SetPoints(std::move(pts));
+    return p;
+  }
+
+  void Seconds(double s) { driver.Steps(static_cast<int>(std::lround(s / driver.dt))); }
+
+  // The diagnostics outlive the scene, which unloads with the driver.
+  host::Trace trace;
+  host::Log log{trace};
+  std::vector<std::string> warnings;
+  host_test::FrameDriver driver;
+};
+
+}  // namespace path_test
