@@ -46,20 +46,38 @@ Behaviour& Scene::AddBehaviour(SceneObject& object, std::unique_ptr<Behaviour> b
 void Scene::ReleaseMoments(SceneObject* root) {
   if (hold_ > 0) --hold_;
   if (hold_ > 0) return;
+  CreateThenEnable(root);
+}
+
+void Scene::CreateThenEnable(SceneObject* root) {
+  ++createDepth_;
   if (root) {
     CreatePass(*root);
-    // Copies made while a whole scene is being created (a pool filling itself) wait for the
-    // scene's enable pass, so every behaviour of the scene is still created before any is enabled.
-    if (!releasingScene_) EnablePass(*root);
+  } else {
+    // Index loops: a behaviour may make new roots while it is created.
+    for (size_t i = 0; i < roots_.size(); ++i)
+      CreatePass(*roots_[i]);
+  }
+  --createDepth_;
+  // Copies made while behaviours are being created (a pool filling itself) wait for the
+  // outermost enable pass, so every behaviour is still created before any is enabled.
+  if (createDepth_ > 0) {
+    if (root) deferredEnables_.push_back(root->handle_);
     return;
   }
-  // Index loops: a behaviour may make new roots while it is created.
-  releasingScene_ = true;
-  for (size_t i = 0; i < roots_.size(); ++i)
-    CreatePass(*roots_[i]);
-  releasingScene_ = false;
-  for (size_t i = 0; i < roots_.size(); ++i)
-    EnablePass(*roots_[i]);
+  if (root) {
+    EnablePass(*root);
+  } else {
+    for (size_t i = 0; i < roots_.size(); ++i)
+      EnablePass(*roots_[i]);
+  }
+  while (!deferredEnables_.empty()) {
+    std::vector<Handle> waiting;
+    waiting.swap(deferredEnables_);
+    for (Handle h : waiting)
+      if (auto* o = static_cast<SceneObject*>(HandleTable::Get().Resolve(h, HandleKind::kObject)))
+        EnablePass(*o);
+  }
 }
 
 void Scene::Reparented(SceneObject& o, bool wasRoot) {
@@ -80,8 +98,7 @@ void Scene::ApplyActiveInScene(SceneObject& o, bool now) {
   SetActiveFlags(o, now);
   if (hold_ > 0) return;
   if (now) {
-    CreatePass(o);
-    EnablePass(o);
+    CreateThenEnable(&o);
   } else {
     DisablePass(o);
   }

@@ -118,6 +118,7 @@ class Scene {
   void ApplyActiveInScene(SceneObject& o, bool now);
   void SetEnabled(Behaviour& b, bool enabled);
   static void SetActiveFlags(SceneObject& o, bool active);
+  void CreateThenEnable(SceneObject* root);  // nullptr: every root
   void CreatePass(SceneObject& o);
   void EnablePass(SceneObject& o);
   void DisablePass(SceneObject& o);
@@ -157,7 +158,8 @@ class Scene {
   FrameClock defaultClock_;
   const FrameClock* clock_ = &defaultClock_;
   int hold_ = 0;
-  bool releasingScene_ = false;
+  int createDepth_ = 0;                  // create passes running, one inside another
+  std::vector<Handle> deferredEnables_;  // subtrees made meanwhile, enabled after the outermost
 
   std::vector<std::unique_ptr<SceneObject>> owned_;
   std::vector<SceneObject*> roots_;

@@ -94,6 +94,18 @@ Ship BuildShip(host::Scene& scene, SceneObject& outside) {
   return s;
 }
 
+// Fills itself with copies when created, as the level's pool does.
+class Filler : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "TestFiller";
+  static void Describe(host::TypeBuilder<Filler>& t) { t.Field("original", &Filler::original); }
+  void OnCreate() override {
+    for (int i = 0; i < 2; ++i)
+      host::Instantiate(*original, GetScene(), &GetObject());
+  }
+  ObjectRef original;
+};
+
 class InstantiateTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,6 +114,7 @@ class InstantiateTest : public ::testing::Test {
     types.Register<Quiet>();
     types.Register<Holder>();
     types.Register<PoseProbe>();
+    types.Register<Filler>();
     Events().clear();
   }
   FrameDriver f;
@@ -173,17 +186,6 @@ TEST_F(InstantiateTest, CopiesOfATemplateAreCreatedBeforeAnyIsEnabled) {
   EXPECT_THAT(EventsOf("Gun"), ElementsAre("create", "enable", "first", "frame"));
 }
 
-// Fills itself with copies when created, as the level's pool does.
-class Filler : public host::Behaviour {
- public:
-  static constexpr std::string_view kTypeName = "TestFiller";
-  void OnCreate() override {
-    for (int i = 0; i < 2; ++i)
-      host::Instantiate(*original, GetScene(), &GetObject());
-  }
-  SceneObject* original = nullptr;
-};
-
 TEST_F(InstantiateTest, CopiesMadeWhileASceneIsCreatedWaitForItsEnablePass) {
   host::TemplateLibrary library;
   SceneObject& item = library.Store().CreateObject("Item");
@@ -204,6 +206,35 @@ TEST_F(InstantiateTest, CopiesMadeWhileASceneIsCreatedWaitForItsEnablePass) {
   f.Step();
   EXPECT_THAT(EventsOf("Item(Clone)"), ElementsAre("create", "create", "enable", "enable", "first",
                                                    "first", "frame", "frame"));
+}
+
+TEST_F(InstantiateTest, ACopyThatFillsItselfIsCreatedWholeBeforeAnyPartIsEnabled) {
+  host::TemplateLibrary library;
+  host::Scene& store = library.Store();
+  SceneObject& item = store.CreateObject("Item");
+  store.AddBehaviour<Recorder>(item);
+  SceneObject& pool = store.CreateObject("Pool");
+  store.AddBehaviour<Filler>(pool).original = &item;
+  SceneObject& tail = store.CreateObject("Tail", &pool);
+  store.AddBehaviour<Recorder>(tail);
+
+  // Made at run time (as in the middle of play), and again by activating an inactive copy.
+  for (bool viaActivation : {false, true}) {
+    SCOPED_TRACE(viaActivation ? "activated" : "instantiated");
+    Events().clear();
+    pool.SetActive(!viaActivation);
+    SceneObject& copy = host::Instantiate(pool, scene);
+    if (viaActivation) {
+      EXPECT_THAT(Events(), IsEmpty());
+      copy.SetActive(true);
+    }
+    pool.SetActive(true);
+    ASSERT_EQ(Events().size(), 6u);
+    EXPECT_THAT(std::vector<std::string>(Events().begin(), Events().begin() + 3),
+                UnorderedElementsAre("Item(Clone).create", "Item(Clone).create", "Tail.create"));
+    EXPECT_THAT(std::vector<std::string>(Events().begin() + 3, Events().end()),
+                UnorderedElementsAre("Item(Clone).enable", "Item(Clone).enable", "Tail.enable"));
+  }
 }
 
 TEST_F(InstantiateTest, CopiesOfAnInactiveOriginalWaitForActivation) {
