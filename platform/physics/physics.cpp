@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "platform/core/node.h"
@@ -71,6 +72,58 @@ struct Physics::Bullet {
       owner_.CollectContacts();
     }
 
+    // The library walks every object of the world in the three steps below. Static colliders
+    // sleep and take no part in them, so these walk the bodies only: a step then costs what
+    // moves, not how many items a level holds. The results are the library's own.
+    void updateAabbs() override {
+      for (RigidBody* b : owner_.bodies_)
+        updateSingleAabb(b->body_.get());
+    }
+    void saveKinematicState(btScalar timeStep) override {
+      for (RigidBody* b : owner_.bodies_)
+        if (!b->dynamic_) b->body_->saveKinematicState(timeStep);
+    }
+    void calculateSimulationIslands() override {
+      // Dynamic bodies in the world's order, as the library numbers them.
+      auto& order = owner_.islandOrder_;
+      order.clear();
+      for (RigidBody* b : owner_.dynamic_)
+        order.push_back(b->body_.get());
+      std::sort(order.begin(), order.end(), [](const btRigidBody* x, const btRigidBody* y) {
+        return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+      });
+      for (size_t i = 0; i < order.size(); ++i) {
+        order[i]->setIslandTag(static_cast<int>(i));
+        order[i]->setCompanionId(-1);
+        order[i]->setHitFraction(1);
+      }
+      btSimulationIslandManager& islands = *getSimulationIslandManager();
+      islands.initUnionFind(static_cast<int>(order.size()));
+      islands.findUnions(getDispatcher(), this);
+      btUnionFind& uf = islands.getUnionFind();
+      for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+        const btPersistentManifold* m = m_predictiveManifolds[i];
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        if (a && b && !a->isStaticOrKinematicObject() && !b->isStaticOrKinematicObject())
+          uf.unite(a->getIslandTag(), b->getIslandTag());
+      }
+      for (int i = 0; i < m_constraints.size(); ++i) {
+        const btTypedConstraint* c = m_constraints[i];
+        if (!c->isEnabled()) continue;
+        const btRigidBody& a = c->getRigidBodyA();
+        const btRigidBody& b = c->getRigidBodyB();
+        if (!a.isStaticOrKinematicObject() && !b.isStaticOrKinematicObject())
+          uf.unite(a.getIslandTag(), b.getIslandTag());
+      }
+      for (size_t i = 0; i < order.size(); ++i) {
+        const int k = static_cast<int>(i);
+        order[i]->setIslandTag(uf.find(k));
+        uf.getElement(k).m_sz = order[i]->getWorldArrayIndex();
+        order[i]->setCompanionId(-1);
+      }
+    }
+
    private:
     Physics& owner_;
   };
@@ -97,6 +150,7 @@ Physics::Physics() : bt_(std::make_unique<Bullet>(*this)) {
   previous_.reserve(256);
   entries_.reserve(64);
   moved_.reserve(64);
+  islandOrder_.reserve(16);
 }
 
 Physics::~Physics() {
@@ -226,6 +280,9 @@ void Physics::MakeStatic(Collider& c) {
   bt_->world.addCollisionObject(o, btBroadphaseProxy::StaticFilter,
                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
   o->forceActivationState(ISLAND_SLEEPING);
+  // Outside every island for good (the island pass skips static objects).
+  o->setIslandTag(-1);
+  o->setCompanionId(-2);
   c.staticJoined_ = true;
   c.body_ = nullptr;
   c.child_ = -1;
@@ -333,6 +390,11 @@ void Physics::ConfigureMotion(RigidBody& b) {
   int flags = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
   if (b.isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body->setCollisionFlags(flags);
+  if (b.isKinematic) {
+    // Outside every island, as the island pass (which skips kinematic bodies) expects.
+    body->setIslandTag(-1);
+    body->setCompanionId(-2);
+  }
   int f = body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY;
   if (!b.useGravity) f |= BT_DISABLE_WORLD_GRAVITY;
   body->setFlags(f);
@@ -417,6 +479,7 @@ void Physics::RemoveBody(RigidBody& b, bool destroying) {
 void Physics::AddDynamic(RigidBody& b) {
   b.dynamic_ = true;
   dynamic_.push_back(&b);
+  if (islandOrder_.capacity() < dynamic_.size()) islandOrder_.reserve(dynamic_.size() * 2);
 }
 
 void Physics::RemoveDynamic(RigidBody& b) {

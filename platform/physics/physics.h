@@ -20,6 +20,7 @@
 #include "platform/physics/rigid_body.h"
 
 class btCollisionObject;
+class btRigidBody;
 class btTransform;
 
 namespace host {
@@ -128,7 +129,8 @@ class Physics : public PhysicsWorld {
   std::vector<Collider*> colliders_;  // in the world, in joining order
   std::vector<RigidBody*> bodies_;
   std::vector<RigidBody*> dynamic_;
-  std::vector<Node*> moved_;  // capacity: the watched nodes
+  std::vector<btRigidBody*> islandOrder_;  // scratch of the island pass
+  std::vector<Node*> moved_;               // capacity: the watched nodes
   size_t watched_ = 0;
   size_t lastSync_ = 0;
   uint32_t nextId_ = 1;

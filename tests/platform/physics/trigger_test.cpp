@@ -379,7 +379,7 @@ struct Mischief : host::Behaviour {
     kAddToSelf
   };
   void OnTriggerEnter(host::Collider& other) override {
-    ++heard;
+    ++*heard;
     host::SceneObject& o = other.GetObject();
     switch (act) {
       case Act::kDestroyOther:
@@ -405,7 +405,7 @@ struct Mischief : host::Behaviour {
     }
   }
   Act act = Act::kDestroyOther;
-  int heard = 0;
+  int* heard = nullptr;  // outside: the behaviour may be gone when it is read
 };
 
 struct MischiefCase {
@@ -425,23 +425,29 @@ TEST_P(DeliveryMischief, LeavesTheWorldSound) {
   world.Body(mover, true);
   world.Sphere(mover, 0.5f);
   auto& mischief = world.scene.AddBehaviour<Mischief>(mover);
+  int heard = 0;
   mischief.act = c.act;
-  auto& later = world.Log(mover);
+  mischief.heard = &heard;
+  world.Log(mover);  // a second handler, after the mischief
   // Three items overlapping the same spot: three entries in the same step, the mover's side
   // first in each (it joined first).
-  std::vector<TriggerLog*> items;
   for (int i = 0; i < 3; ++i) {
     host::SceneObject& item = world.Object("Item" + std::to_string(i), {0, 0, 0.1f * i});
     world.Box(item, {1, 1, 1}, true);
-    items.push_back(&world.Log(item));
+    world.Log(item);
   }
   world.Step();
   mover.GetNode().SetPosition({0, 0, 0});
   world.Step(3);
-  EXPECT_EQ(mischief.heard, c.moverHeard);
-  EXPECT_EQ(later.count, c.laterHeard);
-  for (TriggerLog* l : items)
-    EXPECT_EQ(l->count, c.itemHeard);
+  // The log outlives what was destroyed: count its lines.
+  auto lines = [&](const std::string& prefix) {
+    return std::count_if(world.log.begin(), world.log.end(),
+                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(heard, c.moverHeard);
+  EXPECT_EQ(lines("Mover<"), c.laterHeard);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(lines("Item" + std::to_string(i) + "<"), c.itemHeard) << i;
   // Nothing keeps pointing at what went.
   world.Step(2);
   world.scene.Unload();
