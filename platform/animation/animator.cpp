@@ -4,6 +4,7 @@
 
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/time.h"
 #include "platform/log/log.h"
 
 namespace host {
@@ -146,7 +147,8 @@ void Animator::OnEnable() {
 void Animator::OnFrame() {
   stateTime_ += FrameTime();
   for (const AnimatorTransition& t : transitions) {
-    if (!t.trigger.empty() || t.from != state || stateTime_ < t.after) continue;
+    // Summed frame times fall just short of round figures, as for tweens.
+    if (!t.trigger.empty() || t.from != state || stateTime_ + kTimeTolerance < t.after) continue;
     Enter(t.to);
     TakeTriggered();
     return;

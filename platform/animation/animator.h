@@ -74,7 +74,7 @@ class Animator : public Behaviour {
   std::string state;
   std::vector<std::string> setTriggers_;  // the dump's view of the set flags
   std::vector<uint8_t> set_;              // one flag per declared trigger
-  double stateTime_ = 0;  // summed in double: 30 frames of 1/60 s make 0.5 s exactly enough
+  double stateTime_ = 0;
   uint32_t entries_ = 0;
 };
 

@@ -197,6 +197,9 @@ void Tweener::Update(double dt) {
       Tween& t = tweens_[i];
       const double duration = t.duration;
       t.elapsed = std::min(t.elapsed + dt, duration);
+      // Frame times do not add up exactly (30 frames of 1/60 s sum to just under 0.5 s): a
+      // tween that close to its end is at its end, on the frame a player expects.
+      if (t.elapsed + kTimeTolerance >= duration) t.elapsed = duration;
       float linear = t.duration > 0 ? static_cast<float>(t.elapsed / duration) : 1.0f;
       bool atEnd = t.elapsed >= duration;
       float phase = t.forward ? linear : 1.0f - linear;

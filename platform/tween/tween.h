@@ -10,6 +10,7 @@
 
 #include "platform/core/handle.h"
 #include "platform/core/inline_function.h"
+#include "platform/core/time.h"
 #include "platform/math/vec3.h"
 
 namespace host {
@@ -18,6 +19,7 @@ class SceneObject;
 class Behaviour;
 
 enum class Ease : uint8_t { kLinear, kInCubic, kInSine };
+
 
 // Callbacks live inside the tween, so beginning one during play does not allocate.
 using UpdateFn = InlineFunction<void(float)>;

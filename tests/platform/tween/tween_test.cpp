@@ -390,14 +390,24 @@ TEST_F(Tweens, RotatingToEulerAnglesTurnsEachAxisTheShortWay) {
   EXPECT_NEAR(host::DeltaAngle(obj.GetNode().Euler().x, 0), 0, 1e-3);
 }
 
-TEST_F(Tweens, ASecondLongTweenAtSixtyFramesASecondTakesSixtyUpdates) {
-  Record(obj, 0, 1, 1);
-  for (int i = 0; i < 59; ++i)
-    tweener.Update(1.0f / 60);  // the float frame time the host passes
-  EXPECT_EQ(completed, 0);
-  tweener.Update(1.0f / 60);
-  EXPECT_EQ(completed, 1);
-  EXPECT_EQ(values.back(), 1.0f);
+TEST_F(Tweens, EndsOnTheUpdateWhereItsFramesAddUpToItsDuration) {
+  // Frame times as the host passes them; 30 frames of 1/60 s sum to just under 0.5 s.
+  for (double fps : {30.0, 60.0, 120.0})
+    for (float seconds : {0.1f, 0.5f, 1.0f, 2.5f}) {
+      SCOPED_TRACE(std::to_string(seconds) + " s at " + std::to_string(fps));
+      tweener.Clear();
+      completed = 0;
+      values.clear();
+      Record(obj, 0, 1, seconds);
+      const int frames = static_cast<int>(seconds * fps + 0.5);
+      for (int i = 0; i < frames - 1; ++i)
+        tweener.Update(1.0 / fps);
+      EXPECT_EQ(completed, 0);
+      EXPECT_LT(values.back(), 1.0f);
+      tweener.Update(1.0 / fps);
+      EXPECT_EQ(completed, 1);
+      EXPECT_EQ(values.back(), 1.0f);
+    }
 }
 
 }  // namespace
