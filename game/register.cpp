@@ -2,7 +2,12 @@
 
 #include "game/flow/game_manager.h"
 #include "game/flow/intro.h"
+#include "game/pool/object_pool.h"
 #include "game/runner/player_move.h"
+#include "game/runner/player_transformation.h"
+#include "game/runner/slider_switcher.h"
+#include "game/world/leaf_spawner.h"
+#include "game/world/nature_controller.h"
 #include "platform/host/register.h"
 #include "platform/scene/fields.h"
 
@@ -14,6 +19,12 @@ void RegisterBehaviours() {
   r.Register<Intro>();
   r.Register<GameManager>();
   r.Register<PlayerMove>();
+  r.Register<PlayerTransformation>();
+  r.Register<SliderSwitcher>();
+  r.Register<ObjectPool>();
+  r.Register<LeafSpawner>();
+  r.Register<LeafMove>();
+  r.Register<NatureController>();
 }
 
 }  // namespace game

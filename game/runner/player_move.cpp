@@ -1,7 +1,222 @@
 #include "game/runner/player_move.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "game/pool/object_pool.h"
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/math/mathf.h"
+#include "platform/math/quat.h"
+#include "platform/tween/tween.h"
+
 namespace game {
 
 host::Ref<PlayerMove> PlayerMove::player;
+
+void PlayerMove::Describe(host::TypeBuilder<PlayerMove>& t) {
+  t.Field("balance", &PlayerMove::balance).Range(0, 100).Help("The nature score at the start.");
+  t.Field("transformation", &PlayerMove::transformation).Required();
+  t.State("rb", &PlayerMove::rb);
+  t.State("mousePos", &PlayerMove::mousePos);
+  t.State("mouseStartPos", &PlayerMove::mouseStartPos);
+  t.State("playerStartPos", &PlayerMove::playerStartPos);
+  t.State("targetPos", &PlayerMove::targetPos);
+  t.State("lookObject", &PlayerMove::lookObject);
+  t.State("distance", &PlayerMove::distance);
+  t.Field("sensitivity", &PlayerMove::sensitivity).Help("Units of offset per pixel of drag.");
+  t.Field("maxDistance", &PlayerMove::maxDistance).Help("Largest offset a drag asks for.");
+  t.Field("moveSpeed", &PlayerMove::moveSpeed);
+  t.Field("isDie", &PlayerMove::isDie);
+  t.Field("anim", &PlayerMove::anim).Required();
+  t.Field("targetObject", &PlayerMove::targetObject).Required();
+  t.State("targetStartPos", &PlayerMove::targetStartPos);
+  t.State("spline", &PlayerMove::spline);
+  t.State("splineFollower", &PlayerMove::splineFollower);
+  t.State("followSpeed", &PlayerMove::followSpeed);
+  t.Field("playerCanvas", &PlayerMove::playerCanvas);
+  t.State("isStarted", &PlayerMove::isStarted);
+  t.State("oldBalance", &PlayerMove::oldBalance);
+  t.State("natureController", &PlayerMove::natureController);
+  t.State("isDead", &PlayerMove::isDead);
+  t.State("isFinish", &PlayerMove::isFinish);
+  t.Field("sound", &PlayerMove::sound).Required();
+  t.Field("transformationSound", &PlayerMove::transformationSound);
+  t.Field("collectRedItemSound", &PlayerMove::collectRedItemSound);
+  t.Field("collectGreenItemSound", &PlayerMove::collectGreenItemSound);
+  t.Field("neededPoint", &PlayerMove::neededPoint)
+      .Range(1, 100)
+      .Help("Width of one step of the world's mood, in points.");
+  t.Field("oneObjectPoint", &PlayerMove::oneObjectPoint)
+      .Range(0, 100)
+      .Help("Points one item adds or removes.");
+  t.State("sliderSwitcher", &PlayerMove::sliderSwitcher);
+  t.Field("barGreenColor", &PlayerMove::barGreenColor);
+  t.Field("barRedColor", &PlayerMove::barRedColor);
+}
+
+bool PlayerMove::Validate(const PlayerMove& p, std::string& field, std::string& reason) {
+  if (p.neededPoint < 1) {
+    field = "neededPoint";
+    reason = "neededPoint must be 1 or more";
+    return false;
+  }
+  return true;
+}
+
+host::PathFollower* PlayerMove::FollowerOf(const host::SceneObject& character) {
+  const host::SceneObject* parent = character.Parent();
+  return parent ? parent->GetBehaviour<host::PathFollower>() : nullptr;
+}
+
+void PlayerMove::OnCreate() {
+  spline = GetScene().FindFirst<host::Path>();
+  splineFollower = FollowerOf(GetObject());
+  if (host::PathFollower* f = splineFollower.Get()) {
+    f->SetPath(spline.Get());
+    followSpeed = f->followSpeed;
+    f->followSpeed = 0;
+  } else if (auto* log = GetScene().GetServices().Find<host::Log>()) {
+    // The scene is broken, not the game: say so, and let the rest of the level run.
+    log->Warning("PlayerMove on " + GetObject().Path() +
+                 ": its parent object has no PathFollower, so the character cannot run");
+  }
+  player = this;
+}
+
+void PlayerMove::OnFirstActive() {
+  sliderSwitcher = GetScene().FindFirst<SliderSwitcher>();
+  rb = GetObject().GetBehaviour<host::RigidBody>();
+  targetStartPos = targetObject->GetNode().LocalPosition();
+  natureController = GetScene().FindFirst<NatureController>();
+  oldBalance = balance;
+  UpdateBar();
+  transformation->Check(balance);
+  if (host::Animator* a = anim.Get()) {
+    a->ResetTrigger("Starting");
+    a->SetTrigger("isIdle");
+  }
+}
+
+float PlayerMove::SteerSpeed(float d) {
+  float base = 0;
+  if (d < 2.5f)
+    base = 3;
+  else if (d > 2.5f)
+    base = 6;
+  else
+    base = 2 + (d - 1) / 3 * 6;
+  return base * host::Clamp(d, 0.5f, 3.0f);
+}
+
+void PlayerMove::OnFrame() {
+  if (isDead || isFinish) return;
+  const host::Input& input = Service<host::Input>();
+  mousePos = input.PointerPosition();
+  if (input.PointerPressed()) {
+    if (!isStarted) {
+      if (host::PathFollower* f = splineFollower.Get()) f->followSpeed = followSpeed;
+      isStarted = true;
+      if (host::Animator* a = anim.Get()) {
+        a->ResetTrigger("isIdle");
+        a->SetTrigger("Starting");
+      }
+    }
+    ResetPos();
+  }
+  if (input.PointerHeld() && std::fabs(mousePos.x - mouseStartPos.x) > kDragThreshold) {
+    host::Node& self = GetNode();
+    host::Node& target = targetObject->GetNode();
+    distance = host::Clamp((mousePos.x - mouseStartPos.x) * sensitivity, -maxDistance, maxDistance);
+    const float tx = host::Clamp(distance + playerStartPos.x, -kRoadHalfWidth, kRoadHalfWidth);
+    const host::Vec3 local = self.LocalPosition();
+    targetPos = {tx, local.y, local.z};
+    const float sy = local.y;
+    const float tz = target.LocalPosition().z;
+    const float d = std::fabs(local.x - tx);
+    moveSpeed = SteerSpeed(d);
+    const float dt = FrameTime();
+    self.SetLocalPosition(host::MoveTowards(local, targetPos, moveSpeed * dt));
+    target.SetLocalPosition(
+        host::MoveTowards(target.LocalPosition(), {tx, sy, tz}, moveSpeed * 10 * dt));
+  }
+  if (input.PointerReleased()) ResetPos();
+}
+
+void PlayerMove::ResetPos() {
+  mouseStartPos = Service<host::Input>().PointerPosition();
+  playerStartPos = GetNode().LocalPosition();
+  targetObject->GetNode().SetLocalPosition(GetNode().LocalPosition() + host::Vec3{0, 0, 1});
+}
+
+void PlayerMove::LookTarget(host::Vec3 _lookTarget, host::SceneObject& guard) {
+  host::Node& g = guard.GetNode();
+  const host::Vec3 p = g.Position();
+  const host::Vec3 dir{_lookTarget.x - p.x, 0, _lookTarget.z - p.z};
+  if (dir == host::Vec3::Zero()) return;
+  g.SetRotation(
+      host::Slerp(g.Rotation(), host::Quat::LookRotation(dir, host::Vec3::Up()), 3 * FrameTime()));
+}
+
+void PlayerMove::OnTriggerEnter(host::Collider& other) {
+  host::SceneObject& item = other.GetObject();
+  if (item.CompareTag("Natural")) Collect(item, true);
+  if (item.CompareTag("Harmful")) Collect(item, false);
+}
+
+void PlayerMove::Collect(host::SceneObject& item, bool green) {
+  if (host::AudioSource* s = sound.Get())
+    s->PlayOneShot(green ? collectGreenItemSound : collectRedItemSound);
+  if (ObjectPool* pool = ObjectPool::SharedInstance.Get()) {
+    if (host::SceneObject* burst = pool->GetPooledEffect(green ? 1 : 2, 2)) {
+      burst->GetNode().SetPosition(item.GetNode().Position());
+      burst->SetActive(true);
+    }
+  }
+  host::BeginSequence(*this, EffectDelay(&item));
+  balance = green ? std::min(balance + oneObjectPoint, 100) : std::max(balance - oneObjectPoint, 0);
+  UpdateBar();
+  if (PlayerTransformation* t = transformation.Get()) t->Check(balance);
+  EvaluateThresholds();
+}
+
+void PlayerMove::UpdateBar() {
+  SliderSwitcher* bar = sliderSwitcher.Get();
+  if (!bar) return;
+  const bool green = balance >= 50;
+  if (host::Image* bg = bar->bg.Get()) bg->color = green ? barGreenColor : barRedColor;
+  if (host::Image* red = bar->redImage.Get()) red->GetObject().SetActive(!green);
+  if (host::Image* g = bar->greenImage.Get()) g->GetObject().SetActive(green);
+  if (host::Slider* s = bar->_slider.Get()) {
+    s->SetMaxValue(green ? 100.0f : 50.0f);
+    s->SetMinValue(green ? 50.0f : 0.0f);
+    s->SetValue(static_cast<float>(green ? balance : 50 - balance));
+  }
+}
+
+void PlayerMove::EvaluateThresholds() {
+  for (int32_t k = 1; k <= 5; ++k) {
+    if (balance > oldBalance && k * neededPoint <= balance && oldBalance < k * neededPoint) {
+      oldBalance = balance;
+      if (NatureController* n = natureController.Get()) n->Check(balance, false);
+    }
+    if (balance < oldBalance && (k - 1) * neededPoint >= balance &&
+        oldBalance > (k - 1) * neededPoint) {
+      oldBalance = balance;
+      if (NatureController* n = natureController.Get()) n->Check(balance, false);
+    }
+  }
+}
+
+host::Sequence PlayerMove::EffectDelay(host::ObjectRef _item) {
+  if (host::SceneObject* item = _item.Get())
+    Service<host::Tweener>().Scale(*item, host::Vec3::Zero(), 0.5f).SetEase(host::Ease::kInSine);
+  co_await host::WaitSeconds{0.5f};
+  if (host::SceneObject* item = _item.Get()) {
+    item->SetActive(false);
+    item->GetNode().SetLocalScale(host::Vec3::One());
+  }
+}
 
 }  // namespace game

@@ -1,27 +1,101 @@
 #pragma once
-// The player character's behaviour. So far it carries the nature score and registers itself as
-// the single instance; steering and the run start join it with the runner.
+// The player character: waits idle until the first touch, then runs along the path on its
+// parent's path follower while drags steer it sideways; collects items, keeps the nature score
+// and the balance bar, and lets the look and the world follow the score.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "game/runner/player_transformation.h"
+#include "game/runner/slider_switcher.h"
+#include "game/world/nature_controller.h"
+#include "platform/animation/animator.h"
+#include "platform/audio/audio.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
+#include "platform/math/color.h"
+#include "platform/math/vec3.h"
+#include "platform/path/path.h"
+#include "platform/path/path_follower.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/scene/fields.h"
+#include "platform/sequence/sequence.h"
 
 namespace game {
 
 class PlayerMove : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PlayerMove";
-  static void Describe(host::TypeBuilder<PlayerMove>& t) {
-    t.Field("balance", &PlayerMove::balance).Range(0, 100);
-  }
+  static void Describe(host::TypeBuilder<PlayerMove>& t);
+  static bool Validate(const PlayerMove& p, std::string& field, std::string& reason);
+  // The follower that carries the character, on its parent; warned about once when missing.
+  static host::PathFollower* FollowerOf(const host::SceneObject& character);
 
+  // The single instance; the last one created wins.
   static host::Ref<PlayerMove> player;
 
-  void OnCreate() override { player = this; }
+  // Steering never takes the character further than this from the path, either side.
+  static constexpr float kRoadHalfWidth = 2.3f;
+  // A drag shorter than this, in pixels, is a touch, not a steer.
+  static constexpr float kDragThreshold = 30;
+
+  void OnCreate() override;
+  void OnFirstActive() override;
+  void OnFrame() override;
+  void OnTriggerEnter(host::Collider& other) override;
+
+  void LookTarget(host::Vec3 _lookTarget, host::SceneObject& guard);
+
+  // The lateral speed for a distance d to the target: 3 or 6 per unit of distance, between
+  // 0.5 and 3 units of distance.
+  static float SteerSpeed(float d);
 
   int32_t balance = 0;
+  host::Ref<PlayerTransformation> transformation;
+  float sensitivity = 0;
+  float maxDistance = 0;
+  float moveSpeed = 0;
+  bool isDie = false;
+  host::Ref<host::Animator> anim;
+  host::ObjectRef targetObject;
+  host::Ref<host::PathFollower> splineFollower;
+  float followSpeed = 0;
+  host::ObjectRef playerCanvas;
+  bool isDead = false;
+  bool isFinish = false;
+  host::Ref<host::AudioSource> sound;
+  const host::AudioClip* transformationSound = nullptr;
+  const host::AudioClip* collectRedItemSound = nullptr;
+  const host::AudioClip* collectGreenItemSound = nullptr;
+  int32_t neededPoint = 0;
+  int32_t oneObjectPoint = 0;
+  host::ColorRGBA barGreenColor;
+  host::ColorRGBA barRedColor;
+
+  bool IsStarted() const { return isStarted; }
+  int32_t OldBalance() const { return oldBalance; }
+
+ private:
+  void ResetPos();
+  void Collect(host::SceneObject& item, bool green);
+  void UpdateBar();
+  void EvaluateThresholds();
+  host::Sequence EffectDelay(host::ObjectRef _item);
+
+  host::Ref<host::RigidBody> rb;
+  host::Vec3 mousePos;
+  host::Vec3 mouseStartPos;
+  host::Vec3 playerStartPos;
+  host::Vec3 targetPos;
+  host::Vec3 lookObject;
+  float distance = 0;
+  host::Vec3 targetStartPos;
+  host::Ref<host::Path> spline;
+  bool isStarted = false;
+  int32_t oldBalance = 0;
+  host::Ref<NatureController> natureController;
+  host::Ref<SliderSwitcher> sliderSwitcher;
 };
 
 }  // namespace game

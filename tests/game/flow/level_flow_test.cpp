@@ -10,6 +10,7 @@
 #include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/host/host.h"
+#include "support/level_content.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,7 +27,8 @@ class LevelFlow : public ::testing::Test {
     root_ = dir_->Path();
     std::filesystem::create_directories(root_ / "content" / "scenes");
     std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "templates",
-                          root_ / "content" / "templates");
+                          root_ / "content" / "templates",
+                          std::filesystem::copy_options::recursive);
     std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "sounds",
                           root_ / "content" / "sounds");
     settings_ = root_ / "config" / "settings.json";
@@ -40,18 +42,15 @@ class LevelFlow : public ::testing::Test {
     Json list = Json::array({"scenes/Boot.json"});
     std::ofstream(root_ / "content" / "scenes" / "Boot.json")
         << R"({"objects": [{"name": "Intro", "behaviours": [{"type": "Intro"}]}]})";
+    // Every level is the shipped first level with the case's start balance.
+    Json level = testsupport::LevelContent::ReadJsonFile(std::filesystem::path(RUNNER_CONTENT_DIR) /
+                                                         "scenes" / "Level1.json");
+    testsupport::LevelContent::Fields(level, "PlayerRoot/Player", "PlayerMove")["balance"] =
+        balance;
     for (int i = 1; i <= levels; ++i) {
       std::string name = "L" + std::to_string(i);
       list.push_back("scenes/" + name + ".json");
-      std::ofstream(root_ / "content" / "scenes" / (name + ".json")) << R"({"objects": [
-        {"name": "GameManager", "behaviours": [
-          {"type": "GameManager", "fields": {"winPanel": "Canvas/WinPanel", "losePanel": "Canvas/LosePanel",
-            "inGamePanel": "Canvas/InGamePanel", "sound": "GameManager", "winSound": "sounds/win.wav",
-            "loseSound": "sounds/lose.wav", "playText": "Canvas/InGamePanel/PlayText"}},
-          {"type": "AudioSource"}]},
-        {"name": "Player", "behaviours": [{"type": "PlayerMove", "fields": {"balance": )"
-                                                                     << balance << R"(}}]},
-        {"name": "Canvas", "template": "templates/LevelCanvas.json"}]})";
+      std::ofstream(root_ / "content" / "scenes" / (name + ".json")) << level.dump(1);
     }
     std::ofstream(root_ / "content" / "build.json") << Json{{"scenes", list}}.dump();
   }
@@ -89,6 +88,14 @@ class LevelFlow : public ::testing::Test {
     std::vector<Json> out;
     for (const Json& e : trace_)
       if (e["event"] == kind) out.push_back(e);
+    return out;
+  }
+  // The outcome's sounds, not the character's (a start balance far from the middle plays a
+  // change of look at once).
+  std::vector<Json> OutcomeSounds() const {
+    std::vector<Json> out;
+    for (const Json& e : Events("sound"))
+      if (e["source"] == "GameManager") out.push_back(e);
     return out;
   }
   int32_t StoredCounter() {
@@ -229,7 +236,7 @@ TEST_F(LevelFlow, TheOutcomeIsSettledOnceWithTheBalanceReadOneSecondLater) {
   EXPECT_EQ(reports[1]["score"], 65.0);
   EXPECT_EQ(reports[1]["level"], "3");
   EXPECT_EQ(reports[1]["properties"], Json::object());
-  auto sounds = Events("sound");
+  auto sounds = OutcomeSounds();
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0]["clip"], "win");
   EXPECT_TRUE(Active("Canvas/WinPanel"));
@@ -256,8 +263,8 @@ TEST_F(LevelFlow, ALostLevelReportsScoreZero) {
   EXPECT_EQ(reports[1]["won"], false);
   EXPECT_EQ(reports[1]["score"], 0.0);
   EXPECT_EQ(reports[1]["level"], "1");
-  ASSERT_EQ(Events("sound").size(), 1u);
-  EXPECT_EQ(Events("sound")[0]["clip"], "lose");
+  ASSERT_EQ(OutcomeSounds().size(), 1u);
+  EXPECT_EQ(OutcomeSounds()[0]["clip"], "lose");
   EXPECT_TRUE(Active("Canvas/LosePanel"));
   EXPECT_FALSE(Active("Canvas/WinPanel"));
 }

@@ -1,0 +1,151 @@
+#include "game/pool/object_pool.h"
+
+#include "platform/core/scene.h"
+#include "platform/log/log.h"
+#include "platform/scene/scene_file.h"
+
+namespace game {
+
+host::Ref<ObjectPool> ObjectPool::SharedInstance;
+
+namespace {
+
+bool Free(const host::SceneObject* o) {
+  return o && !o->ActiveInScene();
+}
+
+template <class T>
+T* FirstFree(const std::vector<host::Ref<T>>& list) {
+  for (const auto& r : list)
+    if (T* t = r.Get(); t && Free(&t->GetObject())) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ObjectPool::Validate(const ObjectPool& p, std::string& field, std::string& reason) {
+  if (p.amountPool.size() < p.objects.size()) {
+    field = "amountPool";
+    reason = "amountPool has " + std::to_string(p.amountPool.size()) + " entries for " +
+             std::to_string(p.objects.size()) + " templates in objects: one amount per slot";
+    return false;
+  }
+  for (size_t i = 0; i < p.objects.size(); ++i) {
+    if (!p.objects[i]) {
+      field = "objects/" + std::to_string(i);
+      reason = "slot " + std::to_string(i) + " has no template";
+      return false;
+    }
+    if (p.amountPool[i] < 0) {
+      field = "amountPool/" + std::to_string(i);
+      reason = "a slot's amount cannot be negative";
+      return false;
+    }
+  }
+  for (auto [name, count, set] :
+       {std::tuple{"leafSpawnerCount", p.leafSpawnerCount, static_cast<bool>(p.leafSpawnerPrefab)},
+        std::tuple{"leafMoveCount", p.leafMoveCount, static_cast<bool>(p.leafMovePrefab)}}) {
+    if (count < 0 || (count > 0 && !set)) {
+      field = name;
+      reason = count < 0 ? "a count cannot be negative" : "a count above 0 needs its template";
+      return false;
+    }
+  }
+  return true;
+}
+
+host::SceneObject& ObjectPool::Make(const host::SceneObject& original, bool underPool,
+                                    bool active) {
+  host::Scene& scene = GetScene();
+  // Held, so a copy made switched off meets none of its moments until it is first used.
+  scene.HoldMoments();
+  host::SceneObject& copy = host::Instantiate(original, scene, underPool ? &GetObject() : nullptr);
+  copy.SetActive(active);
+  scene.ReleaseMoments(&copy);
+  return copy;
+}
+
+void ObjectPool::OnCreate() {
+  isNotEnough = true;
+  SharedInstance = this;
+  lists.clear();
+  lists.resize(objects.size());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    lists[i].reserve(static_cast<size_t>(amountPool[i]) + 4);
+    for (int32_t n = 0; n < amountPool[i]; ++n)
+      lists[i].push_back(&Make(*objects[i].root, true, false));
+  }
+  leafSpawners.reserve(static_cast<size_t>(leafSpawnerCount) + 4);
+  for (int32_t n = 0; n < leafSpawnerCount; ++n)
+    leafSpawners.push_back(Make(*leafSpawnerPrefab.root, true, false).GetBehaviour<LeafSpawner>());
+  leafList.reserve(static_cast<size_t>(leafMoveCount) + 8);
+  for (int32_t n = 0; n < leafMoveCount; ++n)
+    leafList.push_back(Make(*leafMovePrefab.root, true, false).GetBehaviour<LeafMove>());
+}
+
+bool ObjectPool::HasSlot(int32_t index, const char* request) {
+  if (index >= 0 && static_cast<size_t>(index) < objects.size()) return true;
+  if (auto* log = GetScene().GetServices().Find<host::Log>())
+    log->Warning(std::string("ObjectPool ") + GetObject().Path() + ": " + request +
+                 " asked for slot " + std::to_string(index) + ", but the pool has slots 0 to " +
+                 std::to_string(static_cast<int>(objects.size()) - 1) + "; nothing handed out");
+  return false;
+}
+
+host::SceneObject* ObjectPool::GetPooledObject(int32_t _index) {
+  if (!HasSlot(_index, "GetPooledObject")) return nullptr;
+  auto& list = lists[_index];
+  for (const auto& r : list) {
+    host::SceneObject* o = r.Get();
+    if (Free(o)) {
+      o->GetNode().SetPosition({100, 100, 100});
+      return o;
+    }
+  }
+  if (!isNotEnough) return nullptr;
+  host::SceneObject& made = Make(*objects[_index].root, true, true);
+  list.push_back(&made);
+  return &made;
+}
+
+host::SceneObject* ObjectPool::GetPooledEffect(int32_t _index, float _delay) {
+  if (!HasSlot(_index, "GetPooledEffect")) return nullptr;
+  auto& list = lists[_index];
+  host::SceneObject* found = nullptr;
+  for (const auto& r : list)
+    if (host::SceneObject* o = r.Get(); Free(o)) {
+      found = o;
+      break;
+    }
+  if (!found) {
+    if (!isNotEnough) return nullptr;
+    found = &Make(*objects[_index].root, true, false);
+    list.push_back(found);
+  }
+  host::BeginSequence(*this, OpenCloseObject(found, _delay));
+  return found;
+}
+
+LeafSpawner* ObjectPool::GetPooledLeafSpawner() {
+  if (LeafSpawner* s = FirstFree(leafSpawners)) return s;
+  if (!isNotEnough || !leafSpawnerPrefab) return nullptr;
+  LeafSpawner* made = Make(*leafSpawnerPrefab.root, false, true).GetBehaviour<LeafSpawner>();
+  leafSpawners.push_back(made);
+  return made;
+}
+
+LeafMove* ObjectPool::GetPooledLeafMove() {
+  if (LeafMove* m = FirstFree(leafList)) return m;
+  if (!isNotEnough || !leafMovePrefab) return nullptr;
+  LeafMove* made = Make(*leafMovePrefab.root, false, true).GetBehaviour<LeafMove>();
+  leafList.push_back(made);
+  return made;
+}
+
+host::Sequence ObjectPool::OpenCloseObject(host::ObjectRef _gameObject, float _delay) {
+  if (host::SceneObject* o = _gameObject.Get()) o->SetActive(true);
+  co_await host::WaitSeconds{_delay};
+  if (host::SceneObject* o = _gameObject.Get()) o->SetActive(false);
+}
+
+}  // namespace game

@@ -1,0 +1,66 @@
+#pragma once
+// The level's reusable effect objects, leaf spawners and leaves, made once when the level is
+// created and handed out again and again, so nothing is made while the character runs.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/world/leaf_spawner.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/scene/fields.h"
+#include "platform/sequence/sequence.h"
+
+namespace game {
+
+class ObjectPool : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "ObjectPool";
+  static void Describe(host::TypeBuilder<ObjectPool>& t) {
+    t.Field("objects", &ObjectPool::objects).Help("One template per slot.");
+    t.State("lists", &ObjectPool::lists);
+    t.Field("amountPool", &ObjectPool::amountPool).Help("How many to make per slot when created.");
+    t.State("isNotEnough", &ObjectPool::isNotEnough);
+    t.Field("leafSpawnerPrefab", &ObjectPool::leafSpawnerPrefab);
+    t.State("leafSpawners", &ObjectPool::leafSpawners);
+    t.Field("leafSpawnerCount", &ObjectPool::leafSpawnerCount);
+    t.Field("leafMovePrefab", &ObjectPool::leafMovePrefab);
+    t.State("leafList", &ObjectPool::leafList);
+    t.Field("leafMoveCount", &ObjectPool::leafMoveCount);
+  }
+  static bool Validate(const ObjectPool& p, std::string& field, std::string& reason);
+
+  // The single instance; the last one created wins.
+  static host::Ref<ObjectPool> SharedInstance;
+
+  ObjectPool() : isNotEnough(true) {}
+
+  void OnCreate() override;
+
+  host::SceneObject* GetPooledObject(int32_t _index);
+  host::SceneObject* GetPooledEffect(int32_t _index, float _delay);
+  LeafSpawner* GetPooledLeafSpawner();
+  LeafMove* GetPooledLeafMove();
+
+  std::vector<host::Template> objects;
+  std::vector<std::vector<host::ObjectRef>> lists;
+  std::vector<int32_t> amountPool;
+  host::TemplateOf<LeafSpawner> leafSpawnerPrefab;
+  std::vector<host::Ref<LeafSpawner>> leafSpawners;
+  int32_t leafSpawnerCount = 0;
+  host::TemplateOf<LeafMove> leafMovePrefab;
+  std::vector<host::Ref<LeafMove>> leafList;
+  int32_t leafMoveCount = 0;
+
+ private:
+  // A copy of `original`: under the pool and switched off, or (parentless) at the scene's root
+  // and switched on, as each request wants it.
+  host::SceneObject& Make(const host::SceneObject& original, bool underPool, bool active);
+  bool HasSlot(int32_t index, const char* request);
+  host::Sequence OpenCloseObject(host::ObjectRef _gameObject, float _delay);
+
+  bool isNotEnough;
+};
+
+}  // namespace game

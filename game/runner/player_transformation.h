@@ -1,0 +1,44 @@
+#pragma once
+// The character's look: one model with its own animation controller per PlayerState, picked
+// from the balance in bands of 20 points, with a short transformation when it changes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/runner/player_state.h"
+#include "platform/animation/animator.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/scene/fields.h"
+#include "platform/sequence/sequence.h"
+
+namespace game {
+
+class PlayerMove;
+
+class PlayerTransformation : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "PlayerTransformation";
+  static void Describe(host::TypeBuilder<PlayerTransformation>& t);
+  static bool Validate(const PlayerTransformation& p, std::string& field, std::string& reason);
+
+  // The state for a balance; above 100 the look stays as it is.
+  static PlayerState StateFor(int32_t balance, PlayerState current);
+
+  void Check(int32_t _balance);
+
+  std::vector<host::Ref<host::Animator>> animators;
+  PlayerState state = PlayerState::RED2;
+  PlayerState oldState = PlayerState::RED2;
+  host::Ref<PlayerMove> player;
+  host::ObjectRef greenEffect;
+  host::ObjectRef redEffect;
+
+ private:
+  host::Sequence EffectDelay(bool isGreen);
+
+  int32_t currentAnimator = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,34 @@
+#pragma once
+// The two-sided balance bar: a plain holder of the parts PlayerMove drives.
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/scene/fields.h"
+#include "platform/ui/widgets.h"
+
+namespace game {
+
+class SliderSwitcher : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "SliderSwitcher";
+  static void Describe(host::TypeBuilder<SliderSwitcher>& t) {
+    t.Field("_slider", &SliderSwitcher::_slider).Required();
+    t.State("center", &SliderSwitcher::center);
+    t.Field("bg", &SliderSwitcher::bg).Required();
+    t.Field("greenImage", &SliderSwitcher::greenImage).Required();
+    t.Field("redImage", &SliderSwitcher::redImage).Required();
+  }
+
+  SliderSwitcher() : center(0.5f) {}
+
+  host::Ref<host::Slider> _slider;
+  host::Ref<host::Image> bg;
+  host::Ref<host::Image> greenImage;
+  host::Ref<host::Image> redImage;
+
+ private:
+  float center;
+};
+
+}  // namespace game

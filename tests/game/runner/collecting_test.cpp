@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/pool/object_pool.h"
+#include "game/runner/slider_switcher.h"
+#include "game/world/nature_controller.h"
+#include "runner_fixture.h"
+
+namespace runner_test {
+namespace {
+
+using host::Json;
+using testsupport::LevelContent;
+
+class Collecting : public RunnerFixture {
+ protected:
+  // Touches item i, as the physics world reports a contact, in the next frame.
+  void Touch(size_t i) { Contact(ColliderOf("Item" + std::to_string(i))); }
+  std::vector<int32_t> WorldChanges() const {
+    std::vector<int32_t> out;
+    for (const Json& e : Events("nature"))
+      out.push_back(e["balance"].get<int32_t>());
+    return out;
+  }
+  game::SliderSwitcher& Bar() { return *Scene().FindFirst<game::SliderSwitcher>(); }
+};
+
+// Items far off the road, so only the contacts a case makes count.
+std::vector<Item> Row(const std::string& tags) {
+  std::vector<Item> items;
+  for (char c : tags)
+    items.push_back({c == 'N' ? "Natural" : "Harmful", 50, 100.0f + 10 * items.size()});
+  return items;
+}
+
+TEST_F(Collecting, BalanceAndTheWorldsChangesFollowTheLevelsCrossed) {
+  struct Case {
+    const char* name;
+    int32_t start;
+    int32_t jumpTo;  // set after the start without an evaluation (-1: none)
+    int32_t point;
+    const char* tags;
+    std::vector<int32_t> balances;
+    std::vector<int32_t> changes;
+  };
+  const Case cases[] = {
+      {"RiseOneLevelThenBackDownTwo", 50, -1, 10, "NNHHH", {60, 70, 60, 50, 40}, {60, 40}},
+      {"CrossingBothWays", 45, 55, 10, "NH", {65, 55}, {65, 55}},
+      {"TwoLevelsInOneContactMakeOneChange", 50, -1, 30, "N", {80}, {80}},
+      {"ZeroIsAFallingLevel", 10, -1, 10, "HH", {0, 0}, {0}},
+      {"OneHundredIsARisingLevel", 90, -1, 10, "NN", {100, 100}, {100}},
+      {"OtherTagsAreIgnored", 50, -1, 10, "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace_.clear();
+    Start(c.start, Row(c.tags), [&](Json& scene) {
+      LevelContent::Fields(scene, "PlayerRoot/Player", "PlayerMove")["oneObjectPoint"] = c.point;
+    });
+    trace_.clear();
+    if (c.jumpTo >= 0) player_->balance = c.jumpTo;
+    std::vector<int32_t> balances;
+    for (size_t i = 0; i < std::string(c.tags).size(); ++i) {
+      Touch(i);
+      balances.push_back(player_->balance);
+    }
+    EXPECT_EQ(balances, c.balances);
+    EXPECT_EQ(WorldChanges(), c.changes);
+  }
+  // An untagged collider (the road, a prop) changes nothing.
+  Start(50, {}, [](Json& scene) {
+    scene["objects"].push_back(
+        {{"name", "Prop"},
+         {"position", {50, 0, 50}},
+         {"behaviours", {{{"type", "BoxCollider"}, {"fields", {{"isTrigger", true}}}}}}});
+  });
+  trace_.clear();
+  Contact(ColliderOf("Prop"));
+  EXPECT_EQ(player_->balance, 50);
+  EXPECT_TRUE(Events("sound").empty());
+}
+
+TEST_F(Collecting, TheBarShowsTheSideOfTheBalance) {
+  struct Case {
+    int32_t start;
+    const char* tags;
+    bool green;
+    float min, max, value;
+  };
+  const Case cases[] = {
+      {45, "", false, 0, 50, 5},     // the start is drawn when first active
+      {45, "N", true, 50, 100, 55},  // turns to the green side
+      {50, "", true, 50, 100, 50},   // both sides empty at 50, shown on the green side
+      {0, "", false, 0, 50, 50},     // the red side full
+      {0, "H", false, 0, 50, 50},    // and it stays so
+      {100, "N", true, 50, 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " + " + c.tags);
+    Start(c.start, Row(c.tags));
+    for (size_t i = 0; i < std::string(c.tags).size(); ++i)
+      Touch(i);
+    game::SliderSwitcher& bar = Bar();
+    EXPECT_EQ(bar.greenImage->GetObject().ActiveSelf(), c.green);
+    EXPECT_EQ(bar.redImage->GetObject().ActiveSelf(), !c.green);
+    EXPECT_EQ(bar.bg->color, c.green ? player_->barGreenColor : player_->barRedColor);
+    EXPECT_EQ(bar._slider->minValue, c.min);
+    EXPECT_EQ(bar._slider->maxValue, c.max);
+    EXPECT_EQ(bar._slider->Value(), c.value);
+  }
+}
+
+TEST_F(Collecting, AContactPlaysItsSoundShowsAPooledBurstAndShrinksTheItemAway) {
+  Start(0, Row("HN"), [](Json& scene) {
+    LevelContent::Object(scene, "Item1")["scale"] = {2, 3, 2};
+  });
+  trace_.clear();
+  Touch(0);  // harmful at 0: the balance stays, the rest still happens
+  Touch(1);
+  auto sounds = Events("sound");
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0]["clip"], "collect_red");
+  EXPECT_EQ(sounds[1]["clip"], "collect_green");
+  EXPECT_EQ(sounds[0]["source"], "PlayerRoot/Player");
+
+  // Each burst comes from its slot, at its item, for 2 seconds.
+  game::ObjectPool& pool = *game::ObjectPool::SharedInstance;
+  host::SceneObject* red = nullptr;
+  host::SceneObject* green = nullptr;
+  for (const auto& r : pool.lists[2])
+    if (r->ActiveSelf()) red = r.Get();
+  for (const auto& r : pool.lists[1])
+    if (r->ActiveSelf()) green = r.Get();
+  ASSERT_TRUE(red && green);
+  EXPECT_EQ(red->GetNode().Position(), Find("Item0").GetNode().Position());
+  EXPECT_EQ(green->GetNode().Position(), Find("Item1").GetNode().Position());
+
+  host::SceneObject& item = Find("Item1");
+  Frames(14);  // a quarter of a second in: shrinking, eased in
+  const float half = item.GetNode().LocalScale().y;
+  EXPECT_LT(half, 3);
+  EXPECT_GT(half, 1.5f) << "ease-in sine has done less than half by half time";
+  Frames(16);  // 0.5 s after the contact
+  EXPECT_FALSE(item.ActiveSelf());
+  EXPECT_EQ(item.GetNode().LocalScale(), host::Vec3::One()) << "whatever scale it had";
+  EXPECT_TRUE(green->ActiveSelf());
+  Seconds(1.6);
+  EXPECT_FALSE(green->ActiveSelf());
+  EXPECT_FALSE(red->ActiveSelf());
+  EXPECT_EQ(player_->balance, 10);
+}
+
+}  // namespace
+}  // namespace runner_test

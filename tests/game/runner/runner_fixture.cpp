@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "runner_fixture.h"
+
+#include "game/register.h"
+
+namespace runner_test {
+
+using host::Json;
+using testsupport::LevelContent;
+
+void RunnerFixture::SetUp() {
+  game::RegisterBehaviours();
+}
+
+void RunnerFixture::Start(int32_t balance, const std::vector<Item>& items,
+                          const std::function<void(Json&)>& edit) {
+  Json scene = content_.ReadScene("scenes/Level1.json");
+  LevelContent::Fields(scene, "Path", "Path")["points"] =
+      Json::array({{{"position", {0, 0, 0}}}, {{"position", {0, 0, 1000}}}});
+  LevelContent::Object(scene, "Items")["children"] = Json::array();
+  LevelContent::Fields(scene, "PlayerRoot/Player", "PlayerMove")["balance"] = balance;
+  for (size_t i = 0; i < items.size(); ++i)
+    scene["objects"].push_back({{"name", "Item" + std::to_string(i)},
+                                {"template", "templates/items/" + items[i].tag + "Item.json"},
+                                {"position", {items[i].x, 0, items[i].z}}});
+  if (edit) edit(scene);
+  content_.WriteScene("scenes/Test.json", scene);
+
+  host::HostConfig config;
+  config.contentDir = content_.Root();
+  config.settingsFile = content_.Dir() / "settings.json";
+  config.startScene = (content_.Root() / "scenes/Test.json").string();
+  config.checkAllScenes = false;
+  host_ = std::make_unique<host::Host>(config);
+  host_->GetTrace().SetSink(
+      [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
+  host_->GetLog().SetDebugOut({});
+  host_->GetLog().SetWarningOut([this](const std::string& w) { warnings_.push_back(w); });
+  std::string error;
+  ASSERT_TRUE(host_->Start(error)) << error;
+  Frames(1);
+  player_ = game::PlayerMove::player.Get();
+  ASSERT_NE(player_, nullptr);
+  follower_ = player_->splineFollower.Get();
+  ASSERT_NE(follower_, nullptr);
+  probe_ = &Scene().AddBehaviour<ContactProbe>(Scene().CreateObject("ContactProbe"));
+}
+
+void RunnerFixture::Contact(host::Collider& other) {
+  probe_->pending = &other;
+  Frames(1);
+}
+
+void RunnerFixture::Frames(int n) {
+  for (int i = 0; i < n; ++i)
+    host_->RunFrame(1.0 / 60);
+}
+
+void RunnerFixture::Press(float x) {
+  host_->GetInput().PointerDown(x, kPointerY);
+  Frames(1);
+}
+void RunnerFixture::MoveTo(float x) {
+  host_->GetInput().PointerMove(x, kPointerY);
+  Frames(1);
+}
+void RunnerFixture::Release() {
+  host_->GetInput().PointerUp();
+  Frames(1);
+}
+
+host::SceneObject& RunnerFixture::Find(const std::string& path) {
+  host::SceneObject* o = Scene().FindObject(path);
+  if (!o) throw std::runtime_error("no object " + path);
+  return *o;
+}
+
+host::Collider& RunnerFixture::ColliderOf(const std::string& path) {
+  return *Find(path).GetBehaviour<host::Collider>();
+}
+
+host::Animator& RunnerFixture::LookAnimator(const char* look) {
+  return *Find(std::string("PlayerRoot/Player/Looks/") + look).GetBehaviour<host::Animator>();
+}
+
+std::vector<Json> RunnerFixture::Events(const std::string& kind) const {
+  std::vector<Json> out;
+  for (const Json& e : trace_)
+    if (e["event"] == kind) out.push_back(e);
+  return out;
+}
+
+}  // namespace runner_test

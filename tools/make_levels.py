@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Writes the level scenes content/scenes/Level1..3.json from the recipes below.
+
+Each level is a road path laid like a turtle walks (legs of a fixed step, turning and rising by
+the recipe's amounts), the road built along it, the character on its path follower, the items
+spawned along the road by object controllers (lane offsets within reach of the steering, which
+stops 2.3 units either side of the path), the effect pool and the interface. Run again after
+changing a recipe; the output is deterministic.
+"""
+import json
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "content", "scenes")
+STEP = 16.0  # units between path points
+
+# Per level: start balance, run speed, the walk (straight steps, then (turn degrees per step,
+# rise per step, steps) legs), and the item rows (template, lane offset, from, to, count).
+LEVELS = [
+    {
+        "name": "Level1",
+        "balance": 55,
+        "speed": 10,
+        "walk": [(0, 0, 3), (12, 0.0, 4), (0, 0.8, 3), (-15, 0, 5), (0, -0.6, 3), (10, 0, 3)],
+        "rows": [
+            ("Natural", 1.5, 0.10, 0.30, 4),
+            ("Harmful", -1.5, 0.13, 0.33, 4),
+            ("Natural", 0.0, 0.40, 0.58, 5),
+            ("Harmful", 1.6, 0.44, 0.70, 4),
+            ("Natural", -1.6, 0.68, 0.90, 5),
+            ("Harmful", 0.0, 0.74, 0.94, 3),
+        ],
+    },
+    {
+        "name": "Level2",
+        "balance": 50,
+        "speed": 11,
+        "walk": [(0, 0, 3), (-14, 0.5, 4), (0, 0, 2), (18, -0.5, 4), (0, 1.0, 3), (-10, 0, 4)],
+        "rows": [
+            ("Harmful", 0.0, 0.08, 0.25, 4),
+            ("Natural", -1.6, 0.10, 0.30, 5),
+            ("Natural", 1.6, 0.35, 0.55, 5),
+            ("Harmful", -1.4, 0.38, 0.60, 5),
+            ("Harmful", 1.5, 0.62, 0.80, 4),
+            ("Natural", 0.0, 0.64, 0.95, 6),
+        ],
+    },
+    {
+        "name": "Level3",
+        "balance": 45,
+        "speed": 12,
+        "walk": [(0, 0, 3), (16, 0, 3), (-16, 0.7, 5), (0, 0, 2), (14, -0.8, 5), (0, 0.4, 3)],
+        "rows": [
+            ("Natural", -1.5, 0.08, 0.26, 4),
+            ("Harmful", 1.5, 0.10, 0.30, 5),
+            ("Harmful", 0.0, 0.34, 0.50, 4),
+            ("Natural", 1.6, 0.36, 0.62, 6),
+            ("Natural", -1.6, 0.66, 0.92, 6),
+            ("Harmful", 0.0, 0.70, 0.96, 4),
+        ],
+    },
+]
+
+ITEM = {"Natural": "templates/items/NaturalItem.json", "Harmful": "templates/items/HarmfulItem.json"}
+LOOKS = ["RED2", "RED1", "NORMAL", "GREEN1", "GREEN2"]
+
+
+def num(v):
+    r = round(v, 3)
+    return int(r) if r == int(r) else r
+
+
+def walk_points(walk):
+    x = y = z = 0.0
+    heading = 0.0
+    points = [[0, 0, 0]]
+    for turn, rise, steps in walk:
+        for _ in range(steps):
+            heading += turn
+            x += STEP * math.sin(math.radians(heading))
+            z += STEP * math.cos(math.radians(heading))
+            y += rise * STEP / 4
+            points.append([num(x), num(y), num(z)])
+    return points
+
+
+def path_object(points):
+    return {
+        "name": "Path",
+        "behaviours": [
+            {
+                "type": "Path",
+                "fields": {
+                    "interpolation": "CatmullRom",
+                    "points": [{"position": p, "tangent": p, "tangent2": p} for p in points],
+                },
+            }
+        ],
+    }
+
+
+def items_object(rows):
+    controllers = []
+    for i, (tag, lane, start, end, count) in enumerate(rows):
+        controllers.append({
+            "name": f"Row{i}-{tag}",
+            "behaviours": [{
+                "type": "ObjectController",
+                "fields": {
+                    "path": "Path",
+                    "objects": [ITEM[tag]],
+                    "spawnCount": count,
+                    "from": start,
+                    "to": end,
+                    "offset": [lane, 0, 0],
+                },
+            }],
+        })
+    return {"name": "Items", "children": controllers}
+
+
+def character(level):
+    looks = []
+    for name in LOOKS:
+        looks.append({"name": name, "template": "templates/Look.json", "active": name == "NORMAL"})
+    root = "PlayerRoot"
+    player = f"{root}/Player"
+    return {
+        "name": root,
+        "behaviours": [{"type": "PathFollower", "fields": {"followSpeed": level["speed"]}}],
+        "children": [
+            {
+                "name": "Player",
+                "tag": "Player",
+                "behaviours": [
+                    {
+                        "type": "PlayerMove",
+                        "fields": {
+                            "balance": level["balance"],
+                            "transformation": player,
+                            "sensitivity": 0.015,
+                            "maxDistance": 2.3,
+                            "anim": f"{player}/Looks/NORMAL",
+                            "targetObject": f"{root}/Target",
+                            "sound": player,
+                            "transformationSound": "sounds/transform.wav",
+                            "collectRedItemSound": "sounds/collect_red.wav",
+                            "collectGreenItemSound": "sounds/collect_green.wav",
+                            "neededPoint": 20,
+                            "oneObjectPoint": 10,
+                            "barGreenColor": "#2e7d32ff",
+                            "barRedColor": "#b71c1cff",
+                        },
+                    },
+                    {
+                        "type": "PlayerTransformation",
+                        "fields": {
+                            "animators": [f"{player}/Looks/{n}" for n in LOOKS],
+                            "state": "NORMAL",
+                            "oldState": "NORMAL",
+                            "player": player,
+                            "greenEffect": f"{player}/GreenEffect",
+                            "redEffect": f"{player}/RedEffect",
+                        },
+                    },
+                    {"type": "RigidBody", "fields": {"isKinematic": True, "useGravity": False}},
+                    {
+                        "type": "CapsuleCollider",
+                        "fields": {"isTrigger": True, "radius": 0.45, "height": 1.8, "center": [0, 0.9, 0]},
+                    },
+                    {"type": "AudioSource"},
+                ],
+                "children": [
+                    {"name": "Looks", "children": looks},
+                    {"name": "GreenEffect", "active": False},
+                    {"name": "RedEffect", "active": False},
+                ],
+            },
+            {"name": "Target", "position": [0, 0, 1]},
+        ],
+    }
+
+
+def level_scene(level):
+    return {
+        "format": 1,
+        "objects": [
+            {
+                "name": "GameManager",
+                "behaviours": [
+                    {
+                        "type": "GameManager",
+                        "fields": {
+                            "winPanel": "Canvas/WinPanel",
+                            "losePanel": "Canvas/LosePanel",
+                            "inGamePanel": "Canvas/InGamePanel",
+                            "sound": "GameManager",
+                            "winSound": "sounds/win.wav",
+                            "loseSound": "sounds/lose.wav",
+                            "playText": "Canvas/InGamePanel/PlayText",
+                        },
+                    },
+                    {"type": "AudioSource"},
+                ],
+            },
+            {"name": "NatureController", "behaviours": [{"type": "NatureController"}]},
+            {
+                "name": "Pool",
+                "behaviours": [{
+                    "type": "ObjectPool",
+                    "fields": {
+                        "objects": [
+                            "templates/effects/TreeHeal.json",
+                            "templates/effects/CollectGreen.json",
+                            "templates/effects/CollectRed.json",
+                            "templates/effects/TreeWither.json",
+                            "templates/effects/BlockHit.json",
+                        ],
+                        "amountPool": [4, 3, 3, 4, 2],
+                        "leafSpawnerPrefab": "templates/LeafSpawner.json",
+                        "leafSpawnerCount": 4,
+                        "leafMovePrefab": "templates/Leaf.json",
+                        "leafMoveCount": 40,
+                    },
+                }],
+            },
+            path_object(walk_points(level["walk"])),
+            {"name": "Road", "behaviours": [{"type": "RoadMeshGenerator", "fields": {"path": "Path", "width": 6}}]},
+            items_object(level["rows"]),
+            character(level),
+            {"name": "Canvas", "template": "templates/LevelCanvas.json"},
+        ],
+    }
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for level in LEVELS:
+        with open(os.path.join(OUT, level["name"] + ".json"), "w") as f:
+            json.dump(level_scene(level), f, indent=1)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
