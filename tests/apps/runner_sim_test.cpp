@@ -85,10 +85,144 @@ TEST_F(RunnerSim, PlaysBootLevelOneAWinAndContinuesToLevelTwo) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], (Json{{"report", "level_finished"},
                             {"won", true},
-                            {"score", 45.0},
+                            {"score", 55.0},
                             {"level", "1"},
                             {"properties", Json::object()}}));
   EXPECT_EQ(out_.str().find("0 loading\n"), 0u);
+}
+
+// The shipped scripted run of level 1: the first press starts it, drags steer it into items of
+// both kinds, and it runs to the end of the road.
+const std::string kLevel1Run = std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json";
+
+const Json* FindObject(const Json& dump, const std::string& path) {
+  for (const Json& o : dump["objects"])
+    if (o["path"] == path) return &o;
+  return nullptr;
+}
+const Json& FieldsOf(const Json& object, const std::string& type) {
+  for (const Json& b : object["behaviours"])
+    if (b["type"] == type) return b["fields"];
+  throw std::runtime_error("no " + type + " on " + object["path"].get<std::string>());
+}
+
+TEST_F(RunnerSim, ScriptedRunOfLevelOneCollectsBothKindsAndReachesTheEnd) {
+  ASSERT_EQ(
+      Run({"sim", "--scene", "Level1", "--input", kLevel1Run, "--settings", File("settings.json"),
+           "--trace", File("trace.jsonl"), "--dump-state", File("state.json"), "--seconds", "36"}),
+      0)
+      << err_.str();
+  int green = 0, red = 0, looks = 0;
+  double started = -1;
+  for (const Json& e : Trace("trace.jsonl")) {
+    if (e["event"] == "warning") ADD_FAILURE() << e.dump();
+    if (e["event"] == "sound") {
+      green += e["clip"] == "collect_green";
+      red += e["clip"] == "collect_red";
+    }
+    if (e["event"] == "state" && e["state"] == "Run" && started < 0 && e["time"] > 0.1)
+      started = e["time"];
+    if (e["event"] == "trigger" && e["name"] == "Jumping") ++looks;
+  }
+  EXPECT_NEAR(started, 0.5, 0.02) << "the run starts on the first press";
+  EXPECT_GE(green, 2);
+  EXPECT_GE(red, 2);
+  EXPECT_GE(looks, 1);
+  Json dump = Json::parse(Read("state.json"));
+  const Json* root = FindObject(dump, "PlayerRoot");
+  ASSERT_NE(root, nullptr);
+  const Json& follower = FieldsOf(*root, "PathFollower");
+  const Json* path = FindObject(dump, "Path");
+  ASSERT_NE(path, nullptr);
+  const Json& last = FieldsOf(*path, "Path")["points"].back()["position"];
+  EXPECT_NEAR(root->at("position")[2].get<double>(), last[2].get<double>(), 0.01)
+      << "at the end of the road: " << follower.dump();
+  const Json& player = FieldsOf(*FindObject(dump, "PlayerRoot/Player"), "PlayerMove");
+  EXPECT_EQ(player["balance"], 55 + 10 * green - 10 * red);
+}
+
+TEST_F(RunnerSim, ANaturalItemSoundsBurstsShrinksRaisesTheBarAndChangesLookAndWorld) {
+  // The first item of level 1, reached by steering into the right-hand lane and holding there:
+  // 55 to 65 with neededPoint 20 and the world last changed at the start.
+  Write("input.json", R"({"events": [{"t": 0.5, "pointer": "down", "x": 270, "y": 800},
+                                     {"t": 0.6, "pointer": "move", "x": 370, "y": 800}]})");
+  ASSERT_EQ(Run({"sim", "--scene", "Level1", "--input", File("input.json"), "--settings",
+                 File("settings.json"), "--trace", File("first.jsonl"), "--seconds", "4.2"}),
+            0)
+      << err_.str();
+  double touched = -1;
+  for (const Json& e : Trace("first.jsonl"))
+    if (e["event"] == "sound" && touched < 0) {
+      EXPECT_EQ(e["clip"], "collect_green");
+      touched = e["time"];
+    }
+  ASSERT_GT(touched, 0) << "the drag reaches the first item before 4.2 s";
+
+  // Again, stopping just after the burst's 2 seconds.
+  const std::string until = std::to_string(touched + 2.05);
+  ASSERT_EQ(Run({"sim", "--scene", "Level1", "--input", File("input.json"), "--settings",
+                 File("settings.json"), "--trace", File("trace.jsonl"), "--dump-state",
+                 File("state.json"), "--seconds", until}),
+            0)
+      << err_.str();
+  std::vector<std::string> seen;
+  std::string burst;
+  for (const Json& e : Trace("trace.jsonl")) {
+    const double at = e["time"].get<double>() - touched;
+    if (at < -1e-9) continue;
+    const std::string kind = e["event"];
+    if (kind == "sound") seen.push_back("sound " + e["clip"].get<std::string>());
+    if (kind == "nature") seen.push_back("world " + e["balance"].dump());
+    if (kind == "trigger" && e["set"] == true)
+      seen.push_back("trigger " + e["name"].get<std::string>() + " " +
+                     e["animator"].get<std::string>());
+    if (kind == "active") {
+      const std::string object = e["object"];
+      const bool on = e["active"];
+      if (object.starts_with("Pool/")) {
+        if (on) burst = object;
+        seen.push_back((on ? "on " : "off ") + object + " after " +
+                       std::to_string(static_cast<int>(at * 10 + 0.5)) + "/10 s");
+      } else {
+        seen.push_back((on ? "on " : "off ") + object);
+      }
+    }
+  }
+  const std::vector<std::string> expected = {
+      "sound collect_green",
+      "on Pool/CollectGreen(Clone) after 0/10 s",
+      "off PlayerRoot/Player/Looks/NORMAL",
+      "on PlayerRoot/Player/Looks/GREEN1",
+      "sound transform",
+      "trigger Jumping PlayerRoot/Player/Looks/GREEN1",
+      "on PlayerRoot/Player/GreenEffect",
+      "world 65",
+      "off Items/Row0-Natural/NaturalItem(Clone)",
+      "off PlayerRoot/Player/GreenEffect",
+      "off Pool/CollectGreen(Clone) after 20/10 s",
+  };
+  EXPECT_EQ(seen, expected);
+
+  Json dump = Json::parse(Read("state.json"));
+  const Json& player = FieldsOf(*FindObject(dump, "PlayerRoot/Player"), "PlayerMove");
+  EXPECT_EQ(player["balance"], 65);
+  EXPECT_EQ(player["oldBalance"], 65);
+  const Json& look = FieldsOf(*FindObject(dump, "PlayerRoot/Player"), "PlayerTransformation");
+  EXPECT_EQ(look["state"], "GREEN1");
+  EXPECT_EQ(player["anim"], "PlayerRoot/Player/Looks/GREEN1");
+  const Json& bar = FieldsOf(*FindObject(dump, "Canvas/InGamePanel/BalanceBar"), "Slider");
+  EXPECT_EQ(bar["minValue"], 50);
+  EXPECT_EQ(bar["maxValue"], 100);
+  EXPECT_EQ(bar["value"], 65);
+  EXPECT_TRUE(FindObject(dump, "Canvas/InGamePanel/BalanceBar/Fill/Green")->at("active"));
+  EXPECT_FALSE(FindObject(dump, "Canvas/InGamePanel/BalanceBar/Fill/Red")->at("active"));
+  EXPECT_EQ(FieldsOf(*FindObject(dump, "NatureController"), "NatureController")["checks"], 1);
+  // The burst stood at the item, and the item, shrunk away, is off at its own scale again.
+  const Json* item = FindObject(dump, "Items/Row0-Natural/NaturalItem(Clone)");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(FindObject(dump, burst)->at("position"), item->at("position"));
+  EXPECT_FALSE(item->at("active"));
+  EXPECT_EQ(item->at("localScale"), Json::array({1.0, 1.0, 1.0}));
 }
 
 TEST_F(RunnerSim, SameInputAndSeedGiveTheSameTraceStateAndHash) {
