@@ -26,6 +26,11 @@ bool Animator::Validate(const Animator& a, std::string& field, std::string& reas
       return false;
     }
   }
+  if (a.triggers.size() > kMaxTriggers) {
+    field = "triggers";
+    reason = "at most " + std::to_string(kMaxTriggers) + " triggers";
+    return false;
+  }
   if (a.states.empty() ? !a.defaultState.empty() : !Contains(a.states, a.defaultState)) {
     field = "defaultState";
     reason = "defaultState '" + a.defaultState + "' is not one of the states";
@@ -79,9 +84,8 @@ void Animator::SetTrigger(std::string_view name) {
                    std::string(name) + "'");
     return;
   }
-  if (set_.size() != triggers.size()) set_.assign(triggers.size(), 0);
-  if (!set_[i]) {
-    set_[i] = 1;
+  if (!IsSet(i)) {
+    set_ |= Bit(i);
     setTriggers_.push_back(triggers[i]);
   }
   // A switched-off controller keeps the flag; it is cleared when it is switched on again.
@@ -96,14 +100,14 @@ void Animator::ResetTrigger(std::string_view name) {
                  {"animator", GetObject().Path()},
                  {"name", std::string(name)},
                  {"set", false}});
-  if (i < 0 || set_.size() != triggers.size() || !set_[i]) return;
-  set_[i] = 0;
+  if (i < 0 || !IsSet(i)) return;
+  set_ &= ~Bit(i);
   setTriggers_.erase(std::find(setTriggers_.begin(), setTriggers_.end(), triggers[i]));
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
   const int32_t i = TriggerIndex(name);
-  return i >= 0 && static_cast<size_t>(i) < set_.size() && set_[i];
+  return i >= 0 && IsSet(i);
 }
 
 void Animator::Enter(const std::string& to) {
@@ -123,14 +127,14 @@ void Animator::TakeTriggered() {
     for (const AnimatorTransition& t : transitions) {
       if (t.trigger.empty() || (t.from != kAnyState && t.from != state)) continue;
       const int32_t i = TriggerIndex(t.trigger);
-      if (i >= 0 && static_cast<size_t>(i) < set_.size() && set_[i]) {
+      if (i >= 0 && IsSet(i)) {
         taken = &t;
         trigger = i;
         break;
       }
     }
     if (!taken) return;
-    set_[trigger] = 0;
+    set_ &= ~Bit(trigger);
     setTriggers_.erase(std::find(setTriggers_.begin(), setTriggers_.end(), triggers[trigger]));
     Enter(taken->to);
   }
@@ -138,7 +142,7 @@ void Animator::TakeTriggered() {
 
 void Animator::OnEnable() {
   // Switched on, a controller starts over, as a model shown again plays from its start.
-  set_.assign(triggers.size(), 0);
+  set_ = 0;
   setTriggers_.clear();
   entries_ = 0;
   if (!defaultState.empty()) Enter(defaultState);

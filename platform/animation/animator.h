@@ -43,6 +43,10 @@ class Animator : public Behaviour {
     t.State("setTriggers", &Animator::setTriggers_);
   }
   static bool Validate(const Animator& a, std::string& field, std::string& reason);
+  static constexpr size_t kMaxTriggers = 64;
+
+  // Room for the dump's list of set triggers, so setting one during play does not allocate.
+  Animator() { setTriggers_.reserve(8); }
 
   // A trigger stays set until a transition takes it or it is reset. Setting one the controller
   // does not declare is a content fault: it is reported on the diagnostics and ignored.
@@ -73,7 +77,9 @@ class Animator : public Behaviour {
 
   std::string state;
   std::vector<std::string> setTriggers_;  // the dump's view of the set flags
-  std::vector<uint8_t> set_;              // one flag per declared trigger
+  static uint64_t Bit(int32_t i) { return uint64_t{1} << i; }
+  bool IsSet(int32_t i) const { return (set_ & Bit(i)) != 0; }
+  uint64_t set_ = 0;  // one bit per declared trigger
   double stateTime_ = 0;
   uint32_t entries_ = 0;
 };

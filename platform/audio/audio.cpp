@@ -71,7 +71,8 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& file,
 }
 
 void RecordingAudioOutput::PlayOneShot(const AudioSource& source, const AudioClip& clip, float) {
-  played_.push_back({source.GetObject().Path(), clip.name});
+  ++plays_;
+  last_ = {source.GetObject().GetHandle(), &clip};
   if (trace_ && trace_->Enabled())
     trace_->Emit({{"event", "sound"}, {"source", source.GetObject().Path()}, {"clip", clip.name}});
 }

@@ -34,21 +34,23 @@ class AudioOutput {
   virtual void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) = 0;
 };
 
-// Records every play; traces it when the trace is on.
+// Counts every play and keeps the last one; traces each when the trace is on. Keeps no history
+// that grows, so a long headless run allocates nothing per sound.
 class RecordingAudioOutput : public AudioOutput {
  public:
   struct Played {
-    std::string source;
-    std::string clip;
+    Handle source;  // the AudioSource's object
+    const AudioClip* clip = nullptr;
   };
   explicit RecordingAudioOutput(class Trace* trace = nullptr) : trace_(trace) {}
   void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
-  const std::vector<Played>& History() const { return played_; }
-  void Clear() { played_.clear(); }
+  uint64_t PlayCount() const { return plays_; }
+  const Played& Last() const { return last_; }
 
  private:
   Trace* trace_;
-  std::vector<Played> played_;
+  uint64_t plays_ = 0;
+  Played last_;
 };
 
 class AudioSource : public Behaviour {

@@ -88,7 +88,11 @@ struct WaitSeconds {
 
 class Scheduler {
  public:
-  Scheduler() = default;
+  // Room for the level's sequences up front, so beginning one during play does not allocate.
+  Scheduler() {
+    heap_.reserve(256);
+    due_.reserve(256);
+  }
   ~Scheduler() { Clear(); }
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
