@@ -1,8 +1,10 @@
-// Figures of the host's per-frame work: behaviour dispatch, tweens, sequences, and the heap
-// allocations and time of a whole frame in a steady level of the shipped content.
+// Figures of the host's per-frame work: behaviour dispatch, tweens, sequences, the heap
+// allocations and time of a whole frame in a steady level of the shipped content, and a whole
+// level played through by a scripted run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "bench/alloc_count.h"
 #include "game/register.h"
+#include "game/runner/player_move.h"
 #include "platform/host/host.h"
 
 #ifndef RUNNER_CONTENT_DIR
@@ -274,6 +277,78 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
       static_cast<double>(static_cast<size_t>(f.host->GetLog().WarningCount()) - warnings);
 }
 BENCHMARK(BM_SteadyLevelFrame)->ArgName("dragging")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The shipped level 1 played through by the shipped scripted run, from its first frame until the
+// character stands at the end of the road: simulated frames per second of wall time, and the heap
+// allocations of the frames in which the character runs (the level is loaded before the clock
+// starts).
+void BM_ScriptedLevelRun(benchmark::State& state) {
+  host::InputTimeline timeline;
+  std::string error;
+  if (!host::InputTimeline::Load(std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json",
+                                 timeline, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "host_bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    state.SkipWithError("cannot make a temporary settings folder");
+    return;
+  }
+  const std::filesystem::path settingsDir = pattern;
+  int64_t frames = 0, runningFrames = 0;
+  uint64_t allocations = 0, bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    host::InputTimeline script = timeline;
+    host::HostConfig config;
+    config.contentDir = RUNNER_CONTENT_DIR;
+    config.settingsFile = settingsDir / "settings.json";
+    config.startScene = kSteadyScene;
+    config.checkAllScenes = false;
+    auto host = std::make_unique<host::Host>(config);
+    host->GetLog().SetDebugOut([](const std::string&) {});
+    if (!host->Start(error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    host->SetTimeline(&script);
+    host->RunFrame(kHostFrame);  // first actives: the level is set up
+    auto* player = game::PlayerMove::player.Get();
+    host::PathFollower* follower = player ? player->splineFollower.Get() : nullptr;
+    if (!follower) {
+      state.SkipWithError("no character on a path follower in the level");
+      break;
+    }
+    state.ResumeTiming();
+    bench::ResetAllocCounts();
+    bench::TraceAllocations(allocationTraces);
+    while (!follower->AtEnd() && frames < 1000000) {
+      bench::CountingScope counting;
+      host->RunFrame(kHostFrame);
+      ++frames;
+      runningFrames += player->IsStarted();
+    }
+    const bench::AllocCounts counts = bench::CurrentAllocCounts();
+    allocations += counts.allocations;
+    bytes += counts.bytes;
+    state.PauseTiming();
+    host.reset();
+    state.ResumeTiming();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(settingsDir, ec);
+  state.counters["sim_frames_per_s"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["frames"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / std::max<int64_t>(frames, 1);
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / std::max<int64_t>(frames, 1);
+  state.counters["running_frames"] =
+      benchmark::Counter(static_cast<double>(runningFrames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ScriptedLevelRun)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Takes this program's own flag out of argv before the benchmark library sees it.
 void TakeOwnFlags(int& argc, char** argv) {
