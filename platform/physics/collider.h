@@ -3,7 +3,7 @@
 // parent is part of that body; one with none is static (the scene graph may still move it).
 // A trigger overlaps instead of pushing, and reports entries to the behaviours of both sides.
 // Shape fields are read when the collider joins the world (switch it off and on to re-read them);
-// shapes scale with the node's lossy scale.
+// shapes follow the node's lossy scale at every step.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +61,7 @@ class Collider : public Behaviour {
   bool staticJoined_ = false;  // its own object is in the world
   int32_t axis_ = 1;           // a capsule's axis, as its shape was made
   Vec3 scale_;                 // the lossy scale its shape is sized for
+  Vec3 dims_;                  // its shape fields as it joined (size, or radius and height)
   std::unique_ptr<btCollisionShape> shape_;
   std::unique_ptr<btCollisionObject> static_;  // its own world object while it is static
 };

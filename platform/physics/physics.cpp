@@ -203,8 +203,8 @@ bool Physics::SizeShape(Collider& c, bool force) {
   c.scale_ = s;
   switch (c.kind_) {
     case Collider::ShapeKind::kBox: {
-      const auto& box = static_cast<const BoxCollider&>(c);
-      const Vec3 half = Scale(Abs(box.size), s) * 0.5f;
+      if (force) c.dims_ = static_cast<const BoxCollider&>(c).size;
+      const Vec3 half = Scale(Abs(c.dims_), s) * 0.5f;
       if (!c.shape_) c.shape_ = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
       auto* shape = static_cast<btBoxShape*>(c.shape_.get());
       // The margin rounds the corners; thin boxes get a thinner one so they keep their size.
@@ -214,20 +214,26 @@ bool Physics::SizeShape(Collider& c, bool force) {
       break;
     }
     case Collider::ShapeKind::kSphere: {
-      const auto& sphere = static_cast<const SphereCollider&>(c);
-      const float r = std::fabs(sphere.radius) * std::max({s.x, s.y, s.z});
+      if (force) c.dims_ = {static_cast<const SphereCollider&>(c).radius, 0, 0};
+      const float r = std::fabs(c.dims_.x) * std::max({s.x, s.y, s.z});
       if (!c.shape_) c.shape_ = std::make_unique<btSphereShape>(r);
       static_cast<btSphereShape*>(c.shape_.get())->setUnscaledRadius(r);
       break;
     }
     case Collider::ShapeKind::kCapsule: {
-      const auto& capsule = static_cast<const CapsuleCollider&>(c);
-      const int axis = std::clamp(capsule.direction, 0, 2);
+      // Remade only as the collider joins, when nothing in the world holds the shape.
+      const bool remake = force || !c.shape_;
+      if (remake) {
+        const auto& capsule = static_cast<const CapsuleCollider&>(c);
+        c.dims_ = {capsule.radius, capsule.height, 0};
+        const int axis = std::clamp(capsule.direction, 0, 2);
+        if (!c.shape_ || c.axis_ != axis) c.shape_ = std::make_unique<CapsuleShape>(axis);
+        c.axis_ = axis;
+      }
       const float sa[3] = {s.x, s.y, s.z};
-      const float r = std::fabs(capsule.radius) * std::max(sa[(axis + 1) % 3], sa[(axis + 2) % 3]);
-      const float half = std::max(0.0f, 0.5f * std::fabs(capsule.height) * sa[axis] - r);
-      if (!c.shape_ || c.axis_ != axis) c.shape_ = std::make_unique<CapsuleShape>(axis);
-      c.axis_ = axis;
+      const int axis = c.axis_;
+      const float r = std::fabs(c.dims_.x) * std::max(sa[(axis + 1) % 3], sa[(axis + 2) % 3]);
+      const float half = std::max(0.0f, 0.5f * std::fabs(c.dims_.y) * sa[axis] - r);
       static_cast<CapsuleShape*>(c.shape_.get())->Set(r, half);
       break;
     }
@@ -242,9 +248,6 @@ void Physics::AddCollider(Collider& c) {
   c.trigger_ = c.isTrigger;
   colliders_.push_back(&c);
   Watch(c.GetNode());
-  if (c.kind_ == Collider::ShapeKind::kCapsule && c.shape_ &&
-      c.axis_ != std::clamp(static_cast<const CapsuleCollider&>(c).direction, 0, 2))
-    c.shape_.reset();  // the body or object holding it is gone: it was left on leaving
   SizeShape(c, true);
   if (RigidBody* b = FindBody(c))
     Attach(c, *b);
@@ -701,7 +704,9 @@ struct Physics::Ray : btCollisionWorld::ClosestRayResultCallback {
     // A compound shape tells which child it hit.
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = physics.ColliderOf(r.m_collisionObject, child);
-    if (!c || (!hitTriggers && c->trigger_)) return m_closestHitFraction;
+    // A hit right at the start is a ray starting inside the shape, which it does not see (the
+    // library reports that for some shapes and not for others).
+    if (!c || (!hitTriggers && c->trigger_) || !(r.m_hitFraction > 0)) return m_closestHitFraction;
     collider = c;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
   }

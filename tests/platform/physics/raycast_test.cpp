@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"StopsShortOfTheMaximum", {0, 0, 0}, {0, 0, 1}, 2.4f, true, nullptr, 0},
         RayCase{"ReachesJustWithin", {0, 0, 0}, {0, 0, 1}, 2.6f, true, "Trigger", 2.5f},
         RayCase{"FromBetween", {0, 0, 7}, {0, 0, 1}, 100, true, "Box", 1},
+        // Not the sphere it starts in: the box beyond it.
+        RayCase{"FromInside", {0.05f, 0.1f, 5.8f}, {0, 0, 1}, 100, true, "Box", 2.2f},
         RayCase{"Capsule", {0, 0, 10.5f}, {0, 0, 1}, 100, true, "Capsule", 1.25f},
         RayCase{"Backwards", {0, 0, 20}, {0, 0, -2}, 100, true, "Capsule", 7.75f},
         RayCase{"Sideways", {0, 5, 6}, {0, -1, 0}, 100, true, "Sphere", 4.5f},
@@ -96,6 +98,25 @@ TEST_F(Row, ARaySeesMovesMadeSinceTheLastStep) {
   ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
   EXPECT_EQ(&hit.collider->GetObject(), &sphere);
   EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
+}
+
+TEST_F(Row, ShapesFollowTheScaleOfTheirNodesAndReadTheirFieldsOnJoining) {
+  sphere.GetNode().SetLocalScale({1, 2, 1});  // the largest axis sizes a sphere
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, false));
+  EXPECT_NEAR(hit.distance, 5, 1e-3f);
+  // A field changed in the world waits for the collider to join again, even through a rescale.
+  auto* capsule = this->capsule.GetBehaviour<host::CapsuleCollider>();
+  capsule->direction = 2;
+  capsule->radius = 0.5f;
+  this->capsule.GetNode().SetLocalScale({2, 2, 2});
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 20}, {0, 0, -1}, 100, hit));
+  EXPECT_NEAR(hit.distance, 20 - 12.5f, 1e-3f);  // radius 0.25 × 2, still across the ray
+  capsule->SetEnabled(false);
+  capsule->SetEnabled(true);
+  ASSERT_TRUE(world.physics.Raycast({0, 0, 20}, {0, 0, -1}, 100, hit));
+  EXPECT_NEAR(hit.distance, 20 - 14.0f, 1e-3f);  // along the ray now, 4 m end to end
+  // A ray starting inside it does not see it, whatever its kind.
+  EXPECT_FALSE(world.physics.Raycast({0.05f, 0.05f, 13}, {0, 0, 1}, 100, hit));
 }
 
 TEST(Physics, ARayTellsWhichColliderOfABodyItHit) {
