@@ -164,6 +164,7 @@ struct BadPool {
   const char* fields;
   const char* location;
   const char* reason;
+  friend void PrintTo(const BadPool& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadPoolFile : public PoolTest, public ::testing::WithParamInterface<BadPool> {};

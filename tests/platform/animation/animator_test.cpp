@@ -153,6 +153,7 @@ struct BadMachine {
   const char* fields;
   const char* location;
   const char* reason;
+  friend void PrintTo(const BadMachine& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadMachineTest : public AnimatorTest, public ::testing::WithParamInterface<BadMachine> {};
