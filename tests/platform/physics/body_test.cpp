@@ -45,12 +45,16 @@ TEST(Physics, GravityPullsDynamicBodiesOnly) {
   host::SceneObject& falling = world.Object("Falling", {0, 10, 0});
   host::SceneObject& floating = world.Object("Floating", {5, 10, 0});
   host::SceneObject& kinematic = world.Object("Kinematic", {10, 10, 0});
+  host::SceneObject& bare = world.Object("Bare", {15, 10, 0});
   auto& fb = world.Body(falling, false);
   world.Body(floating, false, 1, /*gravity=*/false);
   world.Body(kinematic, true);
   for (host::SceneObject* o : {&falling, &floating, &kinematic})
     world.Sphere(*o, 0.5f);
+  auto& bb = world.Body(bare, false);  // no collider: it falls all the same
   world.Step(50);  // one second
+  EXPECT_EQ(bb.Velocity(), fb.Velocity());
+  EXPECT_EQ(bare.GetNode().Position().y, falling.GetNode().Position().y);
   EXPECT_NEAR(fb.Velocity().y, -9.81f, 1e-3f);
   // Integrated step by step (velocity first, then position): sum of k × g × dt² for k = 1..50.
   EXPECT_NEAR(falling.GetNode().Position().y, 10 - 9.81f * 0.0004f * (50 * 51 / 2), 1e-3f);
