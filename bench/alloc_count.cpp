@@ -69,6 +69,10 @@ AllocCounts CurrentAllocCounts() {
           allocatedBytes.load(std::memory_order_relaxed)};
 }
 
+void NoteAllocation(std::size_t size) {
+  Note(size);
+}
+
 void ResetAllocCounts() {
   allocations.store(0, std::memory_order_relaxed);
   allocatedBytes.store(0, std::memory_order_relaxed);

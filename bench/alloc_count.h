@@ -1,6 +1,7 @@
 #pragma once
 // Counts heap allocations made through the global operator new, but only while a CountingScope
 // is open: the benchmark library allocates freely outside the measured region.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -12,6 +13,8 @@ struct AllocCounts {
 };
 
 AllocCounts CurrentAllocCounts();
+// Counts an allocation made by another allocator (a library's own hook), inside a scope as well.
+void NoteAllocation(std::size_t size);
 void ResetAllocCounts();
 
 // Records a backtrace for each of the first `limit` allocations counted from now on.

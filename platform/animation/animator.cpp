@@ -70,14 +70,18 @@ int32_t Animator::TriggerIndex(std::string_view name) const {
   return -1;
 }
 
-void Animator::SetTrigger(std::string_view name) {
-  const int32_t i = TriggerIndex(name);
+void Animator::TraceTrigger(std::string_view name, bool set) const {
   Trace* trace = GetScene().GetServices().Find<Trace>();
   if (trace && trace->Enabled())
     trace->Emit({{"event", "trigger"},
                  {"animator", GetObject().Path()},
                  {"name", std::string(name)},
-                 {"set", true}});
+                 {"set", set}});
+}
+
+void Animator::SetTrigger(std::string_view name) {
+  const int32_t i = TriggerIndex(name);
+  TraceTrigger(name, true);
   if (i < 0) {
     if (Log* log = GetScene().GetServices().Find<Log>())
       log->Warning("animation controller " + GetObject().Path() + " has no trigger '" +
@@ -94,12 +98,7 @@ void Animator::SetTrigger(std::string_view name) {
 
 void Animator::ResetTrigger(std::string_view name) {
   const int32_t i = TriggerIndex(name);
-  Trace* trace = GetScene().GetServices().Find<Trace>();
-  if (trace && trace->Enabled())
-    trace->Emit({{"event", "trigger"},
-                 {"animator", GetObject().Path()},
-                 {"name", std::string(name)},
-                 {"set", false}});
+  TraceTrigger(name, false);
   if (i < 0 || !IsSet(i)) return;
   set_ &= ~Bit(i);
   setTriggers_.erase(std::find(setTriggers_.begin(), setTriggers_.end(), triggers[i]));

@@ -70,6 +70,7 @@ class Animator : public Behaviour {
 
  private:
   int32_t TriggerIndex(std::string_view name) const;
+  void TraceTrigger(std::string_view name, bool set) const;
   void Enter(const std::string& to);
   // Takes the transitions the set triggers allow from the current state, in declaration order;
   // a bounded number of hops, so a cycle of transitions cannot hang the frame.

@@ -2,49 +2,13 @@
 // path, with the road, its tiles and a positioned item standing by.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/alloc_count.h"
 #include "path_fixture.h"
 #include "platform/path/object_controller.h"
 #include "platform/path/path_follower.h"
 #include "platform/path/path_positioner.h"
 #include "platform/path/road_mesh_generator.h"
 #include "platform/scene/scene_file.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void* Allocate(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed))
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace path_test {
 namespace {
@@ -76,11 +40,12 @@ TEST_F(SteadyLevel, RunsSixHundredFramesWithoutAllocating) {
   driver.Steps(5);  // first actives, the road's mesh, the lists settled
 
   const host::Vec3 before = runner.GetNode().Position();
-  g_allocations = 0;
-  g_counting = true;
-  driver.Steps(600);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  bench::ResetAllocCounts();
+  {
+    bench::CountingScope counting;
+    driver.Steps(600);
+  }
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
   // It did run: 60 units in ten seconds, turning back at the far end.
   EXPECT_GT(host::Distance(before, runner.GetNode().Position()), 1);
   EXPECT_NEAR(f.Distance(), 5 * 10.0f / 60 + 100, 0.05);

@@ -6,31 +6,19 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
+#include <memory>
 
+#include "bench/alloc_count.h"
 #include "physics_fixture.h"
 
 namespace {
 
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
 std::atomic<long> g_libraryAllocations{0};
 
-void Note() {
-  if (g_counting.load(std::memory_order_relaxed))
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-void* Allocate(std::size_t size) {
-  Note();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
+// The world library's own allocations count too.
 void* BulletAllocate(size_t size) {
-  Note();
-  if (g_counting.load(std::memory_order_relaxed))
-    g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
+  g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
+  bench::NoteAllocation(size);
   return std::malloc(size);
 }
 void BulletFree(void* p) {
@@ -45,25 +33,6 @@ const bool g_hooked = [] {
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-
 namespace {
 
 using host::Vec3;
@@ -71,7 +40,8 @@ using physics_test::World;
 
 TEST(Physics, SteadyStepsAllocateNothing) {
   ASSERT_TRUE(g_hooked);
-  g_counting = true;
+  bench::ResetAllocCounts();
+  auto counting = std::make_unique<bench::CountingScope>();
   World world;
   // 300 static trigger items along the path, a few solid ones, a falling crate on a floor and
   // the runner: a kinematic body on a child of the object moved every frame.
@@ -106,17 +76,17 @@ TEST(Physics, SteadyStepsAllocateNothing) {
     }
   };
   // Building the level is counted through both hooks: they are live.
-  EXPECT_GT(g_allocations.load(), 0);
+  EXPECT_GT(bench::CurrentAllocCounts().allocations, 0u);
   EXPECT_GT(g_libraryAllocations.load(), 0);
-  g_counting = false;
+  counting.reset();
   pass();
   const int warm = heard.count;
   ASSERT_GT(warm, 100);
-  g_allocations = 0;
-  g_counting = true;
+  bench::ResetAllocCounts();
+  counting = std::make_unique<bench::CountingScope>();
   pass();
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  counting.reset();
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
   EXPECT_EQ(heard.count, 2 * warm);  // the same entries again
 }
 
