@@ -3,6 +3,7 @@
 #include "platform/animation/animator.h"
 #include "platform/path/path_behaviours.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/ui/widgets.h"
 
 namespace host {
@@ -12,6 +13,7 @@ void RegisterHostBehaviours() {
   RegisterAnimationBehaviours();
   RegisterPathBehaviours();
   RegisterPhysicsBehaviours();
+  RegisterRenderBehaviours();
 }
 
 }  // namespace host

@@ -1,0 +1,102 @@
+#include "platform/render/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/math/mathf.h"
+#include "platform/math/quat.h"
+
+namespace host {
+
+bool Camera::Validate(const Camera& c, std::string& field, std::string& reason) {
+  if (!(c.nearClip > 0)) {
+    field = "nearClip";
+    reason = "nearClip must be above 0";
+    return false;
+  }
+  if (!(c.farClip > c.nearClip)) {
+    field = "farClip";
+    reason = "farClip must be beyond nearClip";
+    return false;
+  }
+  return true;
+}
+
+std::vector<Camera*>& Camera::Enabled() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
+void Camera::OnEnable() {
+  Enabled().push_back(this);
+}
+
+void Camera::OnDisable() {
+  auto& v = Enabled();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+Camera* Camera::Main(const Scene& scene) {
+  // Few cameras are switched on at a time; the scene-order tie-break only matters with several.
+  Camera* best = nullptr;
+  for (Camera* c : Enabled()) {
+    if (!c->main || &c->GetScene() != &scene) continue;
+    if (!best) {
+      best = c;
+      continue;
+    }
+    bool earlier = false;
+    scene.ForEachObject([&](SceneObject& o) {
+      if (&o == &best->GetObject()) return false;
+      if (&o == &c->GetObject()) {
+        earlier = true;
+        return false;
+      }
+      return true;
+    });
+    if (earlier) best = c;
+  }
+  return best;
+}
+
+float Camera::Aspect() const {
+  if (const Input* in = GetScene().GetServices().Find<Input>())
+    if (in->ScreenHeight() > 0)
+      return static_cast<float>(in->ScreenWidth()) / static_cast<float>(in->ScreenHeight());
+  return 9.0f / 16.0f;
+}
+
+Ray Camera::ScreenPointToRay(float x, float y, float screenWidth, float screenHeight) const {
+  const float tanV = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+  const float aspect = screenHeight > 0 ? screenWidth / screenHeight : Aspect();
+  const float nx = screenWidth > 0 ? x / screenWidth * 2 - 1 : 0;
+  const float ny = screenHeight > 0 ? 1 - y / screenHeight * 2 : 0;
+  const Node& n = GetNode();
+  const Vec3 local{nx * tanV * aspect, ny * tanV, 1};
+  return {n.Position(), (n.Rotation() * local).Normalized()};
+}
+
+bool Camera::SeesSphere(Vec3 centre, float radius) const {
+  const Node& n = GetNode();
+  const Vec3 p = n.Rotation().Inverse() * (centre - n.Position());
+  if (p.z + radius < nearClip || p.z - radius > farClip) return false;
+  const float b = fieldOfView * 0.5f * kDeg2Rad;
+  const float a = std::atan(std::tan(b) * Aspect());
+  // Inward normals of the four side planes, all through the camera's position.
+  const Vec3 planes[] = {{-std::cos(a), 0, std::sin(a)},
+                         {std::cos(a), 0, std::sin(a)},
+                         {0, -std::cos(b), std::sin(b)},
+                         {0, std::cos(b), std::sin(b)}};
+  for (const Vec3& normal : planes)
+    if (Dot(normal, p) < -radius) return false;
+  return true;
+}
+
+void RegisterRenderBehaviours() {
+  TypeRegistry::Global().Register<Camera>();
+}
+
+}  // namespace host

@@ -1,0 +1,60 @@
+#pragma once
+// A camera: a perspective view from its object, looking along the object's forward axis with its
+// up. The scene's main camera is the one marked `main` (the first such in scene order); the
+// renderer draws through it, the editor casts rays through it, and "visible to a camera" is
+// judged against its view frustum, the same headless and in a window.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/math/vec3.h"
+#include "platform/scene/fields.h"
+
+namespace host {
+
+class Scene;
+
+struct Ray {
+  Vec3 origin;
+  Vec3 direction;  // unit length
+};
+
+class Camera : public Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Camera";
+  static void Describe(TypeBuilder<Camera>& t) {
+    t.Field("main", &Camera::main).Help("The scene's main camera.");
+    t.Field("fieldOfView", &Camera::fieldOfView).Range(1, 179).Help("Vertical, in degrees.");
+    t.Field("nearClip", &Camera::nearClip);
+    t.Field("farClip", &Camera::farClip);
+  }
+  static bool Validate(const Camera& c, std::string& field, std::string& reason);
+
+  // The first enabled main camera on an active object of the scene, in scene order; or none.
+  static Camera* Main(const Scene& scene);
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // Width over height of the screen it draws to (the input's screen; portrait 9:16 without one).
+  float Aspect() const;
+  // The ray from the camera through a screen point in pixels (origin top-left, y down).
+  Ray ScreenPointToRay(float x, float y, float screenWidth, float screenHeight) const;
+  // Whether a sphere (world centre and radius) is at least partly inside the view frustum.
+  bool SeesSphere(Vec3 centre, float radius) const;
+  // The same for an axis-aligned box given by its world centre and half extents.
+  bool SeesBox(Vec3 centre, Vec3 extents) const { return SeesSphere(centre, extents.Length()); }
+
+  bool main = false;
+  float fieldOfView = 60;
+  float nearClip = 0.3f;
+  float farClip = 1000;
+
+ private:
+  static std::vector<Camera*>& Enabled();
+};
+
+void RegisterRenderBehaviours();
+
+}  // namespace host

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/math/quat.h"
+#include "platform/render/camera.h"
+
+namespace {
+
+using host::Camera;
+using host::Vec3;
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input.SetScreenSize(540, 960);
+    services.Provide<host::Input>(&input);
+  }
+  Camera& Make(host::Scene& s, const char* name, bool main) {
+    Camera& c = s.AddBehaviour<Camera>(s.CreateObject(name));
+    c.main = main;
+    return c;
+  }
+  host::Input input;
+  host::Services services;
+  host::Scene scene{"S", &services};
+};
+
+TEST_F(CameraTest, TheMainCameraIsTheFirstMarkedOneThatIsOnInThisScene) {
+  host::Scene other{"Other", &services};
+  Make(other, "Elsewhere", true);
+  EXPECT_EQ(Camera::Main(scene), nullptr);
+  Make(scene, "Side", false);
+  Camera& first = Make(scene, "First", true);
+  Camera& second = Make(scene, "Second", true);
+  EXPECT_EQ(Camera::Main(scene), &first);
+  first.GetObject().SetActive(false);
+  EXPECT_EQ(Camera::Main(scene), &second);
+  first.GetObject().SetActive(true);
+  EXPECT_EQ(Camera::Main(scene), &first) << "scene order, not the order they were switched on";
+  first.SetEnabled(false);
+  second.SetEnabled(false);
+  EXPECT_EQ(Camera::Main(scene), nullptr);
+}
+
+TEST_F(CameraTest, SeesWhatIsInsideItsFrustumFromItsOwnPlacement) {
+  Camera& c = Make(scene, "Cam", true);
+  c.GetNode().SetPosition({0, 10, 0});
+  c.GetNode().SetRotation(host::Quat::Euler(0, 90, 0));  // looking along +x
+  struct Case {
+    Vec3 centre;
+    float radius;
+    bool seen;
+  };
+  // Portrait 9:16 with a 60 degree vertical view: about 18 degrees either side horizontally.
+  const Case cases[] = {
+      {{20, 10, 0}, 0.5f, true},      // straight ahead
+      {{-20, 10, 0}, 0.5f, false},    // behind
+      {{0.1f, 10, 0}, 0.05f, false},  // nearer than the near plane
+      {{1200, 10, 0}, 1, false},      // beyond the far plane
+      {{20, 10, 9}, 0.5f, false},     // to the side, outside the narrow horizontal view
+      {{20, 10, 9}, 4, true},         // a big one reaching into it
+      {{20, 20, 0}, 0.5f, true},      // up, within the 30 degrees above
+      {{20, 24, 0}, 0.5f, false},     // further up, outside
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(c.SeesSphere(k.centre, k.radius), k.seen)
+        << k.centre.x << " " << k.centre.y << " " << k.centre.z << " r " << k.radius;
+}
+
+TEST_F(CameraTest, ScreenPointsBecomeRaysThroughTheView) {
+  Camera& c = Make(scene, "Cam", true);
+  c.GetNode().SetPosition({1, 2, 3});
+  host::Ray centre = c.ScreenPointToRay(270, 480, 540, 960);
+  EXPECT_NEAR(host::Distance(centre.direction, Vec3::Forward()), 0, 1e-6);
+  EXPECT_EQ(centre.origin, (Vec3{1, 2, 3}));
+  // The top edge is half the vertical view above forward; pixels grow downwards.
+  host::Ray top = c.ScreenPointToRay(270, 0, 540, 960);
+  EXPECT_NEAR(std::atan2(top.direction.y, top.direction.z) * 180 / 3.14159265f, 30, 1e-3);
+  host::Ray left = c.ScreenPointToRay(0, 480, 540, 960);
+  EXPECT_LT(left.direction.x, 0);
+  // A point on the ray through a corner is seen; a little further out is not.
+  host::Ray corner = c.ScreenPointToRay(10, 10, 540, 960);
+  EXPECT_TRUE(c.SeesSphere(corner.origin + corner.direction * 50, 0.01f));
+  host::Ray outside = c.ScreenPointToRay(-40, -40, 540, 960);
+  EXPECT_FALSE(c.SeesSphere(outside.origin + outside.direction * 50, 0.01f));
+}
+
+}  // namespace
