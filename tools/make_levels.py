@@ -7,9 +7,11 @@ spawned along the road by object controllers (lane offsets within reach of the s
 stops 2.3 units either side of the path), the effect pool and the interface. Run again after
 changing a recipe; the output is deterministic.
 """
+import importlib
 import json
 import math
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "content", "scenes")
@@ -178,11 +180,19 @@ def character(level):
                 ],
             },
             {"name": "Target", "position": [0, 0, 1]},
+            # The chase view; the finales take it off the character, keeping where it is.
+            {
+                "name": "MainCamera",
+                "position": [0, 5.5, -7.5],
+                "euler": [22, 0, 0],
+                "behaviours": [{"type": "Camera", "fields": {"main": True, "fieldOfView": 60}}],
+            },
         ],
     }
 
 
 def level_scene(level):
+    points = walk_points(level["walk"])
     return {
         "format": 1,
         "objects": [
@@ -225,13 +235,30 @@ def level_scene(level):
                     },
                 }],
             },
-            path_object(walk_points(level["walk"])),
+            path_object(points),
             {"name": "Road", "behaviours": [{"type": "RoadMeshGenerator", "fields": {"path": "Path", "width": 6}}]},
             items_object(level["rows"]),
             character(level),
             {"name": "Canvas", "template": "templates/LevelCanvas.json"},
-        ],
+        ]
+        + part_objects(level, points),
     }
+
+
+# Other parts of a level come from their own modules next to this one, each owning its objects:
+# level_world.py (the world's mood: materials, props, rain) and level_hazards.py (obstacles, the
+# finish line). Each has objects(level, points) returning a list of root objects; a module that is
+# not there yet adds nothing.
+PARTS = ["level_world", "level_hazards"]
+
+
+def part_objects(level, points):
+    sys.path.insert(0, HERE)
+    objects = []
+    for name in PARTS:
+        if os.path.exists(os.path.join(HERE, name + ".py")):
+            objects += importlib.import_module(name).objects(level, points)
+    return objects
 
 
 def main():
