@@ -3,7 +3,7 @@
 #include "platform/animation/animator.h"
 #include "platform/path/path_behaviours.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
+#include "platform/render/register.h"
 #include "platform/ui/widgets.h"
 
 namespace host {

@@ -95,8 +95,4 @@ bool Camera::SeesSphere(Vec3 centre, float radius) const {
   return true;
 }
 
-void RegisterRenderBehaviours() {
-  TypeRegistry::Global().Register<Camera>();
-}
-
 }  // namespace host

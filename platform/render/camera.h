@@ -55,6 +55,4 @@ class Camera : public Behaviour {
   static std::vector<Camera*>& Enabled();
 };
 
-void RegisterRenderBehaviours();
-
 }  // namespace host

@@ -1,0 +1,11 @@
+#include "platform/render/register.h"
+
+#include "platform/render/camera.h"
+
+namespace host {
+
+void RegisterRenderBehaviours() {
+  TypeRegistry::Global().Register<Camera>();
+}
+
+}  // namespace host
