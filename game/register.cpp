@@ -2,6 +2,10 @@
 
 #include "game/flow/game_manager.h"
 #include "game/flow/intro.h"
+#include "game/hazards/block_obstacle.h"
+#include "game/hazards/breakable_obstacle.h"
+#include "game/hazards/final_contoller.h"
+#include "game/hazards/obstacle.h"
 #include "game/pool/object_pool.h"
 #include "game/runner/player_move.h"
 #include "game/runner/player_transformation.h"
@@ -25,6 +29,10 @@ void RegisterBehaviours() {
   r.Register<LeafSpawner>();
   r.Register<LeafMove>();
   r.Register<NatureController>();
+  r.Register<Obstacle>();
+  r.Register<BlockObstacle>();
+  r.Register<BreakableObstacle>();
+  r.Register<FinalContoller>();
 }
 
 }  // namespace game

@@ -1,0 +1,23 @@
+#pragma once
+// The reaction of a solid obstacle: the character falls over it beside a short effect.
+#include <string_view>
+
+#include "game/hazards/obstacle_if.h"
+#include "platform/core/behaviour.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class BlockObstacle : public host::Behaviour, public ObstacleIF {
+ public:
+  static constexpr std::string_view kTypeName = "BlockObstacle";
+
+  // The pool slot of the effect, how long it stays, and how far above the character it shows.
+  static constexpr int32_t kEffectSlot = 4;
+  static constexpr float kEffectSeconds = 3;
+  static constexpr float kEffectHeight = 0.7f;
+
+  void Action() override;
+};
+
+}  // namespace game

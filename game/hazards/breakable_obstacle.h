@@ -1,0 +1,57 @@
+#pragma once
+// The reaction of an obstacle that breaks: the intact version gives way to a broken one whose
+// pieces are thrown apart, its two feet fall, and the character stumbles forward over it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/hazards/obstacle_if.h"
+#include "platform/audio/audio.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/vec3.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/random/random.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class BreakableObstacle : public host::Behaviour, public ObstacleIF {
+ public:
+  static constexpr std::string_view kTypeName = "BreakableObstacle";
+  static void Describe(host::TypeBuilder<BreakableObstacle>& t) {
+    t.Field("breakablePlane", &BreakableObstacle::breakablePlane)
+        .Required()
+        .Help("The broken version, switched off until the break.");
+    t.Field("plane", &BreakableObstacle::plane).Required().Help("The intact version.");
+    t.Field("foot1", &BreakableObstacle::foot1).Required().Help("Kinematic until the break.");
+    t.Field("foot2", &BreakableObstacle::foot2).Required().Help("Kinematic until the break.");
+    t.Field("rigids", &BreakableObstacle::rigids).Help("The loose pieces thrown at the break.");
+    t.Field("sound", &BreakableObstacle::sound).Required();
+    t.Field("breakSound", &BreakableObstacle::breakSound).Required();
+  }
+  // Switching off the obstacle's own object (or a parent) would end its lose sequence.
+  static bool Validate(const BreakableObstacle& b, std::string& field, std::string& reason);
+
+  // How far the character stumbles ahead and down, and for how long.
+  static constexpr float kStumbleAhead = 2;
+  static constexpr float kStumbleDown = 0.58f;
+  static constexpr float kStumbleSeconds = 1;
+  static constexpr float kForce = 100;
+
+  // One piece's push: three draws, in this order, a in -1..1, b in 1..2, c in -1..1, giving
+  // 100 × (a, b, c) in world axes: always upwards, scattered sideways and along.
+  static host::Vec3 DrawForce(host::Random& random);
+
+  void Action() override;
+
+  host::ObjectRef breakablePlane;
+  host::ObjectRef plane;
+  host::Ref<host::RigidBody> foot1;
+  host::Ref<host::RigidBody> foot2;
+  std::vector<host::Ref<host::RigidBody>> rigids;
+  host::Ref<host::AudioSource> sound;
+  const host::AudioClip* breakSound = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// The contact handler every obstacle carries: the first obstacle the living character touches
+// stops it, plays the reaction found beside it, and loses the level a moment later.
+#include <string>
+#include <string_view>
+
+#include "game/hazards/obstacle_if.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/fields.h"
+#include "platform/sequence/sequence.h"
+
+namespace game {
+
+class Obstacle : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Obstacle";
+  static void Describe(host::TypeBuilder<Obstacle>& t) { t.State("obstacle", &Obstacle::obstacle); }
+  // The object must carry a reaction: an obstacle without one would stop the run and do nothing.
+  static bool Validate(const Obstacle& o, std::string& field, std::string& reason);
+
+  // Seconds from the contact to the level's loss.
+  static constexpr float kLoseDelay = 1.5f;
+
+  void OnFirstActive() override;
+  void OnTriggerEnter(host::Collider& other) override;
+
+  // The reaction found when first active, or none.
+  ObstacleIF* Reaction() const;
+
+ private:
+  host::Sequence LoseDelay();
+
+  host::Ref<host::Behaviour> obstacle;
+};
+
+}  // namespace game
