@@ -42,6 +42,8 @@ def main():
     write("collect_green.wav", tone_sweep([880.0, 1174.66], 0.06, 0.3))
     write("collect_red.wav", tone_sweep([220.0, 164.81], 0.08, 0.3))
     write("transform.wav", tone_sweep([523.25, 783.99, 1046.5, 1567.98], 0.05, 0.3))
+    # A breaking obstacle: a short low crack falling away.
+    write("break.wav", tone_sweep([146.83, 110.0, 82.41], 0.05, 0.5))
 
 
 if __name__ == "__main__":

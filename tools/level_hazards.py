@@ -1,0 +1,76 @@
+"""Obstacles on the road and the finish line at its end, for make_levels.py.
+
+Each obstacle is a holder placed on the road by a PathPositioner (at a fraction of the road's
+length, facing along it) with the obstacle beside the path as its child, at a lateral offset in
+the holder's frame. Obstacles sit on the centre lane (0) and the right lane (+1.5), never in the
+first 60 units, and never on the left lane (-1.5): a run can always avoid them by steering left.
+On each level the first obstacle of the centre lane is a block and the first of the right lane a
+breakable one, so a run holding either lane meets that kind first. The finish line stands just
+before the road's end, so the character, stopped by the follower at the end, passes through it.
+"""
+import math
+
+BLOCK = "templates/hazards/BlockObstacle.json"
+BREAKABLE = "templates/hazards/BreakableObstacle.json"
+FINISH = "templates/hazards/FinishLine.json"
+FREE_START = 60.0  # units at the start of every road kept free of obstacles
+FINISH_BEFORE_END = 5.0  # units between the finish line and the road's last point
+
+# Per level: (kind, lane offset, distance along the road in units). Level 1's also keep clear of
+# its scripted runs (content/inputs/Level1*.json): the left lane from 60 units on, the centre
+# lane from 215 to the end.
+OBSTACLES = {
+    "Level1": [
+        ("Block", 0.0, 90),
+        ("Breakable", 1.5, 125),
+        ("Breakable", 0.0, 170),
+        ("Block", 1.5, 200),
+        ("Breakable", 1.5, 270),
+    ],
+    "Level2": [
+        ("Block", 0.0, 95),
+        ("Breakable", 1.5, 120),
+        ("Block", 1.5, 170),
+        ("Breakable", 0.0, 205),
+        ("Block", 0.0, 260),
+    ],
+    "Level3": [
+        ("Block", 0.0, 85),
+        ("Breakable", 1.5, 110),
+        ("Breakable", 0.0, 160),
+        ("Block", 1.5, 215),
+        ("Breakable", 0.0, 280),
+    ],
+}
+
+
+def road_length(points):
+    return sum(math.dist(a, b) for a, b in zip(points, points[1:]))
+
+
+def fraction(distance, length):
+    return round(min(max(distance / length, 0.0), 1.0), 4)
+
+
+def positioned(name, percent, children):
+    return {
+        "name": name,
+        "behaviours": [{"type": "PathPositioner", "fields": {"path": "Path", "percent": percent}}],
+        "children": children,
+    }
+
+
+def objects(level, points):
+    length = road_length(points)
+    holders = []
+    for i, (kind, lane, distance) in enumerate(OBSTACLES.get(level["name"], [])):
+        assert distance >= FREE_START and distance < length - 2 * FINISH_BEFORE_END, (level, distance)
+        assert lane > -0.75, "the left lane stays free"
+        template = BLOCK if kind == "Block" else BREAKABLE
+        holders.append(positioned(f"Obstacle{i}", fraction(distance, length), [
+            {"name": kind, "template": template, "position": [lane, 0, 0]},
+        ]))
+    finish = positioned("Finish", fraction(length - FINISH_BEFORE_END, length), [
+        {"name": "FinishLine", "template": FINISH},
+    ])
+    return [{"name": "Hazards", "children": holders}, finish]
