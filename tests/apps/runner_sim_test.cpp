@@ -92,7 +92,7 @@ TEST_F(RunnerSim, PlaysBootLevelOneAWinAndContinuesToLevelTwo) {
 }
 
 // The shipped scripted run of level 1: the first press starts it, drags steer it into items of
-// both kinds, and it runs to the end of the road.
+// both kinds, past the obstacles, and it runs to the finish line and wins there.
 const std::string kLevel1Run = std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json";
 
 const Json* FindObject(const Json& dump, const std::string& path) {
@@ -109,13 +109,17 @@ const Json& FieldsOf(const Json& object, const std::string& type) {
 TEST_F(RunnerSim, ScriptedRunOfLevelOneCollectsBothKindsAndReachesTheEnd) {
   ASSERT_EQ(
       Run({"sim", "--scene", "Level1", "--input", kLevel1Run, "--settings", File("settings.json"),
-           "--trace", File("trace.jsonl"), "--dump-state", File("state.json"), "--seconds", "36"}),
+           "--trace", File("trace.jsonl"), "--dump-state", File("state.json")}),
       0)
       << err_.str();
   int green = 0, red = 0, looks = 0;
   double started = -1;
+  Json report;
+  bool winPanel = false;
   for (const Json& e : Trace("trace.jsonl")) {
     if (e["event"] == "warning") ADD_FAILURE() << e.dump();
+    if (e["event"] == "analytics" && e["report"] == "level_finished") report = e;
+    if (e["event"] == "active" && e["object"] == "Canvas/WinPanel") winPanel = e["active"];
     if (e["event"] == "sound") {
       green += e["clip"] == "collect_green";
       red += e["clip"] == "collect_red";
@@ -132,13 +136,17 @@ TEST_F(RunnerSim, ScriptedRunOfLevelOneCollectsBothKindsAndReachesTheEnd) {
   const Json* root = FindObject(dump, "PlayerRoot");
   ASSERT_NE(root, nullptr);
   const Json& follower = FieldsOf(*root, "PathFollower");
-  const Json* path = FindObject(dump, "Path");
-  ASSERT_NE(path, nullptr);
-  const Json& last = FieldsOf(*path, "Path")["points"].back()["position"];
-  EXPECT_NEAR(root->at("position")[2].get<double>(), last[2].get<double>(), 0.01)
-      << "at the end of the road: " << follower.dump();
+  EXPECT_EQ(follower["followSpeed"], 0.0) << "stopped at the finish line";
+  const Json& finish = FieldsOf(*FindObject(dump, "Finish/FinishLine"), "FinalContoller");
+  EXPECT_EQ(finish["isFinish"], true);
   const Json& player = FieldsOf(*FindObject(dump, "PlayerRoot/Player"), "PlayerMove");
+  EXPECT_EQ(player["isFinish"], true);
+  EXPECT_EQ(player["isDead"], false) << "no obstacle on the way";
   EXPECT_EQ(player["balance"], 55 + 10 * green - 10 * red);
+  EXPECT_TRUE(winPanel);
+  ASSERT_FALSE(report.is_null());
+  EXPECT_EQ(report["won"], true);
+  EXPECT_EQ(report["score"], player["balance"].get<double>());
 }
 
 TEST_F(RunnerSim, ANaturalItemSoundsBurstsShrinksRaisesTheBarAndChangesLookAndWorld) {
