@@ -27,6 +27,8 @@ Host::Host(HostConfig config)
   services_.Provide<Random>(&random_);
   services_.Provide<Analytics>(&analytics_);
   services_.Provide<Physics>(physicsWorld_.get());
+  services_.Provide<RenderSettings>(&renderSettings_);
+  services_.Provide<ShaderGlobals>(&shaderGlobals_);
   SetPhysics(physicsWorld_.get());
 }
 
@@ -141,6 +143,7 @@ bool Host::LoadAndActivate(const std::filesystem::path& file, const std::string&
   scheduler_.Clear();
   tweener_.Clear();
   ui_.Reset();
+  renderSettings_.Reset();
   scene_.reset();
   library_ = std::move(library);
   scene_ = std::move(scene);
@@ -267,6 +270,7 @@ Json Host::DumpState() const {
   dump["index"] = scene_->BuildIndex();
   dump["time"] = clock_.now;
   dump["objects"] = objects;
+  dump["render"] = renderSettings_.Dump();
   return dump;
 }
 

@@ -17,6 +17,8 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/random/random.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/shader.h"
 #include "platform/scene/build_list.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
@@ -81,6 +83,8 @@ class Host {
   Tweener& GetTweener() { return tweener_; }
   Application& GetApplication() { return application_; }
   Random& GetRandom() { return random_; }
+  RenderSettings& GetRenderSettings() { return renderSettings_; }
+  ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
   const SceneLoader& Loader() const { return *loader_; }
 
   void SetTimeline(InputTimeline* timeline) { timeline_ = timeline; }
@@ -118,6 +122,9 @@ class Host {
   Application application_;
   Random random_;
   Analytics analytics_;
+  // The scene's render settings (reset on every switch) and the shader globals (kept).
+  RenderSettings renderSettings_;
+  ShaderGlobals shaderGlobals_;
   // Before the scene, so it is still there while the scene's colliders leave it.
   std::unique_ptr<Physics> physicsWorld_;
   std::unique_ptr<SettingsStore> settings_;

@@ -12,18 +12,40 @@ void Mesh::Resize(size_t vertexCount, size_t indexCount) {
   indices_.resize(indexCount);
 }
 
+int32_t Mesh::BlendShapeIndex(const std::string& name) const {
+  for (size_t i = 0; i < blendShapes_.size(); ++i)
+    if (blendShapes_[i].name == name) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void Mesh::Deform(const std::vector<float>& weights, std::vector<Vec3>& out) const {
+  out.assign(positions_.begin(), positions_.end());
+  for (size_t s = 0; s < blendShapes_.size() && s < weights.size(); ++s) {
+    const float w = weights[s] / 100.0f;
+    if (w == 0) continue;
+    const auto& d = blendShapes_[s].deltaPositions;
+    for (size_t i = 0; i < out.size() && i < d.size(); ++i)
+      out[i] = out[i] + d[i] * w;
+  }
+}
+
 void Mesh::MarkChanged() {
   bounds_ = {};
-  for (const Vec3& p : positions_) {
+  auto grow = [this](Vec3 p) {
     if (bounds_.empty) {
       bounds_ = {p, p, false};
-      continue;
+      return;
     }
     bounds_.min = {std::min(bounds_.min.x, p.x), std::min(bounds_.min.y, p.y),
                    std::min(bounds_.min.z, p.z)};
     bounds_.max = {std::max(bounds_.max.x, p.x), std::max(bounds_.max.y, p.y),
                    std::max(bounds_.max.z, p.z)};
-  }
+  };
+  for (const Vec3& p : positions_)
+    grow(p);
+  for (const BlendShape& s : blendShapes_)
+    for (size_t i = 0; i < s.deltaPositions.size() && i < positions_.size(); ++i)
+      grow(positions_[i] + s.deltaPositions[i]);
   ++version_;
 }
 

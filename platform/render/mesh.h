@@ -2,8 +2,13 @@
 // A triangle mesh as plain data: per-vertex positions, normals, texture coordinates and colours,
 // and triangle indices. Whoever fills it calls MarkChanged, which refreshes the bounds and bumps
 // the version, so a renderer uploads a mesh again only when its version moved.
+//
+// A mesh may be split into sub-meshes (index ranges, one per material slot of its renderer) and
+// may carry blend shapes: morph targets given as per-vertex offsets of position and normal, which
+// a deformable renderer adds in, each scaled by its weight (0..100) / 100.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/math/color.h"
@@ -22,6 +27,18 @@ struct MeshBounds {
   bool empty = true;
   Vec3 Center() const { return (min + max) * 0.5f; }
   Vec3 Size() const { return max - min; }
+};
+
+// Triangles [firstIndex, firstIndex + indexCount) of the index list, drawn with one material slot.
+struct SubMesh {
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+};
+
+struct BlendShape {
+  std::string name;
+  std::vector<Vec3> deltaPositions;  // VertexCount() entries
+  std::vector<Vec3> deltaNormals;    // VertexCount() entries
 };
 
 class Mesh {
@@ -48,7 +65,23 @@ class Mesh {
   std::vector<ColorRGBA>& EditColors() { return colors_; }
   std::vector<uint32_t>& EditIndices() { return indices_; }
 
-  // After an edit: recomputes the bounds and bumps the version.
+  // Sub-meshes; none means the whole index list is one.
+  const std::vector<SubMesh>& SubMeshes() const { return subMeshes_; }
+  std::vector<SubMesh>& EditSubMeshes() { return subMeshes_; }
+  size_t SubMeshCount() const { return subMeshes_.empty() ? 1 : subMeshes_.size(); }
+
+  const std::vector<BlendShape>& BlendShapes() const { return blendShapes_; }
+  std::vector<BlendShape>& EditBlendShapes() { return blendShapes_; }
+  size_t BlendShapeCount() const { return blendShapes_.size(); }
+  // -1 for a name the mesh has no shape of.
+  int32_t BlendShapeIndex(const std::string& name) const;
+
+  // The positions with the blend shapes added in at the given weights (0..100, one per shape;
+  // missing weights count as 0), into `out` (resized, so a reused buffer allocates nothing).
+  void Deform(const std::vector<float>& weights, std::vector<Vec3>& out) const;
+
+  // After an edit: recomputes the bounds (over the base shape and every blend shape at full
+  // weight, so a deformed mesh stays inside them) and bumps the version.
   void MarkChanged();
 
  private:
@@ -57,6 +90,8 @@ class Mesh {
   std::vector<TexCoord> uvs_;
   std::vector<ColorRGBA> colors_;
   std::vector<uint32_t> indices_;
+  std::vector<SubMesh> subMeshes_;
+  std::vector<BlendShape> blendShapes_;
   MeshBounds bounds_;
   uint64_t version_ = 0;
 };

@@ -1,11 +1,20 @@
 #include "platform/render/register.h"
 
 #include "platform/render/camera.h"
+#include "platform/render/mesh_generator.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
+#include "platform/render/skinned_mesh_renderer.h"
 
 namespace host {
 
 void RegisterRenderBehaviours() {
-  TypeRegistry::Global().Register<Camera>();
+  auto& r = TypeRegistry::Global();
+  r.Register<Camera>();
+  r.Register<MeshRenderer>();
+  r.Register<SkinnedMeshRenderer>();
+  r.Register<MeshGenerator>();
+  r.Register<SceneRenderSettings>();
 }
 
 }  // namespace host

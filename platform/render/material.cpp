@@ -1,0 +1,171 @@
+#include "platform/render/material.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <typeindex>
+
+namespace host {
+
+namespace {
+
+template <class E, class V>
+void Put(std::vector<E>& list, int32_t id, V&& value) {
+  for (E& e : list)
+    if (e.id == id) {
+      e.value = std::forward<V>(value);
+      return;
+    }
+  list.push_back({id, std::forward<V>(value)});
+}
+
+template <class E>
+const E* Look(const std::vector<E>& list, int32_t id) {
+  for (const E& e : list)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+Material::Material() {
+  colors_.reserve(kReserved);
+  floats_.reserve(kReserved);
+}
+
+Material::Material(const Material& other)
+    : path(other.path),
+      shader(other.shader),
+      colors_(other.colors_),
+      floats_(other.floats_),
+      textures_(other.textures_) {
+  colors_.reserve(kReserved);
+  floats_.reserve(kReserved);
+}
+
+int32_t Material::MainColorId() {
+  static const int32_t id = PropertyToId("_Color");
+  return id;
+}
+
+void Material::SetColor(int32_t id, ColorRGBA value) {
+  Put(colors_, id, value);
+}
+ColorRGBA Material::GetColor(int32_t id) const {
+  const auto* e = Look(colors_, id);
+  return e ? e->value : ColorRGBA{};
+}
+bool Material::HasColor(int32_t id) const {
+  return Look(colors_, id) != nullptr;
+}
+
+void Material::SetFloat(int32_t id, float value) {
+  Put(floats_, id, value);
+}
+float Material::GetFloat(int32_t id) const {
+  const auto* e = Look(floats_, id);
+  return e ? e->value : 0.0f;
+}
+bool Material::HasFloat(int32_t id) const {
+  return Look(floats_, id) != nullptr;
+}
+
+void Material::SetTexture(int32_t id, std::string texture) {
+  Put(textures_, id, std::move(texture));
+}
+const std::string& Material::GetTexture(int32_t id) const {
+  static const std::string none;
+  const auto* e = Look(textures_, id);
+  return e ? e->value : none;
+}
+
+Json Material::Dump() const {
+  // Sorted by name, so the dump does not depend on the order properties were first set.
+  std::map<std::string, Json> colors, floats, textures;
+  for (const auto& e : colors_)
+    colors[PropertyName(e.id)] = JsonColor(e.value);
+  for (const auto& e : floats_)
+    floats[PropertyName(e.id)] = JsonFloat(e.value);
+  for (const auto& e : textures_)
+    textures[PropertyName(e.id)] = e.value;
+  Json j = Json::object();
+  j["path"] = path;
+  j["shader"] = shader;
+  j["colors"] = Json(colors);
+  j["floats"] = Json(floats);
+  j["textures"] = Json(textures);
+  return j;
+}
+
+bool Material::Parse(const Json& doc, Material& out, std::string& error) {
+  try {
+    if (!doc.is_object()) throw LoadError("", "expected an object, found " + JsonPreview(doc));
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+      const std::string& key = it.key();
+      const std::string at = "/" + key;
+      const Json& v = it.value();
+      if (key == "shader") {
+        Expect(v.is_string(), at, "a shader name", v);
+        out.shader = v.get<std::string>();
+      } else if (key == "colors" || key == "floats" || key == "textures") {
+        Expect(v.is_object(), at, "an object of properties by name", v);
+        for (auto p = v.begin(); p != v.end(); ++p) {
+          const std::string pat = at + "/" + p.key();
+          if (key == "colors") {
+            out.SetColor(p.key(), ReadColor(p.value(), pat));
+          } else if (key == "floats") {
+            float f = 0;
+            Expect(JsonToFloat(p.value(), f), pat, "a number within the float range", p.value());
+            out.SetFloat(p.key(), f);
+          } else {
+            Expect(p.value().is_string(), pat, "a texture's content path", p.value());
+            out.SetTexture(p.key(), p.value().get<std::string>());
+          }
+        }
+      } else {
+        throw LoadError(at, "unknown key '" + key + "'");
+      }
+    }
+  } catch (const LoadError& e) {
+    error = "at " + (e.Location().empty() ? std::string("/") : e.Location()) + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<const Material> Material::Load(const std::string& file,
+                                               const std::string& contentPath, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot be read";
+    return nullptr;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  Json doc;
+  if (!ParseJson(ss.str(), doc, error)) {
+    error = "not valid JSON: " + error;
+    return nullptr;
+  }
+  auto m = std::make_shared<Material>();
+  m->path = contentPath;
+  if (!Parse(doc, *m, error)) return nullptr;
+  return m;
+}
+
+void FieldCodec<Material*>::Read(Material*& v, const Json& j, const std::string& at,
+                                 LoadContext& ctx) {
+  v = nullptr;
+  if (j.is_null()) return;
+  Expect(j.is_string(), at, "a material's content path or null", j);
+  auto p =
+      ctx.loadAsset(j.get<std::string>(), at, std::type_index(typeid(Material)),
+                    [](const std::string& file, const std::string& rel, std::string& error) {
+                      return std::static_pointer_cast<const void>(Material::Load(file, rel, error));
+                    });
+  // Made as a non-const material by Load; the scene's library keeps it for the scene's life.
+  v = const_cast<Material*>(static_cast<const Material*>(p.get()));
+}
+
+}  // namespace host

@@ -1,0 +1,97 @@
+#pragma once
+// Renderers draw a mesh on their object with one material per slot. The slots hold shared
+// materials (the scene's materials, by file); OwnMaterial gives a renderer its own copy of a
+// slot, made on first access and kept for the renderer's life, so a change to it shows on this
+// renderer only. "Visible to a camera" is judged from the main camera's view frustum against the
+// renderer's world bounds, the same headless and in a window.
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/math/vec3.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/scene/fields.h"
+
+namespace host {
+
+// A renderer's own material copies, one entry per slot (none until first asked for).
+struct OwnMaterials {
+  std::vector<std::unique_ptr<Material>> slots;
+};
+
+template <>
+struct FieldCodec<OwnMaterials> {
+  static constexpr const char* kKind = "own materials";
+  static void Read(OwnMaterials&, const Json& j, const std::string& at, LoadContext&) {
+    throw LoadError(at, "own material copies are made at run time, found " + JsonPreview(j));
+  }
+  static Json Write(const OwnMaterials& v) {
+    Json a = Json::array();
+    for (const auto& m : v.slots)
+      a.push_back(m ? m->Dump() : Json(nullptr));
+    return a;
+  }
+  // A copied renderer starts with the shared materials only.
+  static void Copy(OwnMaterials&, const OwnMaterials&, const CopyMap&) {}
+};
+
+class Renderer : public Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Renderer";
+  template <class T>
+  static void DescribeRenderer(TypeBuilder<T>& t) {
+    t.Field("materials", &Renderer::materials).Help("One material file per slot.");
+    t.Field("boundsCenter", &Renderer::boundsCenter)
+        .Help("Local box for visibility when the object has no mesh.");
+    t.Field("boundsSize", &Renderer::boundsSize);
+    t.State("ownMaterials", &Renderer::own_);
+  }
+
+  void OnCreate() override;
+  void OnDestroy() override;
+
+  size_t MaterialCount() const { return materials.size(); }
+  // The shared material of a slot (nullptr outside the slots or for an empty slot).
+  Material* SharedMaterial(size_t slot) const {
+    return slot < materials.size() ? materials[slot] : nullptr;
+  }
+  // This renderer's own copy of a slot, made from the shared one on first access and kept;
+  // nullptr outside the slots.
+  Material* OwnMaterial(size_t slot);
+  bool HasOwnMaterial(size_t slot) const {
+    return slot < own_.slots.size() && own_.slots[slot] != nullptr;
+  }
+  // What the slot draws with: its own copy once made, else the shared material.
+  const Material* DrawnMaterial(size_t slot) const;
+
+  // The mesh it draws (a mesh generator on the object hands it over); none: the bounds fields.
+  void SetMesh(const Mesh* mesh);
+  const Mesh* GetMesh() const { return mesh_; }
+
+  // The axis-aligned world box around the local bounds, through the object's placement.
+  MeshBounds WorldBounds() const;
+  // Enabled on an active object, and its world bounds inside the main camera's view frustum.
+  bool IsVisible() const;
+
+  std::vector<Material*> materials;
+  Vec3 boundsCenter;
+  Vec3 boundsSize;
+
+ protected:
+  virtual void OnMeshSet() {}
+
+ private:
+  OwnMaterials own_;
+  const Mesh* mesh_ = nullptr;
+};
+
+class MeshRenderer : public Renderer {
+ public:
+  static constexpr std::string_view kTypeName = "MeshRenderer";
+  static void Describe(TypeBuilder<MeshRenderer>& t) { DescribeRenderer(t); }
+};
+
+}  // namespace host
