@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hazards_fixture.h"
+#include "platform/math/quat.h"
+#include "platform/render/camera.h"
+
+namespace hazards_test {
+namespace {
+
+using host::Json;
+using host::Quat;
+using host::Vec3;
+
+constexpr double kFrame = 1.0 / 60;
+constexpr double kSlack = kFrame + 1e-6;
+const std::string kLine = "Finish/FinishLine/";
+
+enum class Finale { kRed, kNormal, kGreen };
+
+class Finales : public HazardsFixture {
+ protected:
+  // Runs on the centre lane until the finish line takes the character.
+  double RunToFinish() {
+    Run();
+    EXPECT_TRUE(RunUntil([&] { return Finish().isFinish; }, 10)) << "the finish not reached";
+    return Now();
+  }
+  double SwitchedOn(const std::string& path) const {
+    return FirstTime("active", "object", path, "active", true);
+  }
+};
+
+// The look at the finish picks the finale; each keeps its own timeline to the win.
+TEST_F(Finales, TheLookPicksTheFinaleAndItsTimelineEndsInTheWin) {
+  struct Case {
+    const char* name;
+    int32_t balance;
+    Finale finale;
+  };
+  const Case cases[] = {
+      {"RED2", 10, Finale::kRed},      {"RED1", 30, Finale::kRed},
+      {"NORMAL", 50, Finale::kNormal}, {"GREEN1", 70, Finale::kGreen},
+      {"GREEN2", 90, Finale::kGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace_.clear();
+    Level(c.balance, {});
+    const bool flight = c.finale != Finale::kNormal;
+    const std::string side = c.finale == Finale::kRed ? "Red" : "Green";
+    // A marker well above or below the road: the character still turns about the vertical only.
+    host::Node& marker = Find(kLine + side + "FinalPos").GetNode();
+    marker.SetPosition(marker.Position() + Vec3{0, c.finale == Finale::kRed ? 3.0f : -2.0f, 0});
+    host::SceneObject& cam = Scene().FindFirst<host::Camera>()->GetObject();
+    host::Node& camPos = Find(kLine + side + "CamPos").GetNode();
+
+    const double hit = RunToFinish();
+    EXPECT_TRUE(player_->isFinish);
+    EXPECT_EQ(player_->followSpeed, 0);
+    EXPECT_EQ(follower_->followSpeed, 0);
+    EXPECT_EQ(cam.Parent(), nullptr) << "the camera is off the character";
+    const Vec3 camAt = cam.GetNode().Position();
+    const Vec3 standing = player_->GetNode().Position();
+
+    double turned = -1, arrived = -1, reached = -1;
+    float worstTilt = 0;
+    while (Now() < hit + 5) {
+      Frames(1);
+      const double t = Now() - hit;
+      if (turned < 0 && host::Angle(cam.GetNode().Rotation(), camPos.Rotation()) < 0.05f) {
+        turned = t;
+        if (flight) {
+          EXPECT_NEAR(host::Distance(cam.GetNode().Position(), camAt) /
+                          host::Distance(camPos.Position(), camAt),
+                      0.5, 0.02)
+              << "half way while the rotation ends: the move runs linearly over 2 s";
+        }
+      }
+      if (arrived < 0 && host::Distance(cam.GetNode().Position(), camPos.Position()) < 1e-3f)
+        arrived = t;
+      if (reached < 0 && host::Distance(player_->GetNode().Position(), marker.Position()) < 1e-3f)
+        reached = t;
+      worstTilt = std::fmax(worstTilt, host::Distance(player_->GetNode().Up(), Vec3::Up()));
+    }
+    EXPECT_LT(worstTilt, 1e-4f) << "turns about the vertical axis only";
+
+    const double win = FirstTime("active", "object", "Canvas/InGamePanel", "active", false);
+    EXPECT_NEAR(win - hit, flight ? 3.5 : 1.5, kSlack);
+    EXPECT_NEAR(SwitchedOn("Canvas/WinPanel") - win, 1, kSlack);
+    const std::vector<Json> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["won"], true);
+    EXPECT_EQ(reports[0]["score"], double(c.balance));
+    EXPECT_EQ(Falls(), std::vector<std::string>{});
+    EXPECT_EQ(TriggersOn(kLine + "RedFans/"),
+              std::vector<std::string>(c.finale == Finale::kRed ? 2 : 0, "isWin"));
+    EXPECT_EQ(TriggersOn(kLine + "GreenFans/"),
+              std::vector<std::string>(c.finale == Finale::kGreen ? 3 : 0, "isWin"));
+    const double dance = FirstTime("trigger", "name", "Dancing");
+    const double confetti =
+        SwitchedOn(kLine + (flight ? side : std::string("Normal")) + "Confetti");
+    if (flight) {
+      EXPECT_NEAR(turned, 1, kSlack) << "the camera's rotation takes 1 s";
+      EXPECT_NEAR(arrived, 2, kSlack) << "its move takes 2 s";
+      EXPECT_NEAR(reached, 2, kSlack) << "the character reaches its marker in 2 s";
+      EXPECT_NEAR(dance - hit, 2, kSlack);
+      EXPECT_NEAR(confetti - hit, 2, kSlack);
+      EXPECT_EQ(SwitchedOn(kLine + "NormalConfetti"), -1);
+    } else {
+      EXPECT_EQ(dance, hit);
+      EXPECT_EQ(confetti, hit);
+      EXPECT_LT(host::Distance(Find(kLine + "NormalConfetti").GetNode().Position(), standing),
+                1e-4f)
+          << "the confetti goes to the character";
+      EXPECT_LT(host::Distance(cam.GetNode().Position(), camAt), 1e-5f) << "the camera stays";
+      EXPECT_LT(host::Distance(player_->GetNode().Position(), standing), 1e-5f);
+    }
+    EXPECT_EQ(SwitchedOn(kLine + "GrassEffect"), c.finale == Finale::kGreen ? hit : -1);
+    EXPECT_EQ(SwitchedOn(kLine + (c.finale == Finale::kRed ? "GreenConfetti" : "RedConfetti")), -1);
+  }
+}
+
+TEST_F(Finales, LookTargetTurnsAboutTheVerticalBySmoothingSteps) {
+  Level(50, {});
+  game::FinalContoller& line = Finish();
+  host::SceneObject& guard = Scene().CreateObject("Guard");
+  host::Node& g = guard.GetNode();
+  const float step = 3 * line.FrameTime();
+  ASSERT_GT(step, 0);
+
+  // Right of it, high above: one step turns it by that fraction of 90 degrees, level.
+  line.LookTarget({10, 50, 0}, guard);
+  EXPECT_NEAR(host::Angle(g.Rotation(), Quat::Identity()), 90 * step, 1e-3f);
+  EXPECT_GT(g.Forward().x, 0) << "towards the target";
+  EXPECT_LT(host::Distance(g.Up(), Vec3::Up()), 1e-5f);
+  for (int i = 0; i < 400; ++i)
+    line.LookTarget({10, -30, 0}, guard);
+  EXPECT_LT(host::Distance(g.Forward(), Vec3::Right()), 1e-3f) << "settles facing it";
+
+  // Straight above or below the guard there is nothing to turn to.
+  for (const Vec3 target : {Vec3{0, 5, 0}, Vec3{1e-6f, -5, 0}}) {
+    const Quat before = g.Rotation();
+    line.LookTarget(target, guard);
+    EXPECT_EQ(g.Rotation(), before);
+  }
+}
+
+// A character that touched an obstacle first gets no finale.
+TEST_F(Finales, ADeadCharacterGetsNoFinale) {
+  Level(50, {{"Hazard", "Block", 0, 55}});
+  Run();
+  ASSERT_TRUE(RunUntil([&] { return player_->isDead; }, 10));
+  Finish().OnTriggerEnter(PlayerCollider());
+  Seconds(4);
+  EXPECT_FALSE(Finish().isFinish);
+  EXPECT_FALSE(player_->isFinish);
+  EXPECT_EQ(Scene().FindFirst<host::Camera>()->GetObject().Parent()->Name(), "PlayerRoot");
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0]["won"], false);
+}
+
+// An obstacle on the character's way to its finale marker still stops it and loses the level,
+// since its loss comes before the finale's win; the finale plays to its end.
+TEST_F(Finales, AnObstacleTouchedAfterTheFinishLoses) {
+  // The red marker stands at (-3, 0, 66); the character flies there from about (0, 0, 59).
+  Level(10, {{"Hazard", "Block", -1.5f, 62.5f}});
+  const double hit = RunToFinish();
+  ASSERT_TRUE(RunUntil([&] { return player_->isDead; }, 2)) << "the flight meets the obstacle";
+  const double touched = Now();
+  EXPECT_LT(touched - hit, 2);
+  EXPECT_EQ(Falls(), std::vector<std::string>{"Falling2"});
+  Seconds(4);
+  const double lost = FirstTime("active", "object", "Canvas/InGamePanel", "active", false);
+  EXPECT_NEAR(lost - touched, 1.5, kSlack);
+  EXPECT_GT(SwitchedOn("Canvas/LosePanel"), 0);
+  EXPECT_EQ(SwitchedOn("Canvas/WinPanel"), -1);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0]["won"], false);
+  EXPECT_NEAR(SwitchedOn(kLine + "RedConfetti") - hit, 2, kSlack) << "the finale plays on";
+  EXPECT_NEAR(FirstTime("trigger", "name", "Dancing") - hit, 2, kSlack);
+}
+
+}  // namespace
+}  // namespace hazards_test
