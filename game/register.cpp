@@ -12,6 +12,11 @@
 #include "game/runner/slider_switcher.h"
 #include "game/world/leaf_spawner.h"
 #include "game/world/nature_controller.h"
+#include "game/world/barrel_controller.h"
+#include "game/world/blend_tree_controller.h"
+#include "game/world/change_mat_color.h"
+#include "game/world/flower_controller.h"
+#include "game/world/tree_controller.h"
 #include "platform/host/register.h"
 #include "platform/scene/fields.h"
 
@@ -29,6 +34,11 @@ void RegisterBehaviours() {
   r.Register<LeafSpawner>();
   r.Register<LeafMove>();
   r.Register<NatureController>();
+  r.Register<TreeController>();
+  r.Register<BlendTreeController>();
+  r.Register<FlowerController>();
+  r.Register<ChangeMatColor>();
+  r.Register<BarrelController>();
   r.Register<Obstacle>();
   r.Register<BlockObstacle>();
   r.Register<BreakableObstacle>();

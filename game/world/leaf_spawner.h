@@ -1,21 +1,51 @@
 #pragma once
-// The falling-leaf burst behaviours the pool makes and hands out. Their own steps (spawning and
-// moving the leaves) belong to the world's mood; here they are the types the pool is filled with.
+// A burst of pooled leaves that gather into a tree's foliage: Spawn scatters them on a ring
+// around and below the spawner, gives each a point of the tree to fly to, and the spawner
+// switches itself off a moment later, forgetting its tree and its leaves.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "game/world/leaf_move.h"
 #include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/vec3.h"
 #include "platform/scene/fields.h"
+#include "platform/sequence/sequence.h"
 
 namespace game {
+
+class TreeController;
+class BlendTreeController;
 
 class LeafSpawner : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "LeafSpawner";
-};
+  static void Describe(host::TypeBuilder<LeafSpawner>& t);
+  static constexpr float kRingRadius = 3;
+  static constexpr float kRingDrop = 1;
+  static constexpr float kAboveTarget = 2;
+  static constexpr float kEndDelay = 0.05f;
 
-class LeafMove : public host::Behaviour {
- public:
-  static constexpr std::string_view kTypeName = "LeafMove";
+  LeafSpawner() : leafCount(20) {}
+
+  void OnCreate() override;
+  void OnDisable() override;
+
+  // One burst. On a spawner that is switched off it does nothing but say so.
+  void Spawn();
+
+  int32_t leafCount;
+  std::vector<host::Ref<LeafMove>> leafs;
+  host::Ref<TreeController> controller;
+  host::Ref<BlendTreeController> blendController;
+  host::ObjectRef target;
+
+  // A uniform random point on the horizontal circle of `radius` around `center`.
+  host::Vec3 RandomCircle(host::Vec3 center, float radius);
+
+ private:
+  host::Sequence MoveDelay();
 };
 
 }  // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// A barrel prop: a barrel with an oil effect for a polluted world, mushrooms for a healthy one.
+// Once per world change it looks at the band of the new score and whether the world got better
+// or worse, and moves, shows and hides its three objects with short tweens.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/scene/fields.h"
+#include "platform/sequence/sequence.h"
+
+namespace game {
+
+class BarrelController : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "BarrelController";
+  static void Describe(host::TypeBuilder<BarrelController>& t) {
+    t.Field("barrel", &BarrelController::barrel).Required();
+    t.Field("mushrooms", &BarrelController::mushrooms).Required();
+    t.Field("oilEffect", &BarrelController::oilEffect).Required();
+    t.State("isFirst", &BarrelController::isFirst);
+  }
+
+  // Begins one run for the score and returns at once.
+  void Check(int32_t balance);
+
+  host::ObjectRef barrel;
+  host::ObjectRef mushrooms;
+  host::ObjectRef oilEffect;
+
+ private:
+  host::Sequence CheckDelay(int32_t balance);
+  // True once a run has ended; until then every run takes its band's first-run steps.
+  bool isFirst = false;
+};
+
+}  // namespace game

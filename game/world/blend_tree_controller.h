@@ -1,0 +1,56 @@
+#pragma once
+// A tree drawn as one deformable mesh: the mood value drives the weight of its blend shape 0
+// (its polluted form) and the colours of its body (slot 0) and foliage (slot 1, optional); once
+// per world change a tree on screen shows a pooled effect, as the leaf-cluster trees do.
+#include <string_view>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/color.h"
+#include "platform/render/skinned_mesh_renderer.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class BlendTreeController : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "BlendTreeController";
+  static void Describe(host::TypeBuilder<BlendTreeController>& t) {
+    t.Field("myRenderer", &BlendTreeController::myRenderer).Required();
+    t.Field("gColor", &BlendTreeController::gColor).Group("Healthy");
+    t.Field("gHighlightColor", &BlendTreeController::gHighlightColor).Group("Healthy");
+    t.Field("gShadowColor", &BlendTreeController::gShadowColor).Group("Healthy");
+    t.Field("bColor", &BlendTreeController::bColor).Group("Polluted");
+    t.Field("bHighlightColor", &BlendTreeController::bHighlightColor).Group("Polluted");
+    t.Field("bShadowColor", &BlendTreeController::bShadowColor).Group("Polluted");
+    t.Field("leafs", &BlendTreeController::leafs).Help("Points in the foliage.");
+    t.Field("leafColor", &BlendTreeController::leafColor).Group("Healthy");
+    t.Field("leafHighColor", &BlendTreeController::leafHighColor).Group("Healthy");
+    t.Field("leafShadowColor", &BlendTreeController::leafShadowColor).Group("Healthy");
+    t.Field("leafBadColor", &BlendTreeController::leafBadColor).Group("Polluted");
+    t.Field("leafBadHighColor", &BlendTreeController::leafBadHighColor).Group("Polluted");
+    t.Field("leafBadShadowColor", &BlendTreeController::leafBadShadowColor).Group("Polluted");
+    t.Operation("BlendAnimFull", &BlendTreeController::BlendAnimFull);
+    t.Operation("BlendAnimNone", &BlendTreeController::BlendAnimNone);
+  }
+
+  void Check(float balance, bool isFirst, bool isEffect);
+  // Weight `_lerp` (0..100) on blend shape 0 and the colours that go with it.
+  void BlendAnim(float _lerp);
+  // For animation events and scripted calls, which take no argument.
+  void BlendAnimFull() { BlendAnim(100); }
+  void BlendAnimNone() { BlendAnim(0); }
+
+  host::Ref<host::SkinnedMeshRenderer> myRenderer;
+  host::ColorRGBA gColor, gHighlightColor, gShadowColor;
+  host::ColorRGBA bColor, bHighlightColor, bShadowColor;
+  std::vector<host::ObjectRef> leafs;
+  host::ColorRGBA leafColor, leafHighColor, leafShadowColor;
+  host::ColorRGBA leafBadColor, leafBadHighColor, leafBadShadowColor;
+
+ private:
+  void SetColors(host::SkinnedMeshRenderer& r, float f);
+};
+
+}  // namespace game

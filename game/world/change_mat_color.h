@@ -1,0 +1,48 @@
+#pragma once
+// Any prop whose material takes three blended colours with the mood value, on its renderer's own
+// material copy, so props sharing a scene material with untinted objects change alone.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/color.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+// Scene data carried by tinted props; nothing in the game reads it.
+struct Test {
+  int32_t id = 0;
+  int32_t firstId = 0;
+  static void DescribeRecord(host::RecordBuilder<Test>& r) {
+    r.Field("id", &Test::id);
+    r.Field("firstId", &Test::firstId);
+  }
+};
+
+class ChangeMatColor : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "ChangeMatColor";
+  static void Describe(host::TypeBuilder<ChangeMatColor>& t) {
+    t.Field("myRenderer", &ChangeMatColor::myRenderer).Required();
+    t.Field("gColor", &ChangeMatColor::gColor).Group("Healthy");
+    t.Field("gHighlightColor", &ChangeMatColor::gHighlightColor).Group("Healthy");
+    t.Field("gShadowColor", &ChangeMatColor::gShadowColor).Group("Healthy");
+    t.Field("bColor", &ChangeMatColor::bColor).Group("Polluted");
+    t.Field("bHighlightColor", &ChangeMatColor::bHighlightColor).Group("Polluted");
+    t.Field("bShadowColor", &ChangeMatColor::bShadowColor).Group("Polluted");
+    t.Field("humans", &ChangeMatColor::humans);
+  }
+
+  void ChangeMat(float _lerp);
+
+  host::Ref<host::Renderer> myRenderer;
+  host::ColorRGBA gColor, gHighlightColor, gShadowColor;
+  host::ColorRGBA bColor, bHighlightColor, bShadowColor;
+  std::vector<Test> humans;
+};
+
+}  // namespace game

@@ -1,0 +1,38 @@
+#include "game/world/flower_controller.h"
+
+#include "game/world/toon_colors.h"
+
+namespace game {
+
+bool FlowerController::Validate(const FlowerController& f, std::string& field,
+                                std::string& reason) {
+  const host::SkinnedMeshRenderer* r = f.myRenderer.Get();
+  if (r && r->MaterialCount() < 3) {
+    field = "myRenderer";
+    reason = "the flower's renderer has " + std::to_string(r->MaterialCount()) +
+             " material slots; its petals are slot 2, so it needs at least 3";
+    return false;
+  }
+  return true;
+}
+
+void FlowerController::Check(float balance) {
+  if (host::SkinnedMeshRenderer* r = myRenderer.Get())
+    r->SetBlendShapeWeight(0, 100 - balance * 100);
+  SetColors(balance);
+}
+
+void FlowerController::BlendAnim(float _lerp) {
+  if (host::SkinnedMeshRenderer* r = myRenderer.Get()) r->SetBlendShapeWeight(0, _lerp);
+  SetColors((100 - _lerp) / 100);
+}
+
+void FlowerController::SetColors(float f) {
+  host::SkinnedMeshRenderer* r = myRenderer.Get();
+  host::Material* petals = r ? r->OwnMaterial(2) : nullptr;
+  if (!petals) return;
+  SetToonColors(*petals, f, {bColor, gColor}, {bHighlightColor, gHighlightColor},
+                {bShadowColor, gShadowColor});
+}
+
+}  // namespace game

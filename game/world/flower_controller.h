@@ -1,0 +1,45 @@
+#pragma once
+// A flower drawn as one deformable mesh: the mood value sets the weight of its blend shape 0 (the
+// wilted form) and the colours of its third material slot (the petals).
+#include <string>
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/color.h"
+#include "platform/render/skinned_mesh_renderer.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class FlowerController : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "FlowerController";
+  static void Describe(host::TypeBuilder<FlowerController>& t) {
+    t.Field("myRenderer", &FlowerController::myRenderer).Required();
+    t.Field("gColor", &FlowerController::gColor).Group("Healthy");
+    t.Field("gHighlightColor", &FlowerController::gHighlightColor).Group("Healthy");
+    t.Field("gShadowColor", &FlowerController::gShadowColor).Group("Healthy");
+    t.Field("bColor", &FlowerController::bColor).Group("Polluted");
+    t.Field("bHighlightColor", &FlowerController::bHighlightColor).Group("Polluted");
+    t.Field("bShadowColor", &FlowerController::bShadowColor).Group("Polluted");
+    t.Operation("BlendAnimFull", &FlowerController::BlendAnimFull);
+    t.Operation("BlendAnimNone", &FlowerController::BlendAnimNone);
+  }
+  // The petals are slot 2: a flower's renderer needs three material slots.
+  static bool Validate(const FlowerController& f, std::string& field, std::string& reason);
+
+  void Check(float balance);
+  void BlendAnim(float _lerp);
+  void BlendAnimFull() { BlendAnim(100); }
+  void BlendAnimNone() { BlendAnim(0); }
+
+  host::Ref<host::SkinnedMeshRenderer> myRenderer;
+  host::ColorRGBA gColor, gHighlightColor, gShadowColor;
+  host::ColorRGBA bColor, bHighlightColor, bShadowColor;
+
+ private:
+  void SetColors(float f);
+};
+
+}  // namespace game

@@ -1,0 +1,43 @@
+#pragma once
+// One pooled falling leaf: switched on without a target it waits; given one it flies there in a
+// straight line, spinning, at its own speed, and switches itself off (back to the pool) within
+// 1 unit of it.
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/math/vec3.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class LeafMove : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "LeafMove";
+  static void Describe(host::TypeBuilder<LeafMove>& t) {
+    t.State("hasTarget", &LeafMove::hasTarget);
+    t.State("targetPos", &LeafMove::targetPos);
+    t.State("speed", &LeafMove::speed);
+    t.State("rot", &LeafMove::rot);
+  }
+  // Close enough to its point to count as arrived.
+  static constexpr float kArrival = 1;
+
+  void OnEnable() override;
+  void OnFrame() override;
+  void OnDisable() override;
+
+  void GetTarget(host::Vec3 _target);
+
+  bool HasTarget() const { return hasTarget; }
+  host::Vec3 TargetPos() const { return targetPos; }
+  float Speed() const { return speed; }
+  host::Vec3 Rot() const { return rot; }
+
+ private:
+  bool hasTarget = false;
+  host::Vec3 targetPos;
+  float speed = 0;
+  host::Vec3 rot;
+};
+
+}  // namespace game

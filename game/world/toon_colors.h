@@ -1,0 +1,34 @@
+#pragma once
+// The three colours of a toon-shaded material (main "_Color", highlight "_HColor", shadow
+// "_SColor"), each the colour blend of a polluted and a healthy colour.
+#include <cstdint>
+
+#include "platform/math/color.h"
+#include "platform/render/material.h"
+
+namespace game {
+
+struct ToonIds {
+  int32_t color, high, shadow;
+  static const ToonIds& Get() {
+    static const ToonIds ids{host::PropertyToId("_Color"), host::PropertyToId("_HColor"),
+                             host::PropertyToId("_SColor")};
+    return ids;
+  }
+};
+
+// A polluted and a healthy colour of one property.
+struct ColorPair {
+  const host::ColorRGBA& polluted;
+  const host::ColorRGBA& healthy;
+};
+
+inline void SetToonColors(host::Material& m, float f, ColorPair main, ColorPair high,
+                          ColorPair shadow) {
+  const ToonIds& ids = ToonIds::Get();
+  m.SetColor(ids.color, host::Lerp(main.polluted, main.healthy, f));
+  m.SetColor(ids.high, host::Lerp(high.polluted, high.healthy, f));
+  m.SetColor(ids.shadow, host::Lerp(shadow.polluted, shadow.healthy, f));
+}
+
+}  // namespace game

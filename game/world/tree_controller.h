@@ -1,0 +1,41 @@
+#pragma once
+// A tree whose foliage is separate leaf clusters: they grow and shrink with the mood value, the
+// tree's own material copy takes three blended colours, and once per world change a tree on
+// screen shows a pooled effect (withering when the world gets worse, healing when better).
+#include <string_view>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/color.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class TreeController : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "TreeController";
+  static void Describe(host::TypeBuilder<TreeController>& t) {
+    t.Field("myRenderer", &TreeController::myRenderer).Required();
+    t.Field("leafs", &TreeController::leafs).Help("The leaf clusters; the first marks the effect.");
+    t.Field("gColor", &TreeController::gColor).Group("Healthy");
+    t.Field("gHighlightColor", &TreeController::gHighlightColor).Group("Healthy");
+    t.Field("gShadowColor", &TreeController::gShadowColor).Group("Healthy");
+    t.Field("bColor", &TreeController::bColor).Group("Polluted");
+    t.Field("bHighlightColor", &TreeController::bHighlightColor).Group("Polluted");
+    t.Field("bShadowColor", &TreeController::bShadowColor).Group("Polluted");
+  }
+
+  // The clusters take the scale of mood value `balance`; with `isEffect` a tree on screen also
+  // shows the effect of the change from what the world shows now.
+  void Check(float balance, bool isEffect);
+  void ChangeMat(float balance);
+
+  host::Ref<host::Renderer> myRenderer;
+  std::vector<host::ObjectRef> leafs;
+  host::ColorRGBA gColor, gHighlightColor, gShadowColor;
+  host::ColorRGBA bColor, bHighlightColor, bShadowColor;
+};
+
+}  // namespace game
