@@ -214,20 +214,19 @@ def level_scene(level):
                     {"type": "AudioSource"},
                 ],
             },
-            {"name": "NatureController", "behaviours": [{"type": "NatureController"}]},
             {
                 "name": "Pool",
                 "behaviours": [{
                     "type": "ObjectPool",
                     "fields": {
                         "objects": [
-                            "templates/effects/TreeHeal.json",
+                            "templates/effects/TreeWither.json",
                             "templates/effects/CollectGreen.json",
                             "templates/effects/CollectRed.json",
-                            "templates/effects/TreeWither.json",
+                            "templates/effects/TreeHeal.json",
                             "templates/effects/BlockHit.json",
                         ],
-                        "amountPool": [4, 3, 3, 4, 2],
+                        "amountPool": [24, 3, 3, 24, 2],
                         "leafSpawnerPrefab": "templates/LeafSpawner.json",
                         "leafSpawnerCount": 4,
                         "leafMovePrefab": "templates/Leaf.json",
@@ -236,7 +235,10 @@ def level_scene(level):
                 }],
             },
             path_object(points),
-            {"name": "Road", "behaviours": [{"type": "RoadMeshGenerator", "fields": {"path": "Path", "width": 6}}]},
+            {"name": "Road", "behaviours": [
+                {"type": "RoadMeshGenerator", "fields": {"path": "Path", "width": 6}},
+                {"type": "MeshRenderer", "fields": {"materials": ["templates/world/materials/Road.json"]}},
+            ]},
             items_object(level["rows"]),
             character(level),
             {"name": "Canvas", "template": "templates/LevelCanvas.json"},
@@ -246,7 +248,7 @@ def level_scene(level):
 
 
 # Other parts of a level come from their own modules next to this one, each owning its objects:
-# level_world.py (the world's mood: materials, props, rain) and level_hazards.py (obstacles, the
+# level_world.py (the world's mood: materials, props, rain, the NatureController) and level_hazards.py (obstacles, the
 # finish line). Each has objects(level, points) returning a list of root objects; a module that is
 # not there yet adds nothing.
 PARTS = ["level_world", "level_hazards"]

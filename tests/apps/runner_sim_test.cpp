@@ -175,6 +175,7 @@ TEST_F(RunnerSim, ANaturalItemSoundsBurstsShrinksRaisesTheBarAndChangesLookAndWo
       << err_.str();
   std::vector<std::string> seen;
   std::string burst;
+  int healing = 0;
   for (const Json& e : Trace("trace.jsonl")) {
     const double at = e["time"].get<double>() - touched;
     if (at < -1e-9) continue;
@@ -187,6 +188,11 @@ TEST_F(RunnerSim, ANaturalItemSoundsBurstsShrinksRaisesTheBarAndChangesLookAndWo
     if (kind == "active") {
       const std::string object = e["object"];
       const bool on = e["active"];
+      // The trees' effects follow the world's change; what they do is the world tests' business.
+      if (object.starts_with("Pool/TreeHeal")) {
+        healing += on;
+        continue;
+      }
       if (object.starts_with("Pool/")) {
         if (on) burst = object;
         seen.push_back((on ? "on " : "off ") + object + " after " +
@@ -224,7 +230,11 @@ TEST_F(RunnerSim, ANaturalItemSoundsBurstsShrinksRaisesTheBarAndChangesLookAndWo
   EXPECT_EQ(bar["value"], 65);
   EXPECT_TRUE(FindObject(dump, "Canvas/InGamePanel/BalanceBar/Fill/Green")->at("active"));
   EXPECT_FALSE(FindObject(dump, "Canvas/InGamePanel/BalanceBar/Fill/Red")->at("active"));
-  EXPECT_EQ(FieldsOf(*FindObject(dump, "NatureController"), "NatureController")["checks"], 1);
+  EXPECT_GE(healing, 1) << "trees on screen show the healing effect";
+  // Two seconds after the change the world has finished its move from 0.55 to 0.65.
+  const Json& nature = FieldsOf(*FindObject(dump, "NatureController"), "NatureController");
+  EXPECT_FLOAT_EQ(nature["transitionTarget"].get<float>(), 0.65f);
+  EXPECT_FLOAT_EQ(nature["startVal"].get<float>(), 0.65f);
   // The burst stood at the item, and the item, shrunk away, is off at its own scale again.
   const Json* item = FindObject(dump, "Items/Row0-Natural/NaturalItem(Clone)");
   ASSERT_NE(item, nullptr);

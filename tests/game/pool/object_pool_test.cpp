@@ -7,6 +7,7 @@
 #include "game/register.h"
 #include "platform/core/frame_driver.h"
 #include "platform/log/log.h"
+#include "platform/random/random.h"
 #include "platform/scene/scene_file.h"
 #include "support/temp_dir.h"
 
@@ -20,6 +21,8 @@ class PoolTest : public ::testing::Test {
   void SetUp() override {
     game::RegisterBehaviours();
     driver.services.Provide<host::Log>(&log);
+    // Leaves draw their speed and spin when switched on.
+    driver.services.Provide<host::Random>(&random);
     log.SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
   }
 
@@ -54,6 +57,7 @@ class PoolTest : public ::testing::Test {
   host_test::FrameDriver driver;
   host::Trace trace;
   host::Log log{trace};
+  host::Random random{1};
   host::TemplateLibrary library;
   std::vector<host::Template> templates;
   std::vector<std::string> warnings;

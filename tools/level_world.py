@@ -1,0 +1,173 @@
+"""The world's mood of a level, for make_levels.py: the sky and fog, the ground, water and
+mountains, the rain cloud, props along the road (trees of both kinds, flowers, tinted rocks and
+bushes, barrel props), a leaf spawner beside one tree, and the NatureController wired to them.
+
+Healthy colours are fresh greens and blues; polluted ones are browns, greys and a smoggy sky, so
+the two ends read apart at a glance. Props beside the road are placed by the path's own object
+controllers (lateral offsets in the path's frame), never by positions computed here; only the
+scenery far from the road (ground, water, mountains) is placed from the path's extent.
+"""
+import math
+
+WORLD = "World"
+TPL = "templates/world/"
+
+# Healthy and polluted colour of every world surface.
+SKY = {
+    "skyColor": "#4fa3e8", "badSkyColor": "#6b6258",
+    "equatorColor": "#bfe3f5", "badEquatorColor": "#9a8a70",
+    "groundColor": "#e8f1d0", "badGroundColor": "#5a5046",
+    "cloudsLightColor": "#ffffff", "badCloudsLightColor": "#8a8680",
+    "cloudsShadowColor": "#c9d8e6", "badCloudsShadowColor": "#4a4640",
+}
+ROAD = {
+    "roadColor": "#d9c9a3", "badRoadColor": "#4a4440",
+    "roadHighColor": "#f2e6c4", "badRoadHighColor": "#6a625a",
+    "roadShadowColor": "#a8946c", "badRoadShadowColor": "#2a2622",
+}
+PLANE = {
+    "planeColor": "#6fbf4a", "planeBadColor": "#6a5a3c",
+    "planeHighColor": "#a6e06e", "planeBadHighColor": "#8a7a56",
+    "planeShadowColor": "#3f7f2a", "planeBadShadowColor": "#3a3020",
+}
+FOG = {"fogColor": "#cfe8f5", "fogBadColor": "#7a7264"}
+MOUNT = {
+    "mountColor": "#7fa36a", "mountBadColor": "#5e564e",
+    "mountHighColor": "#b6d19a", "mountBadHighColor": "#7e766c",
+    "mountShadowColor": "#4e6a40", "mountBadShadowColor": "#36302a",
+}
+WATER = {
+    "waterDeepColor": "#1f6fb5", "waterBadDeepColor": "#2e2a22",
+    "waterShadowColor": "#6fd0e8", "waterBadShadowColor": "#5a5a3a",
+}
+LEAF = {
+    "leafColor": "#3fa63a", "leafBadColor": "#7a6a3a",
+    "leafHighColor": "#8fdc5a", "leafBadHighColor": "#9a8a5a",
+    "leafShadowColor": "#226b2a", "leafBadShadowColor": "#4a3e22",
+}
+
+# Rows of props beside the road: (name, templates, lateral offset, random half-ranges, count
+# per 100 units of road, seed). Negative offsets are left of the road.
+ROWS = [
+    ("TreesLeft", ["Tree"], -8.0, [1.5, 0, 2.5], 4, 11),
+    ("TreesRight", ["Tree"], 8.5, [1.5, 0, 2.5], 4, 12),
+    ("BlendTreesLeft", ["BlendTree"], -12.0, [2.0, 0, 3.0], 3, 13),
+    ("BlendTreesRight", ["BlendTree"], 12.5, [2.0, 0, 3.0], 3, 14),
+    ("FlowersLeft", ["Flower"], -4.4, [0.5, 0, 1.5], 6, 15),
+    ("FlowersRight", ["Flower"], 4.4, [0.5, 0, 1.5], 6, 16),
+    ("RocksAndBushesLeft", ["Rock", "Bush"], -5.6, [0.6, 0, 2.0], 3, 17),
+    ("RocksAndBushesRight", ["Bush", "Rock"], 5.8, [0.6, 0, 2.0], 3, 18),
+    ("BarrelsLeft", ["BarrelProp"], -6.2, [0.4, 0, 3.0], 1.5, 19),
+    ("BarrelsRight", ["BarrelProp"], 6.4, [0.4, 0, 3.0], 1.5, 20),
+]
+
+
+def path_length(points):
+    return sum(math.dist(a, b) for a, b in zip(points, points[1:]))
+
+
+def num(v):
+    r = round(v, 2)
+    return int(r) if r == int(r) else r
+
+
+def prop_rows(points):
+    length = path_length(points)
+    rows = []
+    for name, templates, lane, jitter, per100, seed in ROWS:
+        rows.append({
+            "name": name,
+            "behaviours": [{
+                "type": "ObjectController",
+                "fields": {
+                    "path": "Path",
+                    "objects": [TPL + t + ".json" for t in templates],
+                    "spawnCount": max(2, int(length / 100 * per100)),
+                    "iteration": "Random" if len(templates) > 1 else "Ordered",
+                    "seed": seed,
+                    "from": 0.03,
+                    "to": 0.97,
+                    "offset": [lane, 0, 0],
+                    "randomOffset": jitter,
+                },
+            }],
+        })
+    return {"name": "Props", "children": rows}
+
+
+def grove():
+    """A tree beside the road, early in the level, with a leaf spawner over it."""
+    tree = WORLD + "/Grove/LeafTree"
+    return {
+        "name": "Grove",
+        "behaviours": [{"type": "PathPositioner", "fields": {"path": "Path", "percent": 0.12}}],
+        "children": [
+            {"name": "LeafTree", "template": TPL + "Tree.json", "position": [9.5, 0, 0]},
+            {
+                "name": "LeafSpawner",
+                "position": [9.5, 4, 0],
+                "behaviours": [{"type": "LeafSpawner", "fields": {"leafCount": 16, "controller": tree}}],
+            },
+        ],
+    }
+
+
+def scenery(points):
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    zs = [p[2] for p in points]
+    cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+    w, d = max(xs) - min(xs) + 160, max(zs) - min(zs) + 160
+    ground_y = min(ys) - 0.3
+    objects = [
+        {"name": "Ground", "template": TPL + "Ground.json",
+         "position": [num(cx), num(ground_y), num(cz)], "scale": [num(w), 1, num(d)]},
+        {"name": "Water", "template": TPL + "Water.json",
+         "position": [num(min(xs) - 45), num(ground_y + 0.05), num(cz)], "scale": [50, 1, num(d * 0.6)]},
+    ]
+    # A ring of mountains well outside the road's extent.
+    mountains = []
+    rx, rz = w / 2 + 20, d / 2 + 20
+    for i in range(14):
+        a = i / 14 * 2 * math.pi
+        h = 28 + 14 * ((i * 7) % 5) / 4
+        mountains.append({
+            "name": f"Mountain{i}", "template": TPL + "Mountain.json",
+            "position": [num(cx + math.sin(a) * rx), num(ground_y), num(cz + math.cos(a) * rz)],
+            "euler": [0, (i * 47) % 360, 0],
+            "scale": [num(h * 1.6), num(h), num(h * 1.5)],
+        })
+    objects.append({"name": "Mountains", "children": mountains})
+    return objects
+
+
+def nature(level):
+    fields = {
+        "skyBox": "templates/world/materials/Sky.json",
+        "planeRenderer": WORLD + "/Ground",
+        "mountainMat": "templates/world/materials/Mountain.json",
+        "waterMat": "templates/world/materials/Water.json",
+        "rain": WORLD + "/RainCloud",
+        "greenLeafMat": "templates/world/materials/Foliage.json",
+    }
+    for group in (SKY, ROAD, PLANE, FOG, MOUNT, WATER, LEAF):
+        fields.update(group)
+    return {"name": "NatureController", "behaviours": [{"type": "NatureController", "fields": fields}]}
+
+
+def objects(level, points):
+    world = {
+        "name": WORLD,
+        "behaviours": [{
+            "type": "SceneRenderSettings",
+            "fields": {"fog": True, "fogColor": FOG["fogColor"], "fogDensity": 0.012,
+                       "ambientColor": "#8a96a8", "skybox": "templates/world/materials/Sky.json"},
+        }],
+        "children": scenery(points) + [
+            {"name": "RainCloud", "template": TPL + "RainCloud.json", "position": [0, 6, 0]},
+            prop_rows(points),
+            grove(),
+        ],
+    }
+    # After the world, so the props its object controllers make are there when it looks for them.
+    return [world, nature(level)]
