@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "world_fixture.h"
+
+#include "game/runner/player_move.h"
+#include "game/world/tree_controller.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
+
+namespace world_test {
+namespace {
+
+using host::ColorRGBA;
+using host::Lerp;
+
+class Transition : public WorldFixture {
+ protected:
+  host::Material& RoadMaterial() { return *Get<host::Renderer>("Road").OwnMaterial(0); }
+  float Blend() { return RoadMaterial().GetFloat("_Blend"); }
+  ColorRGBA Sky() { return Nature().skyBox->GetColor("_SkyColor"); }
+  ColorRGBA SkyAt(float t) { return Lerp(Nature().badSkyColor, Nature().skyColor, t); }
+};
+
+// The start score's look arrives at the first tween update, in no time; before it, the scene's
+// authored colours show.
+TEST_F(Transition, TheStartScoreIsAppliedAtOnceAtTheFirstUpdate) {
+  Start(55, {}, false);
+  EXPECT_FLOAT_EQ(Nature().startVal, 0.55f) << "from creation";
+  const ColorRGBA authored = Nature().skyBox->GetColor("_SkyColor");
+  EXPECT_FALSE(ColorNear(authored, SkyAt(0.55f)));
+  Frames(1);
+  EXPECT_TRUE(ColorNear(Sky(), SkyAt(0.55f)));
+  EXPECT_NEAR(Blend(), 0.45f * 0.7f, 1e-6);
+  const auto nature = Events("nature");
+  ASSERT_EQ(nature.size(), 1u);
+  EXPECT_EQ(nature[0]["balance"], 55);
+  EXPECT_EQ(nature[0]["isStart"], true);
+}
+
+// A 1-second transition from 0.4 to 0.6 moves "_Blend" from 0.42 to 0.28 in a straight line:
+// its start is the value of the moment of the call, not re-read as the transition updates it.
+TEST_F(Transition, BlendsInAStraightLineFromTheValueShownToTheTarget) {
+  Start(40);
+  EXPECT_NEAR(Blend(), 0.42f, 1e-6);
+  Nature().Check(60, false);
+  for (int frame = 1; frame <= 60; ++frame) {
+    Frames(1);
+    const float t = 0.4f + 0.2f * static_cast<float>(frame) / 60;
+    ASSERT_NEAR(Nature().startVal, t, 1e-5) << "frame " << frame;
+    ASSERT_NEAR(Blend(), (1 - t) * 0.7f, 1e-5) << "frame " << frame;
+    ASSERT_TRUE(ColorNear(Sky(), SkyAt(t))) << "frame " << frame;
+  }
+  EXPECT_NEAR(Blend(), 0.28f, 1e-6);
+  Frames(10);
+  EXPECT_FLOAT_EQ(Nature().startVal, 0.6f) << "nothing moves between transitions";
+}
+
+// A new score half way through replaces the running transition without a jump: the new one
+// starts from the value last applied.
+TEST_F(Transition, ReplacedHalfWayItGoesOnFromWhereItStood) {
+  Start(40);
+  Nature().Check(60, false);
+  Frames(30);
+  const float halfWay = Nature().startVal;
+  EXPECT_NEAR(halfWay, 0.5f, 1e-5);
+  Nature().Check(100, false);
+  Frames(1);
+  const float next = Nature().startVal;
+  EXPECT_NEAR(next, halfWay + (1 - halfWay) / 60, 1e-5) << "one frame on from where it stood";
+  EXPECT_TRUE(ColorNear(Sky(), SkyAt(next)));
+  Frames(59);
+  EXPECT_FLOAT_EQ(Nature().startVal, 1.0f);
+  EXPECT_EQ(host_->GetTweener().IsTweening(Nature().GetObject()), false);
+}
+
+// The two ends put every world value at its field: polluted at 0, healthy at 100.
+TEST_F(Transition, TheEndsAreThePollutedAndHealthyFields) {
+  Start(50);
+  struct End {
+    int32_t balance;
+    bool healthy;
+    float blend;
+  };
+  for (const End end : {End{0, false, 0.7f}, End{100, true, 0.0f}}) {
+    SCOPED_TRACE(end.balance);
+    Nature().Check(end.balance, false);
+    Seconds(1.1);
+    const game::NatureController& n = Nature();
+    auto pick = [&](const ColorRGBA& healthy, const ColorRGBA& polluted) {
+      return end.healthy ? healthy : polluted;
+    };
+    EXPECT_NEAR(Blend(), end.blend, 1e-6);
+    EXPECT_TRUE(ColorNear(n.skyBox->GetColor("_SkyColor"), pick(n.skyColor, n.badSkyColor)));
+    EXPECT_TRUE(ColorNear(n.skyBox->GetColor("_CloudsShadowColor"),
+                          pick(n.cloudsShadowColor, n.badCloudsShadowColor)));
+    EXPECT_TRUE(ColorNear(RoadMaterial().GetColor("_SColor"),
+                          pick(n.roadShadowColor, n.badRoadShadowColor)));
+    EXPECT_TRUE(ColorNear(n.planeRenderer->OwnMaterial(0)->GetColor("_HColor"),
+                          pick(n.planeHighColor, n.planeBadHighColor)));
+    EXPECT_TRUE(ColorNear(host_->GetRenderSettings().fogColor, pick(n.fogColor, n.fogBadColor)));
+    EXPECT_TRUE(ColorNear(n.mountainMat->GetColor("_Color"), pick(n.mountColor, n.mountBadColor)));
+    EXPECT_TRUE(ColorNear(n.waterMat->GetColor("_ShalowColor"),
+                          pick(n.waterShadowColor, n.waterBadShadowColor)));
+    EXPECT_TRUE(ColorNear(n.greenLeafMat->GetColor("_SColor"),
+                          pick(n.leafShadowColor, n.leafBadShadowColor)));
+  }
+}
+
+// The road and the ground change their own copies; the shared materials change for everyone.
+TEST_F(Transition, RoadAndGroundChangeTheirOwnCopiesAndSharedMaterialsChangeForAll) {
+  Start(50, {Prop("Bush", "Bush", {6, 0, 20})});
+  host::Renderer& road = Get<host::Renderer>("Road");
+  ASSERT_TRUE(road.HasOwnMaterial(0));
+  const ColorRGBA sceneRoad = road.SharedMaterial(0)->GetColor("_Color");
+  Nature().Check(0, false);
+  Seconds(1.1);
+  EXPECT_EQ(road.SharedMaterial(0)->GetColor("_Color"), sceneRoad) << "the scene material stays";
+  EXPECT_TRUE(ColorNear(road.DrawnMaterial(0)->GetColor("_Color"), Nature().badRoadColor));
+  // The bush draws the shared foliage material, and its own copy takes its own tint.
+  host::Renderer& bush = Get<host::Renderer>("Bush");
+  EXPECT_EQ(bush.SharedMaterial(0), Nature().greenLeafMat);
+  EXPECT_TRUE(ColorNear(bush.SharedMaterial(0)->GetColor("_Color"), Nature().leafBadColor));
+}
+
+// Only the trees active when the controller is created are driven.
+TEST_F(Transition, PropsSwitchedOnLaterAreNotDriven) {
+  Start(50, {Prop("TreeA", "Tree", {6, 0, 20}), Prop("TreeB", "Tree", {-6, 0, 25}),
+             Prop("TreeC", "Tree", {6, 0, 30}, false)});
+  Find("TreeC").SetActive(true);
+  Nature().Check(20, false);
+  Seconds(1.1);
+  for (const char* name : {"TreeA/Leaves0", "TreeB/Leaves2"})
+    EXPECT_NEAR(Find(name).GetNode().LocalScale().x, 0.2f, 1e-6) << name;
+  EXPECT_NEAR(Find("TreeC/Leaves0").GetNode().LocalScale().x, 1.0f, 1e-6);
+}
+
+class Rain : public WorldFixture {
+ protected:
+  host::SceneObject& Cloud() { return *Nature().rain; }
+  host::SceneObject& Character() { return game::PlayerMove::player->GetObject(); }
+};
+
+// Off; on and riding with the character after a 0; left behind for a second; off.
+TEST_F(Rain, RidesWithTheCharacterAtZeroThenIsLeftBehindAndGoes) {
+  Start(30);
+  EXPECT_FALSE(Cloud().ActiveSelf());
+  const float h = Cloud().GetNode().Position().y;
+  Nature().Check(0, false);
+  EXPECT_TRUE(Cloud().ActiveSelf());
+  EXPECT_EQ(Cloud().Parent(), &Character());
+  EXPECT_TRUE(host::Approximately(Cloud().GetNode().LocalPosition(), {0, h, 0}));
+  Character().GetNode().SetLocalPosition({1.5f, 0, 0});
+  Frames(1);
+  EXPECT_NEAR(Cloud().GetNode().Position().x, Character().GetNode().Position().x, 1e-5)
+      << "it rides along";
+
+  Nature().Check(20, false);
+  EXPECT_EQ(Cloud().Parent(), nullptr) << "left where it is";
+  const host::Vec3 left = Cloud().GetNode().Position();
+  Character().GetNode().SetLocalPosition({-1.5f, 0, 0});
+  Seconds(0.5);
+  EXPECT_TRUE(Cloud().ActiveSelf());
+  EXPECT_TRUE(host::Approximately(Cloud().GetNode().Position(), left));
+  Seconds(0.52);
+  EXPECT_FALSE(Cloud().ActiveSelf()) << "off one second later";
+  Nature().Check(40, false);
+  Seconds(1.1);
+  EXPECT_FALSE(Cloud().ActiveSelf()) << "a cloud that is off stays off";
+}
+
+// A 0 during the second of leaving attaches it again, and the earlier wait still ends it.
+TEST_F(Rain, AZeroWhileLeavingAttachesAgainAndTheEarlierWaitStillEndsIt) {
+  Start(30);
+  Nature().Check(0, false);
+  Frames(2);
+  Nature().Check(10, false);
+  Seconds(0.5);
+  Nature().Check(0, false);
+  EXPECT_EQ(Cloud().Parent(), &Character());
+  EXPECT_TRUE(Cloud().ActiveSelf());
+  Seconds(0.52);
+  EXPECT_FALSE(Cloud().ActiveSelf());
+}
+
+}  // namespace
+}  // namespace world_test

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "world_fixture.h"
+
+#include "game/world/change_mat_color.h"
+#include "game/world/flower_controller.h"
+#include "platform/render/skinned_mesh_renderer.h"
+
+namespace world_test {
+namespace {
+
+class Props : public WorldFixture {};
+
+// A flower at 0.25: weight 75, petals (slot 2) a quarter of the way to healthy, slots 0 and 1
+// untouched; BlendAnim(75) looks the same.
+TEST_F(Props, FlowerWeightAndPetalSlot) {
+  Start(50, {Prop("Flower", "Flower", {4, 0, 10})});
+  auto& flower = Get<game::FlowerController>("Flower");
+  host::SkinnedMeshRenderer& r = *flower.myRenderer;
+  flower.Check(0.25f);
+  EXPECT_NEAR(r.GetBlendShapeWeight(0), 75, 1e-4);
+  const host::ColorRGBA main = r.OwnMaterial(2)->MainColor();
+  const host::ColorRGBA shadow = r.OwnMaterial(2)->GetColor("_SColor");
+  EXPECT_TRUE(ColorNear(main, host::Lerp(flower.bColor, flower.gColor, 0.25f)));
+  EXPECT_FALSE(r.HasOwnMaterial(0));
+  EXPECT_FALSE(r.HasOwnMaterial(1));
+  flower.Check(1);
+  flower.BlendAnim(75);
+  EXPECT_NEAR(r.GetBlendShapeWeight(0), 75, 1e-4);
+  EXPECT_EQ(r.OwnMaterial(2)->MainColor(), main);
+  EXPECT_EQ(r.OwnMaterial(2)->GetColor("_SColor"), shadow);
+}
+
+// Flowers follow the transition only, not the effect pass.
+TEST_F(Props, FlowersChangeWithTheTransition) {
+  Start(50, {Prop("Flower", "Flower", {4, 0, 10})});
+  auto& r = *Get<game::FlowerController>("Flower").myRenderer;
+  EXPECT_NEAR(r.GetBlendShapeWeight(0), 50, 1e-4);
+  Nature().Check(100, false);
+  EXPECT_NEAR(r.GetBlendShapeWeight(0), 50, 1e-4) << "nothing until the first update";
+  Seconds(0.5);
+  EXPECT_NEAR(r.GetBlendShapeWeight(0), 25, 0.1);
+  Seconds(0.55);
+  EXPECT_NEAR(r.GetBlendShapeWeight(0), 0, 1e-4);
+}
+
+// A tinted prop sharing its scene material with an untinted object changes alone, and its
+// scene data list changes nothing.
+TEST_F(Props, TintedPropChangesItsOwnCopyOnly) {
+  const host::Json plain = {
+      {"name", "Plain"},
+      {"position", {-4, 0, 10}},
+      {"behaviours",
+       {{{"type", "MeshRenderer"},
+         {"fields", {{"materials", {"templates/world/materials/Rock.json"}}}}}}}};
+  Start(50, {Prop("Rock", "Rock", {4, 0, 10}), Prop("Listed", "Rock", {4, 0, 14}), plain});
+  auto& rock = Get<game::ChangeMatColor>("Rock");
+  auto& listed = Get<game::ChangeMatColor>("Listed");
+  listed.humans = {{1, 2}, {3, 4}};
+  host::Material* shared = rock.myRenderer->SharedMaterial(0);
+  ASSERT_EQ(shared, listed.myRenderer->SharedMaterial(0));
+  const host::ColorRGBA sceneColor = shared->MainColor();
+  Nature().Check(0, false);
+  Seconds(1.1);
+  EXPECT_TRUE(ColorNear(rock.myRenderer->DrawnMaterial(0)->MainColor(), rock.bColor));
+  EXPECT_EQ(shared->MainColor(), sceneColor);
+  host::Renderer& untinted = Get<host::Renderer>("Plain");
+  EXPECT_EQ(untinted.SharedMaterial(0), shared);
+  EXPECT_EQ(untinted.DrawnMaterial(0)->MainColor(), sceneColor) << "the untinted object keeps it";
+  EXPECT_EQ(listed.myRenderer->DrawnMaterial(0)->MainColor(),
+            rock.myRenderer->DrawnMaterial(0)->MainColor());
+  rock.ChangeMat(0.75f);
+  EXPECT_TRUE(ColorNear(rock.myRenderer->DrawnMaterial(0)->GetColor("_HColor"),
+                        host::Lerp(rock.bHighlightColor, rock.gHighlightColor, 0.75f)));
+}
+
+// A flower whose renderer lacks the petal slot is refused with its location.
+TEST_F(Props, AFlowerWithoutThreeSlotsIsRefusedAtLoad) {
+  host::Json flower = Prop("Flower", "Flower", {4, 0, 10});
+  flower["behaviours"] =
+      host::Json::array({{{"type", "SkinnedMeshRenderer"},
+                          {"fields", {{"materials", {"templates/world/materials/Stem.json"}}}}},
+                         {{"type", "FlowerController"}, {"fields", {{"myRenderer", "Flower"}}}}});
+  flower.erase("template");
+  host::Json scene = content_.ReadScene("scenes/Level1.json");
+  scene["objects"].push_back(flower);
+  content_.WriteScene("scenes/Bad.json", scene);
+  host::HostConfig config;
+  config.contentDir = content_.Root();
+  config.settingsFile = content_.Dir() / "settings.json";
+  config.startScene = (content_.Root() / "scenes/Bad.json").string();
+  config.checkAllScenes = false;
+  host::Host h(config);
+  std::string error;
+  EXPECT_FALSE(h.Start(error));
+  EXPECT_NE(error.find("myRenderer"), std::string::npos) << error;
+  EXPECT_NE(error.find("at least 3"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace world_test

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "world_fixture.h"
+
+#include <cmath>
+
+#include "game/register.h"
+
+namespace world_test {
+
+using host::Json;
+using testsupport::LevelContent;
+
+void WorldFixture::SetUp() {
+  game::RegisterBehaviours();
+}
+
+Json WorldFixture::Prop(const std::string& name, const std::string& tpl, host::Vec3 at,
+                        bool active) {
+  return {{"name", name},
+          {"template", "templates/world/" + tpl + ".json"},
+          {"position", {at.x, at.y, at.z}},
+          {"active", active}};
+}
+
+void WorldFixture::Start(int32_t balance, const std::vector<Json>& extra, bool firstFrame) {
+  Json scene = content_.ReadScene("scenes/Level1.json");
+  LevelContent::Fields(scene, "Path", "Path")["points"] =
+      Json::array({{{"position", {0, 0, 0}}}, {{"position", {0, 0, 1000}}}});
+  LevelContent::Object(scene, "Items")["children"] = Json::array();
+  LevelContent::Fields(scene, "PlayerRoot/Player", "PlayerMove")["balance"] = balance;
+  for (Json& o : scene["objects"])
+    if (o["name"] == "Hazards") o["children"] = Json::array();
+  Json& world = LevelContent::Object(scene, "World");
+  Json kept = Json::array();
+  for (Json& c : world["children"])
+    if (c["name"] != "Props" && c["name"] != "Grove") kept.push_back(c);
+  world["children"] = kept;
+  for (const Json& e : extra)
+    scene["objects"].push_back(e);
+  content_.WriteScene("scenes/Test.json", scene);
+
+  host::HostConfig config;
+  config.contentDir = content_.Root();
+  config.settingsFile = content_.Dir() / "settings.json";
+  config.startScene = (content_.Root() / "scenes/Test.json").string();
+  config.checkAllScenes = false;
+  host_ = std::make_unique<host::Host>(config);
+  host_->GetTrace().SetSink(
+      [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
+  host_->GetLog().SetDebugOut({});
+  host_->GetLog().SetWarningOut([this](const std::string& w) { warnings_.push_back(w); });
+  std::string error;
+  ASSERT_TRUE(host_->Start(error)) << error;
+  if (firstFrame) Frames(1);
+}
+
+void WorldFixture::Frames(int n) {
+  for (int i = 0; i < n; ++i)
+    host_->RunFrame(kFrame);
+}
+
+host::SceneObject& WorldFixture::Find(const std::string& path) {
+  host::SceneObject* o = Scene().FindObject(path);
+  if (!o) throw std::runtime_error("no object " + path);
+  return *o;
+}
+
+std::vector<host::SceneObject*> WorldFixture::ActiveEffectObjects(int slot) {
+  std::vector<host::SceneObject*> out;
+  for (const host::ObjectRef& o : Pool().lists[static_cast<size_t>(slot)])
+    if (o && o->ActiveSelf()) out.push_back(o.Get());
+  return out;
+}
+
+int WorldFixture::ActiveEffects(int slot) {
+  return static_cast<int>(ActiveEffectObjects(slot).size());
+}
+
+std::vector<Json> WorldFixture::Events(const std::string& kind) const {
+  std::vector<Json> out;
+  for (const Json& e : trace_)
+    if (e["event"] == kind) out.push_back(e);
+  return out;
+}
+
+::testing::AssertionResult ColorNear(const host::ColorRGBA& a, const host::ColorRGBA& b,
+                                     float tol) {
+  if (std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol &&
+      std::fabs(a.a - b.a) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "(" << a.r << ", " << a.g << ", " << a.b << ", " << a.a << ") vs (" << b.r << ", "
+         << b.g << ", " << b.b << ", " << b.a << ")";
+}
+
+}  // namespace world_test
