@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_generator.h"
+#include "platform/render/register.h"
+#include "platform/render/renderer.h"
+#include "platform/render/skinned_mesh_renderer.h"
+#include "platform/scene/scene_file.h"
+
+namespace {
+
+using host::ColorRGBA;
+using host::Material;
+using host::Vec3;
+
+class Renderers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::RegisterRenderBehaviours();
+    input.SetScreenSize(540, 960);
+    services.Provide<host::Input>(&input);
+    shared.SetMainColor({0, 1, 0, 1});
+    shared.SetFloat("_Blend", 0.5f);
+  }
+  host::MeshRenderer& Make(const char* name, size_t slots = 1) {
+    host::SceneObject& o = scene.CreateObject(name);
+    scene.HoldMoments();
+    auto& r = scene.AddBehaviour<host::MeshRenderer>(o);
+    r.materials.assign(slots, &shared);
+    r.boundsSize = {1, 1, 1};
+    scene.ReleaseMoments(&o);
+    return r;
+  }
+  host::Camera& MainCamera() {
+    auto& c = scene.AddBehaviour<host::Camera>(scene.CreateObject("Camera"));
+    c.main = true;
+    return c;
+  }
+  host::Input input;
+  host::Services services;
+  host::Scene scene{"S", &services};
+  Material shared;
+};
+
+// An own copy is made from the shared material on first access, kept, and private.
+TEST_F(Renderers, OwnCopiesAreMadeOnFirstAccessKeptAndPrivate) {
+  host::MeshRenderer& a = Make("A", 2);
+  host::MeshRenderer& b = Make("B");
+  EXPECT_FALSE(a.HasOwnMaterial(0));
+  EXPECT_EQ(a.DrawnMaterial(0), &shared);
+  Material* own = a.OwnMaterial(0);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, &shared);
+  EXPECT_EQ(own->GetFloat("_Blend"), 0.5f) << "a copy of the shared one";
+  EXPECT_EQ(a.OwnMaterial(0), own) << "kept";
+  own->SetMainColor({1, 0, 0, 1});
+  EXPECT_EQ(shared.MainColor(), (ColorRGBA{0, 1, 0, 1}));
+  EXPECT_EQ(b.DrawnMaterial(0)->MainColor(), (ColorRGBA{0, 1, 0, 1}));
+  EXPECT_EQ(a.DrawnMaterial(0), own);
+  EXPECT_EQ(a.DrawnMaterial(1), &shared) << "per slot";
+  EXPECT_EQ(a.OwnMaterial(2), nullptr) << "no such slot";
+  // A later change of the shared material no longer reaches the copied slot.
+  shared.SetFloat("_Blend", 0.9f);
+  EXPECT_EQ(own->GetFloat("_Blend"), 0.5f);
+  EXPECT_EQ(a.DrawnMaterial(1)->GetFloat("_Blend"), 0.9f);
+}
+
+TEST_F(Renderers, ACopiedRendererStartsWithTheSharedMaterials) {
+  host::MeshRenderer& a = Make("A");
+  a.OwnMaterial(0)->SetMainColor({1, 0, 0, 1});
+  host::SceneObject& copy = host::Instantiate(a.GetObject(), scene);
+  auto* c = copy.GetBehaviour<host::Renderer>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->HasOwnMaterial(0));
+  EXPECT_EQ(c->DrawnMaterial(0), &shared);
+}
+
+// Visible: on, with a main camera whose frustum holds the world bounds.
+TEST_F(Renderers, VisibleThroughTheMainCamerasFrustum) {
+  host::MeshRenderer& r = Make("R");
+  EXPECT_FALSE(r.IsVisible()) << "no main camera";
+  host::Camera& cam = MainCamera();
+  struct Case {
+    Vec3 at;
+    bool seen;
+  };
+  for (const Case c : {Case{{0, 0, 10}, true}, Case{{0, 0, -10}, false}, Case{{40, 0, 10}, false},
+                       Case{{0, 0, 2000}, false}, Case{{3.5f, 0, 10}, true}}) {
+    r.GetNode().SetPosition(c.at);
+    EXPECT_EQ(r.IsVisible(), c.seen) << c.at.x << " " << c.at.z;
+  }
+  // Bounds count, not the origin: a long object reaching into view is seen.
+  r.GetNode().SetPosition({0, 0, -10});
+  r.GetNode().SetLocalScale({1, 1, 30});
+  EXPECT_TRUE(r.IsVisible());
+  r.SetEnabled(false);
+  EXPECT_FALSE(r.IsVisible());
+  r.SetEnabled(true);
+  cam.main = false;
+  EXPECT_FALSE(r.IsVisible());
+}
+
+TEST_F(Renderers, BlendShapeWeightsAreHeldWithinTheRangeAndTheMeshesShapes) {
+  host::SceneObject& o = scene.CreateObject("Flower");
+  scene.HoldMoments();
+  auto& r = scene.AddBehaviour<host::SkinnedMeshRenderer>(o);
+  auto& g = scene.AddBehaviour<host::MeshGenerator>(o);
+  host::ShapePart part;
+  part.shape = host::ShapeKind::kCone;
+  part.morphScale = {0.5f, 0.5f, 0.5f};
+  g.parts = {part};
+  scene.ReleaseMoments(&o);
+  ASSERT_EQ(r.BlendShapeCount(), 1);
+  EXPECT_TRUE(r.SetBlendShapeWeight(0, 40));
+  EXPECT_EQ(r.GetBlendShapeWeight(0), 40);
+  r.SetBlendShapeWeight(0, 140);
+  EXPECT_EQ(r.GetBlendShapeWeight(0), 100);
+  r.SetBlendShapeWeight(0, -3);
+  EXPECT_EQ(r.GetBlendShapeWeight(0), 0);
+  EXPECT_FALSE(r.SetBlendShapeWeight(1, 50));
+  EXPECT_EQ(r.GetBlendShapeWeight(1), 0);
+}
+
+}  // namespace
