@@ -17,6 +17,7 @@ Json RenderSettings::Dump() const {
 void SceneRenderSettings::OnCreate() {
   RenderSettings* s = GetScene().GetServices().Find<RenderSettings>();
   if (!s) return;
+  live.settings = s;
   s->fog = fog;
   s->fogColor = fogColor;
   s->fogDensity = fogDensity;

@@ -24,6 +24,23 @@ class RenderSettings {
   Json Dump() const;
 };
 
+// The live settings as the state dump shows them under the scene's SceneRenderSettings.
+struct RenderSettingsView {
+  const RenderSettings* settings = nullptr;
+};
+
+template <>
+struct FieldCodec<RenderSettingsView> {
+  static constexpr const char* kKind = "render settings";
+  static void Read(RenderSettingsView&, const Json& j, const std::string& at, LoadContext&) {
+    throw LoadError(at, "the live settings are not read from a file, found " + JsonPreview(j));
+  }
+  static Json Write(const RenderSettingsView& v) {
+    return v.settings ? v.settings->Dump() : Json(nullptr);
+  }
+  static void Copy(RenderSettingsView&, const RenderSettingsView&, const CopyMap&) {}
+};
+
 class SceneRenderSettings : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "SceneRenderSettings";
@@ -33,6 +50,7 @@ class SceneRenderSettings : public Behaviour {
     t.Field("fogDensity", &SceneRenderSettings::fogDensity).Range(0, 1);
     t.Field("ambientColor", &SceneRenderSettings::ambientColor);
     t.Field("skybox", &SceneRenderSettings::skybox).Help("The sky's material file.");
+    t.State("live", &SceneRenderSettings::live);
   }
 
   void OnCreate() override;
@@ -42,6 +60,9 @@ class SceneRenderSettings : public Behaviour {
   float fogDensity = 0;
   ColorRGBA ambientColor;
   Material* skybox = nullptr;
+
+ private:
+  RenderSettingsView live;
 };
 
 }  // namespace host
