@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "game/flow/game_manager.h"
 #include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/host/host.h"
@@ -323,7 +324,9 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
     state.ResumeTiming();
     bench::ResetAllocCounts();
     bench::TraceAllocations(allocationTraces);
-    while (!follower->AtEnd() && frames < 1000000) {
+    // Until the outcome's panel shows (the finish line stops the character short of the end).
+    const game::GameManager* gm = game::GameManager::gm.Get();
+    while (!(gm && gm->Settled()) && !follower->AtEnd() && frames < 1000000) {
       bench::CountingScope counting;
       host->RunFrame(kHostFrame);
       ++frames;
