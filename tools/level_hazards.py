@@ -16,9 +16,9 @@ FINISH = "templates/hazards/FinishLine.json"
 FREE_START = 60.0  # units at the start of every road kept free of obstacles
 FINISH_BEFORE_END = 5.0  # units between the finish line and the road's last point
 
-# Per level: (kind, lane offset, distance along the road in units). Level 1's also keep clear of
-# its scripted runs (content/inputs/Level1*.json): the left lane from 60 units on, the centre
-# lane from 215 to the end.
+# Per level: (kind, lane offset, distance along the road in units). The scripted runs
+# content/inputs/Level<N>*.json steer between these (and the items) to each finale; moving an
+# obstacle means checking them again with `runner sim` (tests/apps/hazards_sim_test.cpp does).
 OBSTACLES = {
     "Level1": [
         ("Block", 0.0, 90),

@@ -178,9 +178,8 @@ TEST_F(HazardsSim, LevelOneWonInEachFinaleContinuesToLevelTwo) {
   }
 }
 
-// Every level: lost on each kind of obstacle by holding the lane where that kind comes first,
-// and won in each finale on the free left lane, with the look set by the start score (the items
-// taken away so the look stays).
+// Every level: lost on each kind of obstacle by holding the lane where that kind comes first, and
+// won in each finale by a scripted run that steers through its items to that look.
 TEST_F(HazardsSim, EveryLevelIsLostOnEachKindAndWonInEachFinale) {
   for (const std::string level : {"Level1", "Level2", "Level3"}) {
     SCOPED_TRACE(level);
@@ -190,21 +189,25 @@ TEST_F(HazardsSim, EveryLevelIsLostOnEachKindAndWonInEachFinale) {
     ExpectLostTo("Falling");
     EXPECT_GT(
         FirstTime([](const Json& e) { return e["event"] == "sound" && e["clip"] == "break"; }), 0);
-
-    const Json shipped = content_.ReadScene("scenes/" + level + ".json");
-    for (const auto& [balance, finale] :
-         {std::pair{10, "Red"}, std::pair{50, "Normal"}, std::pair{90, "Green"}}) {
-      SCOPED_TRACE(finale);
-      Json scene = shipped;
-      LevelContent::Object(scene, "Items")["children"] = Json::array();
-      LevelContent::Fields(scene, "PlayerRoot/Player", "PlayerMove")["balance"] = balance;
-      content_.WriteScene("scenes/" + level + ".json", scene);
-      Sim(level, Input("HoldLeft"));
-      ExpectWonIn(finale);
-      for (const Json& e : Events("warning"))
-        ADD_FAILURE() << e.dump();
-    }
-    content_.WriteScene("scenes/" + level + ".json", shipped);
+  }
+  struct Case {
+    const char* level;
+    const char* input;
+    const char* finale;
+  };
+  const Case cases[] = {
+      {"Level1", "Level1Red", "Red"},   {"Level1", "Level1Normal", "Normal"},
+      {"Level1", "HoldLeft", "Green"},  {"Level2", "Level2Red", "Red"},
+      {"Level2", "HoldLeft", "Normal"}, {"Level2", "Level2Green", "Green"},
+      {"Level3", "Level3Red", "Red"},   {"Level3", "Level3Normal", "Normal"},
+      {"Level3", "HoldLeft", "Green"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.level) + " " + c.input);
+    Sim(c.level, Input(c.input));
+    ExpectWonIn(c.finale);
+    for (const Json& e : Events("warning"))
+      ADD_FAILURE() << e.dump();
   }
 }
 
