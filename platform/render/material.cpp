@@ -8,87 +8,42 @@
 
 namespace host {
 
-namespace {
-
-template <class E, class V>
-void Put(std::vector<E>& list, int32_t id, V&& value) {
-  for (E& e : list)
-    if (e.id == id) {
-      e.value = std::forward<V>(value);
-      return;
-    }
-  list.push_back({id, std::forward<V>(value)});
-}
-
-template <class E>
-const E* Look(const std::vector<E>& list, int32_t id) {
-  for (const E& e : list)
-    if (e.id == id) return &e;
-  return nullptr;
-}
-
-}  // namespace
-
-Material::Material() {
-  colors_.reserve(kReserved);
-  floats_.reserve(kReserved);
-}
-
-Material::Material(const Material& other)
-    : path(other.path),
-      shader(other.shader),
-      colors_(other.colors_),
-      floats_(other.floats_),
-      textures_(other.textures_) {
-  colors_.reserve(kReserved);
-  floats_.reserve(kReserved);
-}
-
 int32_t Material::MainColorId() {
   static const int32_t id = PropertyToId("_Color");
   return id;
 }
 
-void Material::SetColor(int32_t id, ColorRGBA value) {
-  Put(colors_, id, value);
-}
 ColorRGBA Material::GetColor(int32_t id) const {
-  const auto* e = Look(colors_, id);
-  return e ? e->value : ColorRGBA{};
+  const ColorRGBA* c = colors_.Find(id);
+  return c ? *c : ColorRGBA{};
 }
 bool Material::HasColor(int32_t id) const {
-  return Look(colors_, id) != nullptr;
+  return colors_.Find(id) != nullptr;
 }
 
-void Material::SetFloat(int32_t id, float value) {
-  Put(floats_, id, value);
-}
 float Material::GetFloat(int32_t id) const {
-  const auto* e = Look(floats_, id);
-  return e ? e->value : 0.0f;
+  const float* f = floats_.Find(id);
+  return f ? *f : 0.0f;
 }
 bool Material::HasFloat(int32_t id) const {
-  return Look(floats_, id) != nullptr;
+  return floats_.Find(id) != nullptr;
 }
 
 void Material::SetTexture(int32_t id, std::string texture) {
-  Put(textures_, id, std::move(texture));
+  textures_.Put(id, std::move(texture));
 }
 const std::string& Material::GetTexture(int32_t id) const {
   static const std::string none;
-  const auto* e = Look(textures_, id);
-  return e ? e->value : none;
+  const std::string* t = textures_.Find(id);
+  return t ? *t : none;
 }
 
 Json Material::Dump() const {
   // Sorted by name, so the dump does not depend on the order properties were first set.
   std::map<std::string, Json> colors, floats, textures;
-  for (const auto& e : colors_)
-    colors[PropertyName(e.id)] = JsonColor(e.value);
-  for (const auto& e : floats_)
-    floats[PropertyName(e.id)] = JsonFloat(e.value);
-  for (const auto& e : textures_)
-    textures[PropertyName(e.id)] = e.value;
+  colors_.ForEach([&](int32_t id, ColorRGBA v) { colors[PropertyName(id)] = JsonColor(v); });
+  floats_.ForEach([&](int32_t id, float v) { floats[PropertyName(id)] = JsonFloat(v); });
+  textures_.ForEach([&](int32_t id, const std::string& v) { textures[PropertyName(id)] = v; });
   Json j = Json::object();
   j["path"] = path;
   j["shader"] = shader;

@@ -7,10 +7,12 @@
 //
 //   {"shader": "Toon", "colors": {"_Color": "#6fbf4a", "_HColor": "#b8f07a"},
 //    "floats": {"_Blend": 0}, "textures": {"_MainTex": "textures/road.png"}}
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/io/json_util.h"
@@ -20,21 +22,55 @@
 
 namespace host {
 
+// Properties of one kind by id: the first few inline, in the material itself, so writing a
+// toon material's colours touches one block of memory; more go to an overflow list.
+template <class V, size_t N>
+class PropertyMap {
+ public:
+  V* Find(int32_t id) {
+    for (uint32_t i = 0; i < count_; ++i)
+      if (ids_[i] == id) return &values_[i];
+    for (auto& e : more_)
+      if (e.first == id) return &e.second;
+    return nullptr;
+  }
+  const V* Find(int32_t id) const { return const_cast<PropertyMap*>(this)->Find(id); }
+  void Put(int32_t id, V value) {
+    if (V* v = Find(id)) {
+      *v = std::move(value);
+    } else if (count_ < N) {
+      ids_[count_] = id;
+      values_[count_++] = std::move(value);
+    } else {
+      more_.emplace_back(id, std::move(value));
+    }
+  }
+  template <class F>
+  void ForEach(F&& f) const {
+    for (uint32_t i = 0; i < count_; ++i)
+      f(ids_[i], values_[i]);
+    for (const auto& e : more_)
+      f(e.first, e.second);
+  }
+
+ private:
+  uint32_t count_ = 0;
+  std::array<int32_t, N> ids_{};
+  std::array<V, N> values_{};
+  std::vector<std::pair<int32_t, V>> more_;
+};
+
 class Material {
  public:
   static constexpr const char* kAssetKind = "material path";
-  // Room for the properties a toon material carries, so setting a new one rarely allocates.
-  static constexpr size_t kReserved = 12;
-
-  Material();
-  Material(const Material& other);
-  Material& operator=(const Material& other) = default;
+  // Properties of each kind kept inline; a toon material carries fewer.
+  static constexpr size_t kInline = 8;
 
   // The content path it was read from; a renderer's own copy keeps its source's path.
   std::string path;
   std::string shader;
 
-  void SetColor(int32_t id, ColorRGBA value);
+  void SetColor(int32_t id, ColorRGBA value) { colors_.Put(id, value); }
   void SetColor(std::string_view name, ColorRGBA value) { SetColor(PropertyToId(name), value); }
   // Black with zero alpha for a colour never set.
   ColorRGBA GetColor(int32_t id) const;
@@ -45,7 +81,7 @@ class Material {
   ColorRGBA MainColor() const { return GetColor(MainColorId()); }
   static int32_t MainColorId();
 
-  void SetFloat(int32_t id, float value);
+  void SetFloat(int32_t id, float value) { floats_.Put(id, value); }
   void SetFloat(std::string_view name, float value) { SetFloat(PropertyToId(name), value); }
   float GetFloat(int32_t id) const;  // 0 for a float never set
   float GetFloat(std::string_view name) const { return GetFloat(PropertyToId(name)); }
@@ -70,14 +106,9 @@ class Material {
                                               const std::string& contentPath, std::string& error);
 
  private:
-  template <class V>
-  struct Entry {
-    int32_t id;
-    V value;
-  };
-  std::vector<Entry<ColorRGBA>> colors_;
-  std::vector<Entry<float>> floats_;
-  std::vector<Entry<std::string>> textures_;
+  PropertyMap<ColorRGBA, kInline> colors_;
+  PropertyMap<float, kInline> floats_;
+  PropertyMap<std::string, 2> textures_;
 };
 
 // A shared material field: the content path of a material file, or null. The field holds the

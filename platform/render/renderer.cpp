@@ -17,7 +17,7 @@ void Renderer::OnDestroy() {
   own_.slots.clear();
 }
 
-Material* Renderer::OwnMaterial(size_t slot) {
+Material* Renderer::MakeOwnMaterial(size_t slot) {
   if (slot >= materials.size()) return nullptr;
   if (own_.slots.size() < materials.size()) own_.slots.resize(materials.size());
   auto& own = own_.slots[slot];

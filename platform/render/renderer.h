@@ -60,7 +60,10 @@ class Renderer : public Behaviour {
   }
   // This renderer's own copy of a slot, made from the shared one on first access and kept;
   // nullptr outside the slots.
-  Material* OwnMaterial(size_t slot);
+  Material* OwnMaterial(size_t slot) {
+    if (slot < own_.slots.size() && own_.slots[slot]) return own_.slots[slot].get();
+    return MakeOwnMaterial(slot);
+  }
   bool HasOwnMaterial(size_t slot) const {
     return slot < own_.slots.size() && own_.slots[slot] != nullptr;
   }
@@ -84,6 +87,8 @@ class Renderer : public Behaviour {
   virtual void OnMeshSet() {}
 
  private:
+  Material* MakeOwnMaterial(size_t slot);
+
   OwnMaterials own_;
   const Mesh* mesh_ = nullptr;
 };
