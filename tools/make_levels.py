@@ -226,7 +226,7 @@ def level_scene(level):
                             "templates/effects/TreeHeal.json",
                             "templates/effects/BlockHit.json",
                         ],
-                        "amountPool": [24, 3, 3, 24, 2],
+                        "amountPool": [60, 3, 3, 60, 2],
                         "leafSpawnerPrefab": "templates/LeafSpawner.json",
                         "leafSpawnerCount": 4,
                         "leafMovePrefab": "templates/Leaf.json",

@@ -194,42 +194,43 @@ void BuildShapeMesh(const std::vector<ShapePart>& parts, Mesh& mesh) {
   mesh.MarkChanged();
 }
 
-bool MeshGenerator::Validate(const MeshGenerator& g, std::string& field, std::string& reason) {
-  for (size_t i = 0; i < g.parts.size(); ++i) {
-    const ShapePart& p = g.parts[i];
-    const std::string at = "parts/" + std::to_string(i) + "/";
-    if (p.segments < 3 || p.segments > kMaxSegments) {
-      field = at + "segments";
-      reason = "segments must be from 3 to " + std::to_string(kMaxSegments);
-      return false;
-    }
-    if (p.slot < 0 || p.slot >= kMaxSlots) {
-      field = at + "slot";
-      reason = "slot must be from 0 to " + std::to_string(kMaxSlots - 1);
-      return false;
-    }
-    if (!(p.size.x >= 0 && p.size.y >= 0 && p.size.z >= 0)) {
-      field = at + "size";
-      reason = "a size cannot be negative";
-      return false;
-    }
+void MeshParts::Set(std::vector<ShapePart> p) {
+  parts = std::move(p);
+  auto m = std::make_shared<Mesh>();
+  BuildShapeMesh(parts, *m);
+  mesh = std::move(m);
+}
+
+void FieldCodec<MeshParts>::Read(MeshParts& v, const Json& j, const std::string& at,
+                                 LoadContext& ctx) {
+  std::vector<ShapePart> parts;
+  FieldCodec<std::vector<ShapePart>>::Read(parts, j, at, ctx);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const ShapePart& p = parts[i];
+    const std::string pat = at + "/" + std::to_string(i);
+    if (p.segments < 3 || p.segments > MeshParts::kMaxSegments)
+      throw LoadError(pat + "/segments", "segments must be from 3 to " +
+                                             std::to_string(MeshParts::kMaxSegments) + ", found " +
+                                             std::to_string(p.segments));
+    if (p.slot < 0 || p.slot >= MeshParts::kMaxSlots)
+      throw LoadError(pat + "/slot", "slot must be from 0 to " +
+                                         std::to_string(MeshParts::kMaxSlots - 1) + ", found " +
+                                         std::to_string(p.slot));
+    if (!(p.size.x >= 0 && p.size.y >= 0 && p.size.z >= 0))
+      throw LoadError(pat + "/size", "a size cannot be negative");
   }
-  return true;
+  v.Set(std::move(parts));
 }
 
 void MeshGenerator::OnCreate() {
-  BuildShapeMesh(parts, mesh_);
-  std::vector<Renderer*> renderers;
-  GetObject().GetBehaviours(renderers);
-  for (Renderer* r : renderers)
-    r->SetMesh(&mesh_);
+  for (const auto& b : GetObject().Behaviours())
+    if (auto* r = dynamic_cast<Renderer*>(b.get())) r->SetMesh(parts.mesh.get());
 }
 
 void MeshGenerator::OnDestroy() {
-  std::vector<Renderer*> renderers;
-  GetObject().GetBehaviours(renderers);
-  for (Renderer* r : renderers)
-    if (r->GetMesh() == &mesh_) r->SetMesh(nullptr);
+  for (const auto& b : GetObject().Behaviours())
+    if (auto* r = dynamic_cast<Renderer*>(b.get()); r && r->GetMesh() == parts.mesh.get())
+      r->SetMesh(nullptr);
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 // Every part stands on its base: a unit shape from y = 0 to y = 1 (a plane lies at y = 0),
 // centred on the vertical axis, scaled by `size` and moved by `offset`.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,26 +69,42 @@ struct ShapePart {
 // "Polluted" when any part has a polluted form.
 void BuildShapeMesh(const std::vector<ShapePart>& parts, Mesh& mesh);
 
+// A generator's parts and the mesh made from them. The mesh is built when the parts are read
+// from a file (or set in code) and shared by every copy of the object, so switching a copy on
+// for the first time during play builds nothing.
+struct MeshParts {
+  std::vector<ShapePart> parts;
+  std::shared_ptr<const Mesh> mesh;
+
+  static constexpr int32_t kMaxSegments = 64;
+  static constexpr int32_t kMaxSlots = 8;
+  void Set(std::vector<ShapePart> p);
+};
+
+template <>
+struct FieldCodec<MeshParts> {
+  static constexpr const char* kKind = "list of shape parts";
+  static void Read(MeshParts& v, const Json& j, const std::string& at, LoadContext& ctx);
+  static Json Write(const MeshParts& v) {
+    return FieldCodec<std::vector<ShapePart>>::Write(v.parts);
+  }
+  static void Copy(MeshParts& d, const MeshParts& s, const CopyMap&) { d = s; }
+};
+
 class MeshGenerator : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "MeshGenerator";
   static void Describe(TypeBuilder<MeshGenerator>& t) {
     t.Field("parts", &MeshGenerator::parts).Help("The shapes the mesh is made of.");
   }
-  static constexpr int32_t kMaxSegments = 64;
-  static constexpr int32_t kMaxSlots = 8;
-  static bool Validate(const MeshGenerator& g, std::string& field, std::string& reason);
 
-  // Builds the mesh and hands it to every renderer on the object.
+  // Hands the mesh to every renderer on the object.
   void OnCreate() override;
   void OnDestroy() override;
 
-  const Mesh& GetMesh() const { return mesh_; }
+  const Mesh* GetMesh() const { return parts.mesh.get(); }
 
-  std::vector<ShapePart> parts;
-
- private:
-  Mesh mesh_;
+  MeshParts parts;
 };
 
 }  // namespace host

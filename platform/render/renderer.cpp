@@ -8,18 +8,23 @@
 
 namespace host {
 
-void Renderer::OnCreate() {
-  // One entry per slot up front, so making a copy later allocates only the copy.
-  own_.slots.resize(materials.size());
+bool Renderer::Validate(const Renderer& r, std::string& field, std::string& reason) {
+  if (r.materials.size() > OwnMaterials::kSlots) {
+    field = "materials";
+    reason = "a renderer has at most " + std::to_string(OwnMaterials::kSlots) +
+             " material slots, found " + std::to_string(r.materials.size());
+    return false;
+  }
+  return true;
 }
 
 void Renderer::OnDestroy() {
-  own_.slots.clear();
+  for (auto& own : own_.slots)
+    own.reset();
 }
 
 Material* Renderer::MakeOwnMaterial(size_t slot) {
-  if (slot >= materials.size()) return nullptr;
-  if (own_.slots.size() < materials.size()) own_.slots.resize(materials.size());
+  if (slot >= materials.size() || slot >= own_.slots.size()) return nullptr;
   auto& own = own_.slots[slot];
   if (!own)
     own = materials[slot] ? std::make_unique<Material>(*materials[slot])

@@ -4,8 +4,10 @@
 // slot, made on first access and kept for the renderer's life, so a change to it shows on this
 // renderer only. "Visible to a camera" is judged from the main camera's view frustum against the
 // renderer's world bounds, the same headless and in a window.
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,9 +19,11 @@
 
 namespace host {
 
-// A renderer's own material copies, one entry per slot (none until first asked for).
+// A renderer's own material copies, one entry per slot (none until first asked for). Fixed room,
+// so a renderer first switched on during play allocates nothing until a copy is made.
 struct OwnMaterials {
-  std::vector<std::unique_ptr<Material>> slots;
+  static constexpr size_t kSlots = 8;
+  std::array<std::unique_ptr<Material>, kSlots> slots;
 };
 
 template <>
@@ -30,8 +34,11 @@ struct FieldCodec<OwnMaterials> {
   }
   static Json Write(const OwnMaterials& v) {
     Json a = Json::array();
-    for (const auto& m : v.slots)
-      a.push_back(m ? m->Dump() : Json(nullptr));
+    size_t used = 0;
+    for (size_t i = 0; i < v.slots.size(); ++i)
+      if (v.slots[i]) used = i + 1;
+    for (size_t i = 0; i < used; ++i)
+      a.push_back(v.slots[i] ? v.slots[i]->Dump() : Json(nullptr));
     return a;
   }
   // A copied renderer starts with the shared materials only.
@@ -43,14 +50,14 @@ class Renderer : public Behaviour {
   static constexpr std::string_view kTypeName = "Renderer";
   template <class T>
   static void DescribeRenderer(TypeBuilder<T>& t) {
-    t.Field("materials", &Renderer::materials).Help("One material file per slot.");
+    t.Field("materials", &Renderer::materials).Help("One material file per slot (up to 8).");
     t.Field("boundsCenter", &Renderer::boundsCenter)
         .Help("Local box for visibility when the object has no mesh.");
     t.Field("boundsSize", &Renderer::boundsSize);
     t.State("ownMaterials", &Renderer::own_);
   }
+  static bool Validate(const Renderer& r, std::string& field, std::string& reason);
 
-  void OnCreate() override;
   void OnDestroy() override;
 
   size_t MaterialCount() const { return materials.size(); }
@@ -61,7 +68,8 @@ class Renderer : public Behaviour {
   // This renderer's own copy of a slot, made from the shared one on first access and kept;
   // nullptr outside the slots.
   Material* OwnMaterial(size_t slot) {
-    if (slot < own_.slots.size() && own_.slots[slot]) return own_.slots[slot].get();
+    if (slot < own_.slots.size() && own_.slots[slot] && slot < materials.size())
+      return own_.slots[slot].get();
     return MakeOwnMaterial(slot);
   }
   bool HasOwnMaterial(size_t slot) const {

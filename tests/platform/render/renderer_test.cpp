@@ -110,7 +110,7 @@ TEST_F(Renderers, BlendShapeWeightsAreHeldWithinTheRangeAndTheMeshesShapes) {
   host::ShapePart part;
   part.shape = host::ShapeKind::kCone;
   part.morphScale = {0.5f, 0.5f, 0.5f};
-  g.parts = {part};
+  g.parts.Set({part});
   scene.ReleaseMoments(&o);
   ASSERT_EQ(r.BlendShapeCount(), 1);
   EXPECT_TRUE(r.SetBlendShapeWeight(0, 40));
