@@ -153,3 +153,23 @@ TEST_F(MaterialScenes, ABadMaterialFileRefusesTheScene) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShaderGlobalsTest, FloatsByNameOrIdAndKeywordsOnceEach) {
+  host::ShaderGlobals g;
+  EXPECT_FALSE(g.HasFloat(host::PropertyToId("_WindStrength")));
+  EXPECT_EQ(g.GetFloat("_WindStrength"), 0);
+  g.SetFloat("_WindStrength", 0.4f);
+  g.SetFloat(host::PropertyToId("_WindStrength"), 0.6f);
+  EXPECT_EQ(g.GetFloat("_WindStrength"), 0.6f) << "one value per name";
+  EXPECT_TRUE(g.HasFloat(host::PropertyToId("_WindStrength")));
+  g.EnableKeyword("DEBUG_GRASS");
+  g.EnableKeyword("DEBUG_GRASS");
+  EXPECT_TRUE(g.IsKeywordEnabled("DEBUG_GRASS"));
+  EXPECT_FALSE(g.IsKeywordEnabled("OTHER"));
+  g.DisableKeyword("DEBUG_GRASS");
+  EXPECT_FALSE(g.IsKeywordEnabled("DEBUG_GRASS")) << "switched on twice, off once: off";
+}
+
+}  // namespace
