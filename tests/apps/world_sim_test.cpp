@@ -147,4 +147,32 @@ TEST_F(WorldSim, AtZeroTheWorldIsPollutedAndItRainsOnTheCharacterThenTheRainGoes
   EXPECT_GT(Fields(*Object("NatureController"), "NatureController")["startVal"].get<double>(), 0.2);
 }
 
+// The shipped level's grove: its spawner, wired to the tree beside it, bursts when the scene calls
+// Spawn, and is off 0.05 s later while the leaves fly to the tree's clusters and back to the pool.
+TEST_F(WorldSim, TheGroveSpawnerBurstsLeavesTowardsItsTree) {
+  testsupport::WriteFile(content_.Dir() / "input.json", R"({"events": [
+      {"t": 1.0, "call": "World/Grove/LeafSpawner:LeafSpawner.Spawn"}]})");
+  Sim(1.2, "burst");
+  int leaves = 0;
+  double spawnerOff = -1;
+  for (const Json& e : trace_) {
+    if (e["event"] == "warning") ADD_FAILURE() << e.dump();
+    if (e["event"] != "active") continue;
+    if (e["object"].get<std::string>().rfind("Pool/Leaf", 0) == 0 && e["active"] == true) ++leaves;
+    if (e["object"] == "World/Grove/LeafSpawner" && e["active"] == false) spawnerOff = e["time"];
+  }
+  EXPECT_EQ(leaves, 16) << "the grove's leaf count";
+  EXPECT_NEAR(spawnerOff, 1.05, 1.0 / 60 + 1e-6);
+  const Json& spawner = Fields(*Object("World/Grove/LeafSpawner"), "LeafSpawner");
+  EXPECT_EQ(spawner["leafs"], Json::array());
+  EXPECT_EQ(spawner["controller"], nullptr) << "forgotten when switched off";
+  int flying = 0;
+  for (const Json& o : dump_["objects"])
+    if (o["path"].get<std::string>().rfind("Pool/Leaf", 0) == 0 && o["active"] == true) {
+      ++flying;
+      EXPECT_TRUE(Fields(o, "LeafMove")["hasTarget"]);
+    }
+  EXPECT_GT(flying, 0);
+}
+
 }  // namespace

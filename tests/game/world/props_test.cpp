@@ -97,5 +97,26 @@ TEST_F(Props, AFlowerWithoutThreeSlotsIsRefusedAtLoad) {
   EXPECT_NE(error.find("at least 3"), std::string::npos) << error;
 }
 
+// A level whose nature controller lacks a scene reference it cannot run without is refused with
+// the field's location, rather than failing later.
+TEST_F(Props, ANatureControllerWithoutItsRainOrMaterialsIsRefused) {
+  for (const char* field : {"rain", "skyBox", "planeRenderer", "greenLeafMat"}) {
+    SCOPED_TRACE(field);
+    host::Json scene = content_.ReadScene("scenes/Level1.json");
+    testsupport::LevelContent::Fields(scene, "NatureController", "NatureController").erase(field);
+    content_.WriteScene("scenes/Bad.json", scene);
+    host::HostConfig config;
+    config.contentDir = content_.Root();
+    config.settingsFile = content_.Dir() / "settings.json";
+    config.startScene = (content_.Root() / "scenes/Bad.json").string();
+    config.checkAllScenes = false;
+    host::Host h(config);
+    std::string error;
+    EXPECT_FALSE(h.Start(error));
+    EXPECT_NE(error.find(std::string("needs its field '") + field + "' set"), std::string::npos)
+        << error;
+  }
+}
+
 }  // namespace
 }  // namespace world_test
