@@ -140,7 +140,9 @@ void NatureController::Check(int32_t balance, bool isFirst) {
   // The start is the value applied last, captured now: the line runs from there to the target.
   transitionTarget = target;
   tweener.Float(GetObject(), startVal, target, isFirst ? 0.0f : 1.0f,
-                [this, isFirst](float v) { ChangeColor(v, isFirst); });
+                [self = host::Ref<NatureController>(this), isFirst](float v) {
+                  if (NatureController* n = self.Get()) n->ChangeColor(v, isFirst);
+                });
 
   host::SceneObject* cloud = rain.Get();
   if (!cloud) return;
