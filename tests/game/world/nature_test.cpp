@@ -182,5 +182,23 @@ TEST_F(Rain, AZeroWhileLeavingAttachesAgainAndTheEarlierWaitStillEndsIt) {
   EXPECT_FALSE(Cloud().ActiveSelf());
 }
 
+// The fog and sky belong to the scene: a switch to a scene that sets none brings the defaults
+// back, not the last level's polluted fog.
+TEST_F(Transition, RenderSettingsGoWithTheirScene) {
+  Start(50);
+  host::RenderSettings& settings = host_->GetRenderSettings();
+  EXPECT_TRUE(settings.fog);
+  EXPECT_EQ(settings.skybox, Nature().skyBox);
+  Nature().Check(0, false);
+  Seconds(1.1);
+  EXPECT_TRUE(ColorNear(settings.fogColor, Nature().fogBadColor));
+  host_->GetSceneManager().LoadScene("Boot");
+  Frames(1);
+  ASSERT_EQ(Scene().Name(), "Boot");
+  EXPECT_FALSE(settings.fog);
+  EXPECT_EQ(settings.skybox, nullptr);
+  EXPECT_EQ(settings.fogColor, host::RenderSettings{}.fogColor);
+}
+
 }  // namespace
 }  // namespace world_test
