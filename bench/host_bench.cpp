@@ -298,7 +298,7 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
   }
   const std::filesystem::path settingsDir = pattern;
   int64_t frames = 0, runningFrames = 0;
-  uint64_t allocations = 0, bytes = 0;
+  uint64_t allocations = 0, bytes = 0, otherAllocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
     host::InputTimeline script = timeline;
@@ -326,15 +326,25 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
     bench::TraceAllocations(allocationTraces);
     // Until the outcome's panel shows (the finish line stops the character short of the end).
     const game::GameManager* gm = game::GameManager::gm.Get();
+    // Frames in which the character runs are counted apart from the rest (the wait for the first
+    // press, the finale and the outcome's report).
     while (!(gm && gm->Settled()) && !follower->AtEnd() && frames < 1000000) {
-      bench::CountingScope counting;
-      host->RunFrame(kHostFrame);
+      const bool running = player->IsStarted() && !player->isDead && !player->isFinish;
+      const bench::AllocCounts before = bench::CurrentAllocCounts();
+      {
+        bench::CountingScope counting;
+        host->RunFrame(kHostFrame);
+      }
+      const bench::AllocCounts after = bench::CurrentAllocCounts();
       ++frames;
-      runningFrames += player->IsStarted();
+      if (running) {
+        ++runningFrames;
+        allocations += after.allocations - before.allocations;
+        bytes += after.bytes - before.bytes;
+      } else {
+        otherAllocations += after.allocations - before.allocations;
+      }
     }
-    const bench::AllocCounts counts = bench::CurrentAllocCounts();
-    allocations += counts.allocations;
-    bytes += counts.bytes;
     state.PauseTiming();
     host.reset();
     state.ResumeTiming();
@@ -345,9 +355,12 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["frames"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(allocations) / std::max<int64_t>(frames, 1);
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / std::max<int64_t>(frames, 1);
+  state.counters["allocs_per_running_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(runningFrames, 1));
+  state.counters["bytes_per_running_frame"] =
+      static_cast<double>(bytes) / static_cast<double>(std::max<int64_t>(runningFrames, 1));
+  state.counters["allocs_outside_the_run"] =
+      benchmark::Counter(static_cast<double>(otherAllocations), benchmark::Counter::kAvgIterations);
   state.counters["running_frames"] =
       benchmark::Counter(static_cast<double>(runningFrames), benchmark::Counter::kAvgIterations);
 }

@@ -70,6 +70,10 @@ void Scene::CreateThenEnable(SceneObject* root) {
   } else {
     for (size_t i = 0; i < roots_.size(); ++i)
       EnablePass(*roots_[i]);
+    // Room for the behaviours of objects switched on later (a look shown for the first time),
+    // so that happens without allocating during play.
+    frameList_.reserve(frameList_.size() * 2 + 64);
+    physicsList_.reserve(physicsList_.size() * 2 + 16);
   }
   while (!deferredEnables_.empty()) {
     std::vector<Handle> waiting;
