@@ -2,9 +2,12 @@
 // A copy of the shipped content in a temporary folder, whose scenes a test may rewrite: tests of
 // the runner and the level flow play the real levels, changed only where a case needs it.
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/host/host.h"
 #include "platform/io/json_util.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +31,26 @@ class LevelContent {
   }
   void WriteScene(const std::string& rel, const host::Json& scene) const {
     WriteFile(Root() / rel, scene.dump(1));
+  }
+
+  // Writes the scene as scenes/Test.json of this copy and starts a host on it, with a settings
+  // file of its own, the trace and the warnings collected; nullptr with the reason on failure.
+  std::unique_ptr<host::Host> StartHost(const host::Json& scene, std::vector<host::Json>& trace,
+                                        std::vector<std::string>& warnings,
+                                        std::string& error) const {
+    WriteScene("scenes/Test.json", scene);
+    host::HostConfig config;
+    config.contentDir = Root();
+    config.settingsFile = Dir() / "settings.json";
+    config.startScene = (Root() / "scenes/Test.json").string();
+    config.checkAllScenes = false;
+    auto h = std::make_unique<host::Host>(config);
+    h->GetTrace().SetSink(
+        [&trace](const std::string& line) { trace.push_back(host::Json::parse(line)); });
+    h->GetLog().SetDebugOut({});
+    h->GetLog().SetWarningOut([&warnings](const std::string& w) { warnings.push_back(w); });
+    if (!h->Start(error)) return nullptr;
+    return h;
   }
 
   // An object of a scene's JSON by its path of names ("PlayerRoot/Player").

@@ -38,20 +38,10 @@ void WorldFixture::Start(int32_t balance, const std::vector<Json>& extra, bool f
   world["children"] = kept;
   for (const Json& e : extra)
     scene["objects"].push_back(e);
-  content_.WriteScene("scenes/Test.json", scene);
-
-  host::HostConfig config;
-  config.contentDir = content_.Root();
-  config.settingsFile = content_.Dir() / "settings.json";
-  config.startScene = (content_.Root() / "scenes/Test.json").string();
-  config.checkAllScenes = false;
-  host_ = std::make_unique<host::Host>(config);
-  host_->GetTrace().SetSink(
-      [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
-  host_->GetLog().SetDebugOut({});
-  host_->GetLog().SetWarningOut([this](const std::string& w) { warnings_.push_back(w); });
   std::string error;
-  ASSERT_TRUE(host_->Start(error)) << error;
+  host_.reset();  // the last case's host goes first, so nothing of it reaches this one's trace
+  host_ = content_.StartHost(scene, trace_, warnings_, error);
+  ASSERT_NE(host_, nullptr) << error;
   if (firstFrame) Frames(1);
 }
 
