@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/path/number_text.h"
+#include "platform/render/renderer.h"
 
 namespace host {
 
@@ -39,6 +40,8 @@ void RoadMeshGenerator::OnDisable() {
 void RoadMeshGenerator::OnFirstActive() {
   started_ = true;
   Rebuild();
+  // The road's renderer draws this mesh; it keeps the pointer, and the mesh is rebuilt in place.
+  if (Renderer* r = GetObject().GetBehaviour<Renderer>()) r->SetMesh(&mesh_);
 }
 
 void RoadMeshGenerator::OnPathChanged(Path&) {

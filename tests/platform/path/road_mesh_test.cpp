@@ -7,6 +7,7 @@
 
 #include "path_fixture.h"
 #include "platform/path/road_mesh_generator.h"
+#include "platform/render/renderer.h"
 
 namespace path_test {
 namespace {
@@ -79,6 +80,22 @@ TEST_F(Roads, AFlatStripIsAsWideAsTheRoadAndFacesUp) {
   ExpectWindingFacesNormals(m);
   EXPECT_TRUE(Near(m.Bounds().min, {-6, 0, 0}, 1e-3f));
   EXPECT_TRUE(Near(m.Bounds().max, {6, 0, 20}, 1e-3f));
+}
+
+TEST_F(Roads, HandTheirMeshToTheRendererBesideThem) {
+  Path& road = MakePath(Points({{0, 0, 0}, {0, 0, 40}}));
+  driver.scene.HoldMoments();
+  host::SceneObject& o = driver.scene.CreateObject("Road");
+  auto& gen = driver.scene.AddBehaviour<RoadMeshGenerator>(o);
+  gen.path = &road;
+  auto& renderer = driver.scene.AddBehaviour<host::MeshRenderer>(o);
+  driver.scene.ReleaseMoments();
+  driver.Step();
+  ASSERT_EQ(renderer.GetMesh(), &gen.GetMesh());
+  // Its bounds are the road's: 6 wide, 40 long.
+  const host::MeshBounds b = renderer.WorldBounds();
+  EXPECT_NEAR(b.max.z - b.min.z, 40, 1e-3);
+  EXPECT_NEAR(b.max.x - b.min.x, 6, 1e-3);
 }
 
 TEST_F(Roads, ThicknessAddsSidesAndABottom) {
