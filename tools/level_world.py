@@ -96,7 +96,8 @@ def prop_rows(points):
 
 
 def grove():
-    """A tree beside the road, early in the level, with a leaf spawner over it."""
+    """A tree beside the road, early in the level, with a leaf spawner over it that bursts as the
+    character passes."""
     tree = WORLD + "/Grove/LeafTree"
     return {
         "name": "Grove",
@@ -107,6 +108,15 @@ def grove():
                 "name": "LeafSpawner",
                 "position": [9.5, 4, 0],
                 "behaviours": [{"type": "LeafSpawner", "fields": {"leafCount": 16, "controller": tree}}],
+            },
+            # Across the road a little before the tree: the character passing bursts the leaves.
+            {
+                "name": "LeafGate",
+                "position": [0, 1, -8],
+                "behaviours": [
+                    {"type": "BoxCollider", "fields": {"isTrigger": True, "size": [8, 3, 0.5]}},
+                    {"type": "TriggerCall", "fields": {"onEnter": WORLD + "/Grove/LeafSpawner:LeafSpawner.Spawn"}},
+                ],
             },
         ],
     }

@@ -9,6 +9,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/bullet_convert.h"
+#include "platform/physics/trigger_call.h"
 
 namespace host {
 
@@ -742,6 +743,7 @@ void RegisterPhysicsBehaviours() {
   r.Register<SphereCollider>();
   r.Register<CapsuleCollider>();
   r.Register<RigidBody>();
+  r.Register<TriggerCall>();
 }
 
 }  // namespace host

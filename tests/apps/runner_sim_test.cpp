@@ -188,11 +188,13 @@ TEST_F(RunnerSim, ANaturalItemSoundsBurstsShrinksRaisesTheBarAndChangesLookAndWo
     if (kind == "active") {
       const std::string object = e["object"];
       const bool on = e["active"];
-      // The trees' effects follow the world's change; what they do is the world tests' business.
+      // The trees' effects follow the world's change, and the grove's leaves burst as the
+      // character passes its gate; what they do is the world tests' business.
       if (object.starts_with("Pool/TreeHeal")) {
         healing += on;
         continue;
       }
+      if (object.starts_with("Pool/Leaf")) continue;
       if (object.starts_with("Pool/")) {
         if (on) burst = object;
         seen.push_back((on ? "on " : "off ") + object + " after " +

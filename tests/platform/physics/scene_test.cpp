@@ -39,10 +39,23 @@ class Collector : public host::Behaviour {
   int32_t collected = 0;
 };
 
+// Counts the calls a gate makes of it.
+class Counter : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "Counter";
+  static void Describe(host::TypeBuilder<Counter>& t) {
+    t.State("count", &Counter::count);
+    t.Operation("Count", &Counter::Count);
+  }
+  void Count() { ++count; }
+  int32_t count = 0;
+};
+
 void Register() {
   host::RegisterHostBehaviours();
   host::TypeRegistry::Global().Register<Walker>();
   host::TypeRegistry::Global().Register<Collector>();
+  host::TypeRegistry::Global().Register<Counter>();
 }
 
 struct BadCase {
@@ -194,6 +207,60 @@ TEST_F(Level, ASceneSwitchEmptiesTheWorld) {
   for (int i = 0; i < 60; ++i)
     host_->RunFrame(1.0 / 60);
   EXPECT_EQ(Collected(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Gates across the way of a walking character: one for the character, one for anything but it,
+// one that calls at every entry.
+constexpr const char* kGates = R"({"objects": [
+  {"name": "Runner", "behaviours": [{"type": "Walker", "fields": {"speed": 5}}], "children": [
+    {"name": "Character", "tag": "Player", "position": [0, 1, 0], "behaviours": [
+      {"type": "RigidBody", "fields": {"isKinematic": true}},
+      {"type": "SphereCollider", "fields": {"radius": 0.5}}]}]},
+  {"name": "Once", "position": [0, 1, 3], "behaviours": [
+    {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 0.5]}},
+    {"type": "TriggerCall", "fields": {"onEnter": "Once:Counter.Count"}}, {"type": "Counter"}]},
+  {"name": "Others", "position": [0, 1, 5], "behaviours": [
+    {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 0.5]}},
+    {"type": "TriggerCall", "fields": {"tag": "Item", "onEnter": "Others:Counter.Count"}},
+    {"type": "Counter"}]},
+  {"name": "Every", "position": [0, 1, 7], "behaviours": [
+    {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 0.5]}},
+    {"type": "TriggerCall", "fields": {"onEnter": "Every:Counter.Count", "once": false}},
+    {"type": "Counter"}]}
+]})";
+
+TEST(TriggerCall, CallsItsBindingWhenTheTaggedColliderEnters) {
+  Register();
+  testsupport::TempDir dir("trigger-call-test");
+  testsupport::WriteFile(dir.Path() / "build.json", R"({"scenes": ["gates.json"]})");
+  testsupport::WriteFile(dir.Path() / "gates.json", kGates);
+  host::HostConfig config;
+  config.contentDir = dir.Path();
+  config.settingsFile = dir.Path() / "settings.json";
+  host::Host h(config);
+  h.GetLog().SetWarningOut({});
+  std::string error;
+  ASSERT_TRUE(h.Start(error)) << error;
+  auto count = [&](const char* gate) {
+    return h.ActiveScene().FindObject(gate)->GetBehaviour<Counter>()->count;
+  };
+  for (int i = 0; i < 120; ++i)
+    h.RunFrame(1.0 / 60);
+  EXPECT_EQ(count("Once"), 1);
+  EXPECT_EQ(count("Others"), 0) << "the character is not an item";
+  EXPECT_EQ(count("Every"), 1);
+  // Back through the gates: the one-time gate stays quiet, the other calls again.
+  host::Node& runner = h.ActiveScene().FindObject("Runner")->GetNode();
+  runner.SetPosition({0, 0, 0});
+  for (int i = 0; i < 120; ++i)
+    h.RunFrame(1.0 / 60);
+  EXPECT_EQ(count("Once"), 1);
+  EXPECT_EQ(count("Every"), 2);
+  EXPECT_EQ(h.GetLog().WarningCount(), 0);
 }
 
 }  // namespace
