@@ -18,6 +18,9 @@
 #include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/host/host.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
 
 #ifndef RUNNER_CONTENT_DIR
 #define RUNNER_CONTENT_DIR "content"
@@ -278,6 +281,72 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
       static_cast<double>(static_cast<size_t>(f.host->GetLog().WarningCount()) - warnings);
 }
 BENCHMARK(BM_SteadyLevelFrame)->ArgName("dragging")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One physics step with a row of static trigger items and the character: a kinematic body on a
+// child of an object moved every step, as the follower carries it. Argument 1 moves it (weaving
+// through the lanes, entering items); 0 leaves it standing, the cost of a world at rest.
+class EntryCounter : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "BenchEntryCounter";
+  void OnTriggerEnter(host::Collider&) override { ++entries; }
+  int64_t entries = 0;
+};
+
+void BM_PhysicsStep(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  const bool moving = state.range(1) != 0;
+  host::Services services;
+  host::Physics physics;
+  services.Provide<host::Physics>(&physics);
+  host::FrameClock clock;
+  host::Scene scene("Bench", &services);
+  scene.SetClock(&clock);
+  for (int i = 0; i < items; ++i) {
+    host::SceneObject& item = scene.CreateObject("Item");
+    item.GetNode().SetPosition({static_cast<float>(i % 3) - 1.0f, 1, 2.0f + 0.5f * i});
+    auto& c = scene.AddBehaviour<host::BoxCollider>(item);
+    c.SetEnabled(false);
+    c.size = {0.4f, 0.4f, 0.4f};
+    c.isTrigger = true;
+    c.SetEnabled(true);
+  }
+  host::SceneObject& runner = scene.CreateObject("Runner");
+  host::SceneObject& character = scene.CreateObject("Character", &runner);
+  character.GetNode().SetLocalPosition({0, 1, 0});
+  auto& body = scene.AddBehaviour<host::RigidBody>(character);
+  body.SetEnabled(false);
+  body.isKinematic = true;
+  body.SetEnabled(true);
+  scene.AddBehaviour<host::SphereCollider>(character);
+  auto& counter = scene.AddBehaviour<EntryCounter>(character);
+  scene.RunFirstActives();
+  const float length = 0.5f * static_cast<float>(items) + 4;
+  int64_t step = 0;
+  float dir = 1;
+  bench::ResetAllocCounts();
+  for (auto _ : state) {
+    bench::CountingScope counting;
+    if (moving) {
+      host::Vec3 p = runner.GetNode().Position();
+      if (p.z > length || p.z < 0) dir = -dir;
+      const float lane = static_cast<float>((step / 40) % 3) - 1.0f;
+      runner.GetNode().SetPosition({lane, 0, p.z + dir * 0.19f});
+    }
+    physics.Step(clock.fixedStep);
+    physics.DeliverTriggerEntries();
+    ++step;
+  }
+  state.counters["entries"] = static_cast<double>(counter.entries);
+  state.counters["allocs_per_step"] =
+      benchmark::Counter(static_cast<double>(bench::CurrentAllocCounts().allocations),
+                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PhysicsStep)
+    ->ArgNames({"items", "moving"})
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Args({3000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The shipped level 1 played through by the shipped scripted run, from its first frame until the
 // character stands at the end of the road: simulated frames per second of wall time, and the heap
