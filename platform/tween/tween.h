@@ -20,7 +20,6 @@ class Behaviour;
 
 enum class Ease : uint8_t { kLinear, kInCubic, kInSine };
 
-
 // Callbacks live inside the tween, so beginning one during play does not allocate.
 using UpdateFn = InlineFunction<void(float)>;
 using CompleteFn = InlineFunction<void()>;

@@ -52,7 +52,7 @@ TEST(Physics, GravityPullsDynamicBodiesOnly) {
   for (host::SceneObject* o : {&falling, &floating, &kinematic})
     world.Sphere(*o, 0.5f);
   auto& bb = world.Body(bare, false);  // no collider: it falls all the same
-  world.Step(50);  // one second
+  world.Step(50);                      // one second
   EXPECT_EQ(bb.Velocity(), fb.Velocity());
   EXPECT_EQ(bare.GetNode().Position().y, falling.GetNode().Position().y);
   EXPECT_NEAR(fb.Velocity().y, -9.81f, 1e-3f);
