@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/world/toon_colors.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
@@ -18,12 +19,7 @@ class BlendTreeController : public host::Behaviour {
   static constexpr std::string_view kTypeName = "BlendTreeController";
   static void Describe(host::TypeBuilder<BlendTreeController>& t) {
     t.Field("myRenderer", &BlendTreeController::myRenderer).Required();
-    t.Field("gColor", &BlendTreeController::gColor).Group("Healthy");
-    t.Field("gHighlightColor", &BlendTreeController::gHighlightColor).Group("Healthy");
-    t.Field("gShadowColor", &BlendTreeController::gShadowColor).Group("Healthy");
-    t.Field("bColor", &BlendTreeController::bColor).Group("Polluted");
-    t.Field("bHighlightColor", &BlendTreeController::bHighlightColor).Group("Polluted");
-    t.Field("bShadowColor", &BlendTreeController::bShadowColor).Group("Polluted");
+    DescribePropColors(t);
     t.Field("leafs", &BlendTreeController::leafs).Help("Points in the foliage.");
     t.Field("leafColor", &BlendTreeController::leafColor).Group("Healthy");
     t.Field("leafHighColor", &BlendTreeController::leafHighColor).Group("Healthy");

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/world/toon_colors.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
@@ -28,12 +29,7 @@ class ChangeMatColor : public host::Behaviour {
   static constexpr std::string_view kTypeName = "ChangeMatColor";
   static void Describe(host::TypeBuilder<ChangeMatColor>& t) {
     t.Field("myRenderer", &ChangeMatColor::myRenderer).Required();
-    t.Field("gColor", &ChangeMatColor::gColor).Group("Healthy");
-    t.Field("gHighlightColor", &ChangeMatColor::gHighlightColor).Group("Healthy");
-    t.Field("gShadowColor", &ChangeMatColor::gShadowColor).Group("Healthy");
-    t.Field("bColor", &ChangeMatColor::bColor).Group("Polluted");
-    t.Field("bHighlightColor", &ChangeMatColor::bHighlightColor).Group("Polluted");
-    t.Field("bShadowColor", &ChangeMatColor::bShadowColor).Group("Polluted");
+    DescribePropColors(t);
     t.Field("humans", &ChangeMatColor::humans);
   }
 

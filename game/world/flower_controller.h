@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/world/toon_colors.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
@@ -17,12 +18,7 @@ class FlowerController : public host::Behaviour {
   static constexpr std::string_view kTypeName = "FlowerController";
   static void Describe(host::TypeBuilder<FlowerController>& t) {
     t.Field("myRenderer", &FlowerController::myRenderer).Required();
-    t.Field("gColor", &FlowerController::gColor).Group("Healthy");
-    t.Field("gHighlightColor", &FlowerController::gHighlightColor).Group("Healthy");
-    t.Field("gShadowColor", &FlowerController::gShadowColor).Group("Healthy");
-    t.Field("bColor", &FlowerController::bColor).Group("Polluted");
-    t.Field("bHighlightColor", &FlowerController::bHighlightColor).Group("Polluted");
-    t.Field("bShadowColor", &FlowerController::bShadowColor).Group("Polluted");
+    DescribePropColors(t);
     t.Operation("BlendAnimFull", &FlowerController::BlendAnimFull);
     t.Operation("BlendAnimNone", &FlowerController::BlendAnimNone);
   }

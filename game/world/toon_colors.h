@@ -5,6 +5,7 @@
 
 #include "platform/math/color.h"
 #include "platform/render/material.h"
+#include "platform/scene/fields.h"
 
 namespace game {
 
@@ -29,6 +30,17 @@ inline void SetToonColors(host::Material& m, float f, ColorPair main, ColorPair 
   m.SetColor(ids.color, host::Lerp(main.polluted, main.healthy, f));
   m.SetColor(ids.high, host::Lerp(high.polluted, high.healthy, f));
   m.SetColor(ids.shadow, host::Lerp(shadow.polluted, shadow.healthy, f));
+}
+
+// The healthy and polluted colour triple every prop declares, in the order the props list them.
+template <class T>
+void DescribePropColors(host::TypeBuilder<T>& t) {
+  t.Field("gColor", &T::gColor).Group("Healthy");
+  t.Field("gHighlightColor", &T::gHighlightColor).Group("Healthy");
+  t.Field("gShadowColor", &T::gShadowColor).Group("Healthy");
+  t.Field("bColor", &T::bColor).Group("Polluted");
+  t.Field("bHighlightColor", &T::bHighlightColor).Group("Polluted");
+  t.Field("bShadowColor", &T::bShadowColor).Group("Polluted");
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/world/toon_colors.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
@@ -19,12 +20,7 @@ class TreeController : public host::Behaviour {
   static void Describe(host::TypeBuilder<TreeController>& t) {
     t.Field("myRenderer", &TreeController::myRenderer).Required();
     t.Field("leafs", &TreeController::leafs).Help("The leaf clusters; the first marks the effect.");
-    t.Field("gColor", &TreeController::gColor).Group("Healthy");
-    t.Field("gHighlightColor", &TreeController::gHighlightColor).Group("Healthy");
-    t.Field("gShadowColor", &TreeController::gShadowColor).Group("Healthy");
-    t.Field("bColor", &TreeController::bColor).Group("Polluted");
-    t.Field("bHighlightColor", &TreeController::bHighlightColor).Group("Polluted");
-    t.Field("bShadowColor", &TreeController::bShadowColor).Group("Polluted");
+    DescribePropColors(t);
   }
 
   // The clusters take the scale of mood value `balance`; with `isEffect` a tree on screen also

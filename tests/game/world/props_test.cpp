@@ -84,15 +84,10 @@ TEST_F(Props, AFlowerWithoutThreeSlotsIsRefusedAtLoad) {
   flower.erase("template");
   host::Json scene = content_.ReadScene("scenes/Level1.json");
   scene["objects"].push_back(flower);
-  content_.WriteScene("scenes/Bad.json", scene);
-  host::HostConfig config;
-  config.contentDir = content_.Root();
-  config.settingsFile = content_.Dir() / "settings.json";
-  config.startScene = (content_.Root() / "scenes/Bad.json").string();
-  config.checkAllScenes = false;
-  host::Host h(config);
+  std::vector<host::Json> trace;
+  std::vector<std::string> warnings;
   std::string error;
-  EXPECT_FALSE(h.Start(error));
+  EXPECT_EQ(content_.StartHost(scene, trace, warnings, error), nullptr);
   EXPECT_NE(error.find("myRenderer"), std::string::npos) << error;
   EXPECT_NE(error.find("at least 3"), std::string::npos) << error;
 }
@@ -104,15 +99,10 @@ TEST_F(Props, ANatureControllerWithoutItsRainOrMaterialsIsRefused) {
     SCOPED_TRACE(field);
     host::Json scene = content_.ReadScene("scenes/Level1.json");
     testsupport::LevelContent::Fields(scene, "NatureController", "NatureController").erase(field);
-    content_.WriteScene("scenes/Bad.json", scene);
-    host::HostConfig config;
-    config.contentDir = content_.Root();
-    config.settingsFile = content_.Dir() / "settings.json";
-    config.startScene = (content_.Root() / "scenes/Bad.json").string();
-    config.checkAllScenes = false;
-    host::Host h(config);
+    std::vector<host::Json> trace;
+    std::vector<std::string> warnings;
     std::string error;
-    EXPECT_FALSE(h.Start(error));
+    EXPECT_EQ(content_.StartHost(scene, trace, warnings, error), nullptr);
     EXPECT_NE(error.find(std::string("needs its field '") + field + "' set"), std::string::npos)
         << error;
   }
