@@ -1,0 +1,87 @@
+#include "platform/app/sdl/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+namespace host::sdl {
+
+Window::~Window() {
+  Close();
+}
+
+bool Window::Open(const WindowOptions& options, std::string& error) {
+  Close();
+  // Where there is no display, SDL would quietly fall back to its offscreen driver anyway; asking
+  // for it outright keeps a window test from drawing into someone's desktop.
+  const char* driver = options.offscreen ? "offscreen" : nullptr;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot start SDL's video: ") + SDL_GetError();
+      return false;
+    }
+    ownsVideo_ = true;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  if (options.resizable && !options.offscreen) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen && !options.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.width, options.height, flags);
+  if (!window_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+  offscreen_ = options.offscreen;
+  fullscreen_ = options.fullscreen && !options.offscreen;
+  vsync_ = !offscreen_ && options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!vsync_) SDL_GL_SetSwapInterval(0);
+  return true;
+}
+
+void Window::Close() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  context_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ownsVideo_ = false;
+}
+
+void Window::DrawableSize(int& width, int& height) const {
+  width = height = 0;
+  if (window_) SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+void Window::SetFullscreen(bool on) {
+  if (!window_ || offscreen_ || on == fullscreen_) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    fullscreen_ = on;
+}
+
+void Window::Swap() {
+  if (window_) SDL_GL_SwapWindow(window_);
+}
+
+std::string Window::GlRendererName() const {
+  if (!context_) return {};
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name ? name : "";
+}
+
+}  // namespace host::sdl
