@@ -41,6 +41,10 @@ Host::~Host() {
   library_.reset();
 }
 
+void Host::SetAudioOutput(AudioOutput* output) {
+  services_.Provide<AudioOutput>(output ? output : &audio_);
+}
+
 bool Host::Start(std::string& error) {
   settings_ = std::make_unique<SettingsStore>(
       config_.settingsFile.empty() ? SettingsStore::DefaultPath() : config_.settingsFile,

@@ -1,0 +1,147 @@
+#include "platform/input/sdl/event_pump.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/input/input.h"
+
+namespace host::sdl {
+namespace {
+
+class EventPumpTest : public ::testing::Test {
+ protected:
+  // A window of 270x480 drawn at 540x960 pixels: every window position doubles.
+  void Send(const SDL_Event& e) { pump.Handle(e, 2, 2, 540, 960, result); }
+  void MouseButton(bool down, int button, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = Uint8(button);
+    e.button.which = which;
+    e.button.x = x;
+    e.button.y = y;
+    Send(e);
+  }
+  void MouseMove(int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+    Send(e);
+  }
+  void Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    Send(e);
+  }
+  void Key(bool down, SDL_Keycode key, Uint16 mod = 0, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat ? 1 : 0;
+    Send(e);
+  }
+
+  Input input;
+  EventPump pump{input};
+  PumpResult result;
+};
+
+TEST_F(EventPumpTest, LeftButtonDrivesThePointerInDrawablePixels) {
+  MouseButton(true, SDL_BUTTON_LEFT, 100, 200);
+  EXPECT_TRUE(input.PointerPressed());
+  EXPECT_TRUE(input.PointerHeld());
+  EXPECT_FLOAT_EQ(input.PointerPosition().x, 200);
+  EXPECT_FLOAT_EQ(input.PointerPosition().y, 400);
+  input.EndFrame();
+  MouseMove(130, 200);
+  EXPECT_FALSE(input.PointerPressed());
+  EXPECT_TRUE(input.PointerHeld());
+  EXPECT_FLOAT_EQ(input.PointerPosition().x, 260);
+  MouseButton(false, SDL_BUTTON_LEFT, 140, 210);
+  EXPECT_TRUE(input.PointerReleased());
+  EXPECT_FALSE(input.PointerHeld());
+  EXPECT_FLOAT_EQ(input.PointerPosition().x, 280);
+}
+
+TEST_F(EventPumpTest, FirstFingerOwnsThePointerUntilLifted) {
+  Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+  EXPECT_TRUE(input.PointerPressed());
+  EXPECT_FLOAT_EQ(input.PointerPosition().x, 270);
+  EXPECT_FLOAT_EQ(input.PointerPosition().y, 240);
+  input.EndFrame();
+  // A second finger, and the mouse events SDL makes up from touches, leave the pointer alone.
+  Finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);
+  Finger(SDL_FINGERMOTION, 8, 0.1f, 0.1f);
+  MouseButton(true, SDL_BUTTON_LEFT, 10, 10, SDL_TOUCH_MOUSEID);
+  MouseMove(10, 10, SDL_TOUCH_MOUSEID);
+  EXPECT_FALSE(input.PointerPressed());
+  EXPECT_FLOAT_EQ(input.PointerPosition().x, 270);
+  Finger(SDL_FINGERMOTION, 7, 0.75f, 0.25f);
+  EXPECT_FLOAT_EQ(input.PointerPosition().x, 405);
+  // While a finger holds the pointer, a real mouse does not take it over.
+  MouseButton(true, SDL_BUTTON_LEFT, 5, 5);
+  MouseMove(5, 5);
+  EXPECT_FALSE(input.PointerPressed());
+  EXPECT_FLOAT_EQ(input.PointerPosition().x, 405);
+  Finger(SDL_FINGERUP, 8, 0.1f, 0.1f);
+  EXPECT_TRUE(input.PointerHeld());
+  Finger(SDL_FINGERUP, 7, 0.8f, 0.3f);
+  EXPECT_TRUE(input.PointerReleased());
+  EXPECT_FALSE(input.PointerHeld());
+}
+
+TEST_F(EventPumpTest, EditorButtonsKeysAndWheel) {
+  MouseButton(true, SDL_BUTTON_RIGHT, 50, 60);
+  MouseButton(true, SDL_BUTTON_MIDDLE, 50, 60);
+  EXPECT_TRUE(input.MouseButtonPressed(1));
+  EXPECT_TRUE(input.MouseButtonPressed(2));
+  EXPECT_FALSE(input.PointerHeld());
+
+  struct Case {
+    SDL_Keycode key;
+    const char* name;
+  };
+  for (const Case& c : {Case{SDLK_w, "w"}, Case{SDLK_SPACE, "space"},
+                        Case{SDLK_LSHIFT, "left shift"}, Case{SDLK_UP, "up"}}) {
+    Key(true, c.key);
+    EXPECT_TRUE(input.KeyPressed(c.name)) << c.name;
+    EXPECT_TRUE(input.KeyHeld(c.name)) << c.name;
+  }
+  input.EndFrame();
+  Key(true, SDLK_w, 0, /*repeat=*/true);
+  EXPECT_FALSE(input.KeyPressed("w"));
+  Key(false, SDLK_w);
+  EXPECT_TRUE(input.KeyReleased("w"));
+  EXPECT_FALSE(input.KeyHeld("w"));
+
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = -1.5f;
+  Send(wheel);
+  EXPECT_FLOAT_EQ(input.Axis("Mouse ScrollWheel"), -1.5f);
+}
+
+TEST_F(EventPumpTest, FullscreenKeysAndQuitAreTheWindowsNotTheGames) {
+  Key(true, SDLK_F11);
+  EXPECT_TRUE(result.toggleFullscreen);
+  EXPECT_FALSE(input.KeyPressed("f11"));
+  result = {};
+  Key(true, SDLK_RETURN, KMOD_LALT);
+  EXPECT_TRUE(result.toggleFullscreen);
+  result = {};
+  Key(true, SDLK_RETURN);
+  EXPECT_FALSE(result.toggleFullscreen);
+  EXPECT_TRUE(input.KeyPressed("return"));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Send(quit);
+  EXPECT_TRUE(result.quit);
+}
+
+}  // namespace
+}  // namespace host::sdl
