@@ -183,6 +183,9 @@ void Host::RunFrame(double dt) {
   clock_.now = runStart_ + static_cast<double>(runFrames_) * dt;
   clock_.frameTime = static_cast<float>(dt);
   scheduler_.SetNow(clock_.now);
+  // The interface lays out on the input's screen, which a window resize changes.
+  ui_.SetScreenSize(static_cast<float>(input_.ScreenWidth()),
+                    static_cast<float>(input_.ScreenHeight()));
 
   // 1. Input.
   calls_.clear();
