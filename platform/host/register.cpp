@@ -1,6 +1,7 @@
 #include "platform/host/register.h"
 
 #include "platform/animation/animator.h"
+#include "platform/particles/particle_emitter.h"
 #include "platform/path/path_behaviours.h"
 #include "platform/physics/physics.h"
 #include "platform/render/register.h"
@@ -14,6 +15,7 @@ void RegisterHostBehaviours() {
   RegisterPathBehaviours();
   RegisterPhysicsBehaviours();
   RegisterRenderBehaviours();
+  RegisterParticleBehaviours();
 }
 
 }  // namespace host

@@ -3,7 +3,13 @@
 // fly, fall and fade. Its simulation is headless and seeded, so a run gives the same particles
 // every time; the window's renderer draws what Particles() holds with the emitter's material.
 // Switching its object off and on again restarts it from the beginning.
+//
+// Where they leave: point and sphere throw particles outwards in every direction; box and cone
+// along the object's up (the cone within coneAngle of it). The burst leaves on the first frame
+// after a restart, from where the object stands by then: a pool places an effect only after
+// switching it on.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +45,53 @@ struct Particle {
 class ParticleEmitter : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ParticleEmitter";
-  static void Describe(TypeBuilder<ParticleEmitter>& t);
+  static void Describe(TypeBuilder<ParticleEmitter>& t) {
+    t.Field("maxParticles", &ParticleEmitter::maxParticles)
+        .Range(1, 10000)
+        .Help("Room made once when created; emission beyond it is dropped.");
+    t.Field("duration", &ParticleEmitter::duration).Help("Seconds of the steady rate.");
+    t.Field("loop", &ParticleEmitter::loop).Help("Emit at the rate for ever.");
+    t.Field("burst", &ParticleEmitter::burst)
+        .Range(0, 10000)
+        .Help("Particles emitted at once on every restart.");
+    t.Field("rate", &ParticleEmitter::rate).Range(0, 100000).Help("Particles per second.");
+    t.Field("lifetimeMin", &ParticleEmitter::lifetimeMin).Group("Life").Help("Seconds.");
+    t.Field("lifetimeMax", &ParticleEmitter::lifetimeMax).Group("Life");
+    t.Field("speedMin", &ParticleEmitter::speedMin).Group("Motion").Help("Units per second.");
+    t.Field("speedMax", &ParticleEmitter::speedMax).Group("Motion");
+    t.Field("gravity", &ParticleEmitter::gravity)
+        .Group("Motion")
+        .Help("Times 9.81 u/s² downwards; below 0 rises.");
+    t.Field("drag", &ParticleEmitter::drag)
+        .Group("Motion")
+        .Range(0, 100)
+        .Help("Fraction of speed lost per second.");
+    t.Field("sizeMin", &ParticleEmitter::sizeMin).Group("Look").Help("World units at birth.");
+    t.Field("sizeMax", &ParticleEmitter::sizeMax).Group("Look");
+    t.Field("endSize", &ParticleEmitter::endSize)
+        .Group("Look")
+        .Range(0, 100)
+        .Help("Size at death as a fraction of the size at birth.");
+    t.Field("colors", &ParticleEmitter::colors)
+        .Group("Look")
+        .Help("Birth colours, one picked at random per particle; none: white.");
+    t.Field("endColor", &ParticleEmitter::endColor)
+        .Group("Look")
+        .Help("Reached at the end of a life; alpha 0 fades out.");
+    t.Field("stretch", &ParticleEmitter::stretch)
+        .Group("Look")
+        .Help("Drawn long along the velocity.");
+    t.Field("material", &ParticleEmitter::material).Group("Look");
+    t.Field("shape", &ParticleEmitter::shape).Group("Shape");
+    t.Field("radius", &ParticleEmitter::radius).Group("Shape").Range(0, 1000);
+    t.Field("coneAngle", &ParticleEmitter::coneAngle)
+        .Group("Shape")
+        .Range(0, 180)
+        .Help("Degrees from the object's up.");
+    t.Field("boxSize", &ParticleEmitter::boxSize).Group("Shape").Help("In the object's axes.");
+    t.Field("seed", &ParticleEmitter::seed).Help("The same seed gives the same particles.");
+    t.State("time", &ParticleEmitter::time_);
+  }
   static bool Validate(const ParticleEmitter& e, std::string& field, std::string& reason);
 
   void OnCreate() override;
@@ -48,10 +100,12 @@ class ParticleEmitter : public Behaviour {
 
   // Starts over as if just switched on.
   void Restart();
-  // Emits n particles now (within the room left).
+  // Emits n particles now from where the object stands (within the room left).
   void Emit(int32_t n);
 
   const std::vector<Particle>& Particles() const { return particles_; }
+  // The room made when created.
+  int32_t Room() const { return room_; }
   // Seconds since the last restart.
   float Time() const { return time_; }
   bool IsEmitting() const;
@@ -88,6 +142,8 @@ class ParticleEmitter : public Behaviour {
   Random random_;
   float time_ = 0;
   float carry_ = 0;  // fractional particles owed by the rate
+  int32_t room_ = 0;
+  bool burstDue_ = false;
 };
 
 // Registers ParticleEmitter with the global type registry.

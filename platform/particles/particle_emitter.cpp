@@ -1,0 +1,181 @@
+#include "platform/particles/particle_emitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/node.h"
+#include "platform/math/mathf.h"
+#include "platform/path/number_text.h"
+
+namespace host {
+
+namespace {
+
+constexpr float kGravity = 9.81f;
+// The rate's carry sums many frame times; without it 10/s over 60 frames of 1/60 s can come
+// to 9.9999 and owe the tenth particle a frame late.
+constexpr float kCarrySlack = 1e-4f;
+// Likewise the clock, a sum of frame times: 60 frames of 1/60 s may fall short of 1 s.
+constexpr float kTimeSlack = 1e-4f;
+
+bool Refuse(std::string& field, std::string& reason, const char* name, std::string why) {
+  field = name;
+  reason = std::move(why);
+  return false;
+}
+
+bool Ordered(const char* minName, float min, const char* maxName, float max, std::string& field,
+             std::string& reason) {
+  if (min <= max) return true;
+  return Refuse(field, reason, maxName,
+                std::string(maxName) + " must be at least " + minName + " (" + NumberText(min) +
+                    "), found " + NumberText(max));
+}
+
+// A unit vector uniform over the sphere.
+Vec3 AnyDirection(Random& random) {
+  const float z = random.Range(-1.0f, 1.0f);
+  const float phi = random.Range(0.0f, 2 * kPi);
+  const float r = std::sqrt(std::max(0.0f, 1 - z * z));
+  return {r * std::cos(phi), z, r * std::sin(phi)};
+}
+
+}  // namespace
+
+bool ParticleEmitter::Validate(const ParticleEmitter& e, std::string& field, std::string& reason) {
+  if (e.maxParticles < 1 || e.maxParticles > 10000)
+    return Refuse(field, reason, "maxParticles",
+                  "maxParticles must be from 1 to 10000, found " + std::to_string(e.maxParticles));
+  if (!(e.lifetimeMin > 0))
+    return Refuse(field, reason, "lifetimeMin",
+                  "lifetimeMin must be above 0, found " + NumberText(e.lifetimeMin));
+  if (!(e.duration >= 0))
+    return Refuse(field, reason, "duration",
+                  "duration must be 0 or more, found " + NumberText(e.duration));
+  if (!(e.speedMin >= 0))
+    return Refuse(field, reason, "speedMin",
+                  "speedMin must be 0 or more, found " + NumberText(e.speedMin));
+  if (!(e.sizeMin >= 0))
+    return Refuse(field, reason, "sizeMin",
+                  "sizeMin must be 0 or more, found " + NumberText(e.sizeMin));
+  return Ordered("lifetimeMin", e.lifetimeMin, "lifetimeMax", e.lifetimeMax, field, reason) &&
+         Ordered("speedMin", e.speedMin, "speedMax", e.speedMax, field, reason) &&
+         Ordered("sizeMin", e.sizeMin, "sizeMax", e.sizeMax, field, reason);
+}
+
+void ParticleEmitter::OnCreate() {
+  room_ = std::clamp(maxParticles, int32_t{1}, int32_t{10000});
+  particles_.reserve(static_cast<size_t>(room_));
+}
+
+void ParticleEmitter::OnEnable() {
+  Restart();
+}
+
+void ParticleEmitter::Restart() {
+  particles_.clear();
+  random_.Seed(static_cast<uint64_t>(static_cast<uint32_t>(seed)));
+  time_ = 0;
+  carry_ = 0;
+  burstDue_ = true;
+}
+
+bool ParticleEmitter::IsEmitting() const {
+  return loop || time_ + kTimeSlack < duration;
+}
+
+void ParticleEmitter::OnFrame() {
+  const float dt = FrameTime();
+  const Vec3 fall = Vec3::Down() * (gravity * kGravity * dt);
+  const float keep = std::max(0.0f, 1 - drag * dt);
+  for (size_t i = 0; i < particles_.size();) {
+    Particle& p = particles_[i];
+    p.age += dt;
+    if (p.age >= p.lifetime) {
+      // Order does not matter to additive quads; swapping keeps removal free of moves.
+      p = particles_.back();
+      particles_.pop_back();
+      continue;
+    }
+    p.velocity = (p.velocity + fall) * keep;
+    p.position += p.velocity * dt;
+    ++i;
+  }
+
+  if (burstDue_) {
+    burstDue_ = false;
+    Emit(burst);
+  }
+  if (IsEmitting() && rate > 0) {
+    // Only the part of the frame inside the duration emits.
+    const float span = loop ? dt : std::min(dt, duration - time_);
+    carry_ += rate * span;
+    const float whole = std::floor(carry_ + kCarrySlack);
+    carry_ -= whole;
+    Emit(static_cast<int32_t>(whole));
+  }
+  time_ += dt;
+}
+
+void ParticleEmitter::Emit(int32_t n) {
+  const int32_t left = room_ - static_cast<int32_t>(particles_.size());
+  n = std::min(n, left);
+  for (int32_t i = 0; i < n; ++i)
+    Spawn();
+}
+
+void ParticleEmitter::Spawn() {
+  const Node& node = GetNode();
+  Vec3 offset;  // in the object's axes
+  Vec3 direction = Vec3::Up();
+  switch (shape) {
+    case EmitterShape::kPoint:
+      direction = AnyDirection(random_);
+      break;
+    case EmitterShape::kSphere:
+      direction = AnyDirection(random_);
+      // Cube root: uniform through the ball, not crowded at its centre.
+      offset = direction * (radius * std::cbrt(random_.Value()));
+      break;
+    case EmitterShape::kBox:
+      offset = {boxSize.x * (random_.Value() - 0.5f), boxSize.y * (random_.Value() - 0.5f),
+                boxSize.z * (random_.Value() - 0.5f)};
+      break;
+    case EmitterShape::kCone: {
+      // A base disc of `radius`, directions uniform over the cap within coneAngle of up.
+      const float r = radius * std::sqrt(random_.Value());
+      const float around = random_.Range(0.0f, 2 * kPi);
+      offset = {r * std::cos(around), 0, r * std::sin(around)};
+      const float cosMax = std::cos(coneAngle * kDeg2Rad);
+      const float cosT = random_.Range(cosMax, 1.0f);
+      const float sinT = std::sqrt(std::max(0.0f, 1 - cosT * cosT));
+      const float phi = random_.Range(0.0f, 2 * kPi);
+      direction = {sinT * std::cos(phi), cosT, sinT * std::sin(phi)};
+      break;
+    }
+  }
+  Particle p;
+  p.position = node.Position() + node.TransformDirection(offset);
+  p.velocity = node.TransformDirection(direction) * random_.Range(speedMin, speedMax);
+  p.lifetime = std::max(1e-4f, random_.Range(lifetimeMin, lifetimeMax));
+  p.size = random_.Range(sizeMin, sizeMax);
+  p.rotation = random_.Range(0.0f, 360.0f);
+  p.color = colors.empty()
+                ? ColorRGBA::White()
+                : colors[static_cast<size_t>(random_.Below(static_cast<int32_t>(colors.size())))];
+  particles_.push_back(p);
+}
+
+ColorRGBA ParticleEmitter::ColorOf(const Particle& p) const {
+  return Lerp(p.color, endColor, p.age / p.lifetime);
+}
+
+float ParticleEmitter::SizeOf(const Particle& p) const {
+  return p.size * Lerp(1.0f, endSize, p.age / p.lifetime);
+}
+
+void RegisterParticleBehaviours() {
+  TypeRegistry::Global().Register<ParticleEmitter>();
+}
+
+}  // namespace host
