@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/animation/pose_rig.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
@@ -160,6 +161,7 @@ void Animator::OnFrame() {
 
 void RegisterAnimationBehaviours() {
   TypeRegistry::Global().Register<Animator>();
+  TypeRegistry::Global().Register<PoseRig>();
 }
 
 }  // namespace host

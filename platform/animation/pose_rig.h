@@ -1,0 +1,121 @@
+#pragma once
+// Poses a low-poly character made of child objects (hips, torso, head, two arms, two legs) from
+// the state its Animator is in: each state maps to one of a few built-in poses, and the rig turns
+// the joints each frame, blending into a new pose over a short time. A joint's pose turns it from
+// the rotation it has in the file (its rest), so a slumped or proud look keeps its stance; the
+// hips also bob from their rest place.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/quat.h"
+#include "platform/math/vec3.h"
+#include "platform/scene/fields.h"
+
+namespace host {
+
+class Animator;
+
+enum class PoseKind : int32_t { kIdle, kRun, kJump, kFall, kStumble, kDance, kWin };
+
+template <>
+struct EnumNames<PoseKind> {
+  static constexpr std::pair<PoseKind, const char*> kNames[] = {
+      {PoseKind::kIdle, "idle"}, {PoseKind::kRun, "run"},         {PoseKind::kJump, "jump"},
+      {PoseKind::kFall, "fall"}, {PoseKind::kStumble, "stumble"}, {PoseKind::kDance, "dance"},
+      {PoseKind::kWin, "win"}};
+};
+
+// Which pose an animator state shows.
+struct PoseMapping {
+  std::string state;
+  PoseKind pose = PoseKind::kIdle;
+  static void DescribeRecord(RecordBuilder<PoseMapping>& r) {
+    r.Field("state", &PoseMapping::state);
+    r.Field("pose", &PoseMapping::pose);
+  }
+};
+
+enum class PoseJoint : int32_t { kHips, kTorso, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg };
+inline constexpr int32_t kPoseJoints = 7;
+
+// A pose at one moment: each joint's turn from its rest (Euler degrees: +x pitches forward, +z
+// rolls towards the character's left, so a left arm spreads with -z and a right arm with +z), and
+// the hips' shift from their rest place.
+struct PoseFrame {
+  std::array<Vec3, kPoseJoints> angles{};
+  Vec3 hipsShift;
+};
+
+// The pose `kind` at `seconds` into it, for a swing of `amplitude` degrees at `speed` cycles per
+// second. Pure, so tests and tools can read what a pose is.
+PoseFrame EvaluatePose(PoseKind kind, float seconds, float amplitude, float speed);
+// a → b by t in [0, 1], joint by joint.
+PoseFrame BlendPoses(const PoseFrame& a, const PoseFrame& b, float t);
+
+class PoseRig : public Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "PoseRig";
+  static void Describe(TypeBuilder<PoseRig>& t) {
+    t.Field("hips", &PoseRig::hips)
+        .Required()
+        .Help("Carries the legs and torso; it bobs and leans.");
+    t.Field("torso", &PoseRig::torso).Required();
+    t.Field("head", &PoseRig::head).Required();
+    t.Field("leftArm", &PoseRig::leftArm)
+        .Required()
+        .Help("Pivot at the shoulder, arm hanging down.");
+    t.Field("rightArm", &PoseRig::rightArm).Required();
+    t.Field("leftLeg", &PoseRig::leftLeg).Required().Help("Pivot at the hip, leg hanging down.");
+    t.Field("rightLeg", &PoseRig::rightLeg).Required();
+    t.Field("poses", &PoseRig::poses).Help("Which pose each animator state shows.");
+    t.Field("defaultPose", &PoseRig::defaultPose).Help("For a state the list does not name.");
+    t.Field("amplitude", &PoseRig::amplitude)
+        .Range(0, 90)
+        .Help("Degrees a leg swings either way when running; the other swings scale with it.");
+    t.Field("speed", &PoseRig::speed).Range(0, 10).Help("Swing cycles per second.");
+    t.Field("blendTime", &PoseRig::blendTime).Range(0, 2).Help("Seconds to blend into a new pose.");
+    t.State("pose", &PoseRig::pose_);
+  }
+  static bool Validate(const PoseRig& r, std::string& field, std::string& reason);
+
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnFrame() override;
+
+  PoseKind CurrentPose() const { return pose_; }
+  // The turn last given to a joint, from its rest.
+  Vec3 JointAngles(PoseJoint j) const { return shown_.angles[static_cast<size_t>(j)]; }
+  Vec3 HipsShift() const { return shown_.hipsShift; }
+
+  ObjectRef hips, torso, head, leftArm, rightArm, leftLeg, rightLeg;
+  std::vector<PoseMapping> poses;
+  PoseKind defaultPose = PoseKind::kIdle;
+  float amplitude = 40;
+  float speed = 1.6f;
+  float blendTime = 0.15f;
+
+ private:
+  PoseKind PoseFor(const std::string& state) const;
+  void TakeRest();
+  void Apply();
+
+  Animator* animator_ = nullptr;
+  std::array<SceneObject*, kPoseJoints> joints_{};
+  std::array<Quat, kPoseJoints> rest_{};
+  Vec3 hipsRest_;
+  bool restTaken_ = false;
+
+  PoseKind pose_ = PoseKind::kIdle;
+  PoseFrame from_;   // what was shown when the current pose began
+  PoseFrame shown_;  // what is shown now
+  float poseTime_ = 0;
+  float blend_ = 1;  // 0 → 1 over blendTime after a change of pose
+};
+
+}  // namespace host
