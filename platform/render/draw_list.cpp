@@ -1,0 +1,200 @@
+#include "platform/render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/math/mathf.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/render/skinned_mesh_renderer.h"
+
+namespace host {
+
+namespace {
+
+// Room for a level's worth of items before the first frame, so the first frames grow nothing.
+constexpr size_t kInitialItems = 1024;
+
+bool Deformed(const Renderer& r) {
+  const auto* s = dynamic_cast<const SkinnedMeshRenderer*>(&r);
+  if (!s || !r.GetMesh() || r.GetMesh()->BlendShapeCount() == 0) return false;
+  for (float w : s->BlendShapeWeights())
+    if (w != 0) return true;
+  return false;
+}
+
+bool OpaqueBefore(const DrawItem& a, const DrawItem& b) {
+  if (a.shader != b.shader) return a.shader < b.shader;
+  if (a.material != b.material) return a.material < b.material;
+  if (a.mesh != b.mesh) return a.mesh < b.mesh;
+  if (a.subMesh != b.subMesh) return a.subMesh < b.subMesh;
+  if (a.deformed != b.deformed) return !a.deformed;
+  if (a.depth != b.depth) return a.depth < b.depth;
+  return a.renderer < b.renderer;
+}
+
+bool ItemBefore(const DrawItem& a, const DrawItem& b) {
+  if (a.transparent != b.transparent) return !a.transparent;
+  if (!a.transparent) return OpaqueBefore(a, b);
+  if (a.depth != b.depth) return a.depth > b.depth;
+  if (a.renderer != b.renderer) return a.renderer < b.renderer;
+  if (a.particles != b.particles) return a.particles < b.particles;
+  return a.subMesh < b.subMesh;
+}
+
+}  // namespace
+
+DrawList::DrawList() {
+  items_.reserve(kInitialItems);
+  batches_.reserve(kInitialItems);
+  renderers_.reserve(kInitialItems);
+  shaderNames_.reserve(16);
+  shaderNames_.emplace_back();
+}
+
+int32_t DrawList::ShaderId(const std::string& name) {
+  for (size_t i = 0; i < shaderNames_.size(); ++i)
+    if (shaderNames_[i] == name) return static_cast<int32_t>(i);
+  shaderNames_.push_back(name);
+  return static_cast<int32_t>(shaderNames_.size() - 1);
+}
+
+bool DrawList::IsTransparent(const Material* m) {
+  if (!m) return false;
+  static const int32_t transparentId = PropertyToId("_Transparent");
+  return m->GetFloat(transparentId) != 0 || m->shader == "Particle";
+}
+
+bool DrawList::MeshInWorldSpace(const Renderer& r) {
+  return r.GetObject().GetBehaviourByType("RoadMeshGenerator") != nullptr;
+}
+
+Mat4 DrawList::ModelMatrix(const Renderer& r) {
+  if (MeshInWorldSpace(r)) return Mat4::Identity();
+  return r.GetNode().LocalToWorld();
+}
+
+bool DrawList::Sees(const Camera& camera, float aspect, const MeshBounds& box) {
+  if (box.empty) return false;
+  const Node& n = camera.GetNode();
+  const Vec3 centre = box.Center();
+  const float radius = (box.Size() * 0.5f).Length();
+  const Vec3 p = n.Rotation().Inverse() * (centre - n.Position());
+  if (p.z + radius < camera.nearClip || p.z - radius > camera.farClip) return false;
+  const float b = camera.fieldOfView * 0.5f * kDeg2Rad;
+  const float a = std::atan(std::tan(b) * (aspect > 0 ? aspect : camera.Aspect()));
+  const Vec3 planes[] = {{-std::cos(a), 0, std::sin(a)},
+                         {std::cos(a), 0, std::sin(a)},
+                         {0, -std::cos(b), std::sin(b)},
+                         {0, std::cos(b), std::sin(b)}};
+  for (const Vec3& normal : planes)
+    if (Dot(normal, p) < -radius) return false;
+  return true;
+}
+
+void DrawList::Build(const Scene& scene, float aspect,
+                     const std::vector<ParticleSource>* particles) {
+  const Camera* camera = Camera::Main(scene);
+  if (!camera) {
+    items_.clear();
+    batches_.clear();
+    stats_ = {};
+    camera_ = nullptr;
+    return;
+  }
+  Build(scene, *camera, aspect, particles);
+}
+
+void DrawList::Add(const Renderer& r, const Camera& camera, float aspect) {
+  const Mesh* mesh = r.GetMesh();
+  if (!mesh || mesh->Indices().empty()) return;
+  const bool world = MeshInWorldSpace(r);
+  const MeshBounds box = world ? mesh->Bounds() : r.WorldBounds();
+  if (!Sees(camera, aspect, box)) return;
+  const Node& cam = camera.GetNode();
+  const float depth = Dot(box.Center() - cam.Position(), cam.Forward());
+  const Mat4 model = world ? Mat4::Identity() : r.GetNode().LocalToWorld();
+  const bool deformed = Deformed(r);
+  const size_t subs = mesh->SubMeshCount();
+  const uint32_t indexTotal = static_cast<uint32_t>(mesh->Indices().size());
+  for (size_t s = 0; s < subs; ++s) {
+    DrawItem it;
+    it.renderer = &r;
+    it.mesh = mesh;
+    it.subMesh = static_cast<uint32_t>(s);
+    if (mesh->SubMeshes().empty()) {
+      it.firstIndex = 0;
+      it.indexCount = indexTotal;
+    } else {
+      const SubMesh& sm = mesh->SubMeshes()[s];
+      if (sm.firstIndex >= indexTotal) continue;
+      it.firstIndex = sm.firstIndex;
+      it.indexCount = std::min(sm.indexCount, indexTotal - sm.firstIndex);
+    }
+    if (it.indexCount < 3) continue;
+    // A slot past the renderer's materials draws with the last one, as a renderer with fewer
+    // materials than sub-meshes does.
+    const size_t slot = r.MaterialCount() == 0 ? 0 : std::min(s, r.MaterialCount() - 1);
+    it.material = r.DrawnMaterial(slot);
+    it.shader = it.material ? ShaderId(it.material->shader) : 0;
+    it.transparent = IsTransparent(it.material);
+    it.deformed = deformed;
+    it.depth = depth;
+    it.model = model;
+    items_.push_back(it);
+  }
+}
+
+void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
+                     const std::vector<ParticleSource>* particles) {
+  camera_ = &camera;
+  items_.clear();
+  batches_.clear();
+  stats_ = {};
+  renderers_.clear();
+  scene.FindAll<Renderer>(renderers_);
+  for (const Renderer* r : renderers_)
+    if (r->ActiveAndEnabled()) Add(*r, camera, aspect);
+
+  if (particles) {
+    const Node& cam = camera.GetNode();
+    for (const ParticleSource& p : *particles) {
+      if (p.count == 0) continue;
+      DrawItem it;
+      it.particles = &p;
+      it.material = p.material;
+      it.shader = ShaderId(p.material ? p.material->shader : std::string());
+      it.transparent = true;
+      it.depth = Dot(p.centre - cam.Position(), cam.Forward());
+      items_.push_back(it);
+    }
+  }
+
+  std::sort(items_.begin(), items_.end(), ItemBefore);
+
+  for (uint32_t i = 0; i < items_.size(); ++i) {
+    const DrawItem& it = items_[i];
+    if (!batches_.empty()) {
+      DrawBatch& last = batches_.back();
+      const DrawItem& head = items_[last.first];
+      if (!it.transparent && !it.deformed && !head.transparent && !head.deformed &&
+          head.mesh == it.mesh && head.subMesh == it.subMesh && head.material == it.material) {
+        ++last.count;
+        continue;
+      }
+    }
+    batches_.push_back({i, 1});
+  }
+
+  stats_.items = static_cast<int32_t>(items_.size());
+  stats_.drawCalls = static_cast<int32_t>(batches_.size());
+  for (const DrawBatch& b : batches_)
+    if (b.count > 1) ++stats_.batches;
+  for (const DrawItem& it : items_)
+    stats_.triangles += it.particles ? 2 * static_cast<int64_t>(it.particles->count)
+                                     : static_cast<int64_t>(it.indexCount / 3);
+}
+
+}  // namespace host

@@ -1,0 +1,107 @@
+#pragma once
+// What a frame draws, headless: every visible renderer's sub-meshes with their placement and drawn
+// material, plus the particle emitters that have live particles, sorted and batched the way the
+// window's renderer submits them. Building it is the same with or without a GPU, so tests and
+// counts (draw calls, batches, triangles) need no display.
+//
+// Order: opaque items first, grouped by shader, then material, then mesh and sub-mesh (so state
+// changes are few), nearer first within a group; then transparent items and particles, farthest
+// first. A material is transparent when its float "_Transparent" is not 0 or its shader is
+// "Particle". Consecutive opaque items with the same mesh, sub-mesh and material, none of them
+// deformed by blend shapes, make one instanced batch.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/math/mat4.h"
+#include "platform/math/vec3.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace host {
+
+class Behaviour;
+class Camera;
+class Renderer;
+class Scene;
+
+// A particle emitter as the draw list sees it (the window's renderer fills these from the
+// emitters, so the headless core needs no particle type).
+struct ParticleSource {
+  const Behaviour* emitter = nullptr;
+  const Material* material = nullptr;
+  Vec3 centre;  // where its particles are, for the back-to-front order
+  uint32_t count = 0;
+};
+
+struct DrawItem {
+  const Renderer* renderer = nullptr;  // nullptr for particles
+  const Mesh* mesh = nullptr;
+  const Material* material = nullptr;  // may be nullptr: the renderer's default look
+  const ParticleSource* particles = nullptr;
+  uint32_t subMesh = 0;
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+  int32_t shader = 0;  // DrawList::ShaderName gives its name
+  float depth = 0;     // along the camera's forward axis
+  bool transparent = false;
+  bool deformed = false;  // a blend shape is in: drawn from its own vertices, never batched
+  Mat4 model;
+};
+
+// Consecutive items [first, first + count) drawn with one call (instanced when count > 1).
+struct DrawBatch {
+  uint32_t first = 0;
+  uint32_t count = 0;
+};
+
+struct FrameStats {
+  int32_t drawCalls = 0;
+  int32_t batches = 0;  // draw calls covering more than one item
+  int32_t items = 0;
+  int64_t triangles = 0;  // particles count two per quad
+};
+
+class DrawList {
+ public:
+  DrawList();
+
+  // Collects from the scene's main camera (nothing without one), for a screen of that aspect
+  // (width over height; 0: the camera's own). Reuses its buffers: once warmed up, allocates
+  // nothing.
+  void Build(const Scene& scene, float aspect,
+             const std::vector<ParticleSource>* particles = nullptr);
+  void Build(const Scene& scene, const Camera& camera, float aspect,
+             const std::vector<ParticleSource>* particles = nullptr);
+
+  const std::vector<DrawItem>& Items() const { return items_; }
+  const std::vector<DrawBatch>& Batches() const { return batches_; }
+  const FrameStats& Stats() const { return stats_; }
+  const Camera* GetCamera() const { return camera_; }
+
+  // Shader names get small ids, in the order first seen ("" is 0).
+  const std::string& ShaderName(int32_t id) const { return shaderNames_[static_cast<size_t>(id)]; }
+  int32_t ShaderId(const std::string& name);
+  int32_t ShaderCount() const { return static_cast<int32_t>(shaderNames_.size()); }
+
+  static bool IsTransparent(const Material* m);
+  // A renderer whose mesh is built in world space (the road) is drawn without its placement.
+  static bool MeshInWorldSpace(const Renderer& r);
+  // The placement an item is drawn with.
+  static Mat4 ModelMatrix(const Renderer& r);
+  // Whether a camera sees a world box on a screen of that aspect (the camera's frustum test).
+  static bool Sees(const Camera& camera, float aspect, const MeshBounds& worldBox);
+
+ private:
+  void Add(const Renderer& r, const Camera& camera, float aspect);
+
+  std::vector<DrawItem> items_;
+  std::vector<DrawBatch> batches_;
+  std::vector<Renderer*> renderers_;
+  std::vector<std::string> shaderNames_;
+  FrameStats stats_;
+  const Camera* camera_ = nullptr;
+};
+
+}  // namespace host

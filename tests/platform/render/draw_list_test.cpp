@@ -1,0 +1,200 @@
+#include "platform/render/draw_list.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "bench/alloc_count.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_generator.h"
+#include "platform/render/register.h"
+#include "platform/render/renderer.h"
+#include "platform/render/skinned_mesh_renderer.h"
+
+namespace {
+
+using host::DrawList;
+using host::Material;
+using host::Vec3;
+
+// A camera at the origin looking down +z, and renderers placed in front of it.
+class DrawLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::RegisterRenderBehaviours();
+    input.SetScreenSize(540, 960);
+    services.Provide<host::Input>(&input);
+    opaque.shader = "Toon";
+    other.shader = "Toon";
+    glass.shader = "Toon";
+    glass.SetFloat("_Transparent", 1);
+    std::vector<host::ShapePart> parts(1);
+    parts[0].shape = host::ShapeKind::kBox;
+    box.Set(parts);
+    parts[0].shape = host::ShapeKind::kSphere;
+    ball.Set(parts);
+    parts[0].morphScale = {2, 2, 2};
+    morphing.Set(parts);
+    auto& c = scene.AddBehaviour<host::Camera>(scene.CreateObject("Camera"));
+    c.main = true;
+    c.farClip = 200;
+  }
+  template <class R = host::MeshRenderer>
+  R& Make(Vec3 at, const host::MeshParts& mesh, Material* m) {
+    host::SceneObject& o = scene.CreateObject("R");
+    o.GetNode().SetPosition(at);
+    scene.HoldMoments();
+    auto& r = scene.AddBehaviour<R>(o);
+    r.materials.assign(1, m);
+    scene.ReleaseMoments(&o);
+    r.SetMesh(mesh.mesh.get());
+    return r;
+  }
+  DrawList& Build() {
+    list.Build(scene, 540.0f / 960.0f);
+    return list;
+  }
+
+  host::Input input;
+  host::Services services;
+  host::Scene scene{"S", &services};
+  Material opaque, other, glass;
+  host::MeshParts box, ball, morphing;
+  DrawList list;
+};
+
+TEST_F(DrawLists, OnlyWhatTheCameraSeesOnActiveObjectsAndEnabledRenderers) {
+  auto& ahead = Make({0, 0, 10}, box, &opaque);
+  Make({0, 0, -10}, box, &opaque);  // behind
+  Make({80, 0, 10}, box, &opaque);  // far off to the side
+  Make({0, 0, 500}, box, &opaque);  // beyond the far clip
+  auto& off = Make({1, 0, 12}, box, &opaque);
+  off.SetEnabled(false);
+  auto& hidden = Make({-1, 0, 12}, box, &opaque);
+  hidden.GetObject().SetActive(false);
+  Make({0, 0, 30}, host::MeshParts{}, &opaque);  // no mesh: nothing to draw
+  ASSERT_EQ(Build().Items().size(), 1u);
+  EXPECT_EQ(list.Items()[0].renderer, &ahead);
+  // The model matrix is the object's world placement.
+  EXPECT_FLOAT_EQ(list.Items()[0].model.m[14], 10);
+  EXPECT_EQ(list.Stats().triangles, static_cast<int64_t>(box.mesh->TriangleCount()));
+
+  // No main camera: nothing at all.
+  scene.FindObject("Camera")->SetActive(false);
+  EXPECT_TRUE(Build().Items().empty());
+}
+
+TEST_F(DrawLists, OpaqueFirstGroupedByStateThenTransparentBackToFront) {
+  auto& nearGlass = Make({0, 0, 5}, box, &glass);
+  auto& farGlass = Make({0, 0, 40}, box, &glass);
+  auto& midGlass = Make({0, 0, 20}, ball, &glass);
+  Make({0, 0, 30}, box, &opaque);
+  Make({0, 0, 8}, ball, &other);
+  Make({0, 0, 12}, box, &other);
+  Make({0, 0, 9}, box, &opaque);
+  const auto& items = Build().Items();
+  ASSERT_EQ(items.size(), 7u);
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_FALSE(items[i].transparent) << i;
+  // Same material and mesh side by side, nearer first among equals.
+  EXPECT_EQ(items[0].material, items[1].material);
+  EXPECT_EQ(items[0].mesh, items[1].mesh);
+  EXPECT_LT(items[0].depth, items[1].depth);
+  EXPECT_EQ(items[2].material, items[3].material);
+  EXPECT_NE(items[1].material, items[2].material);
+  EXPECT_EQ(items[4].renderer, &farGlass);
+  EXPECT_EQ(items[5].renderer, &midGlass);
+  EXPECT_EQ(items[6].renderer, &nearGlass);
+  // Moving one changes the order next frame.
+  nearGlass.GetNode().SetPosition({0, 0, 60});
+  EXPECT_EQ(Build().Items()[4].renderer, &nearGlass);
+}
+
+// Identical items make one instanced call; an own copy, another mesh, a blend shape in, or a
+// transparent material each make a call of their own.
+TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
+  for (int i = 0; i < 5; ++i)
+    Make({static_cast<float>(i) - 2, 0, 10}, box, &opaque);
+  Build();
+  EXPECT_EQ(list.Stats().items, 5);
+  EXPECT_EQ(list.Stats().drawCalls, 1);
+  EXPECT_EQ(list.Stats().batches, 1);
+  ASSERT_EQ(list.Batches().size(), 1u);
+  EXPECT_EQ(list.Batches()[0].count, 5u);
+
+  auto& copied = Make({0, 1, 10}, box, &opaque);
+  copied.OwnMaterial(0)->SetMainColor({1, 0, 0, 1});
+  Make({0, 2, 10}, ball, &opaque);
+  auto& skinned = Make<host::SkinnedMeshRenderer>({0, 3, 10}, morphing, &opaque);
+  auto& skinnedTwin = Make<host::SkinnedMeshRenderer>({1, 3, 10}, morphing, &opaque);
+  Make({0, -1, 10}, box, &glass);
+  Make({1, -1, 10}, box, &glass);
+  Build();
+  EXPECT_EQ(list.Stats().items, 11);
+  // Five boxes, the copy, the ball, the two undeformed morphing shapes (one batch), two glass.
+  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 1 + 2);
+  EXPECT_EQ(list.Stats().batches, 2);
+
+  ASSERT_TRUE(skinned.SetBlendShapeWeight(0, 50));
+  ASSERT_TRUE(skinnedTwin.SetBlendShapeWeight(0, 50));
+  Build();
+  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 2 + 2) << "deformed shapes are drawn one by one";
+  EXPECT_EQ(list.Stats().batches, 1);
+  for (const host::DrawBatch& b : list.Batches())
+    if (b.count > 1)
+      for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+        EXPECT_EQ(list.Items()[i].material, &opaque);
+        EXPECT_EQ(list.Items()[i].mesh, box.mesh.get());
+      }
+}
+
+TEST_F(DrawLists, SubMeshesAreItemsWithTheirSlotsMaterial) {
+  std::vector<host::ShapePart> parts(2);
+  parts[1].slot = 1;
+  parts[1].shape = host::ShapeKind::kCone;
+  host::MeshParts two;
+  two.Set(parts);
+  auto& r = Make({0, 0, 10}, two, &opaque);
+  r.materials.push_back(&glass);
+  const auto& items = Build().Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].material, &opaque);
+  EXPECT_EQ(items[1].material, &glass);
+  EXPECT_TRUE(items[1].transparent);
+  EXPECT_EQ(items[0].indexCount + items[1].indexCount, two.mesh->Indices().size());
+}
+
+TEST_F(DrawLists, ParticlesAreTransparentItemsAmongTheOthers) {
+  Make({0, 0, 10}, box, &glass);
+  Make({0, 0, 30}, box, &glass);
+  Material spark;
+  spark.shader = "Particle";
+  std::vector<host::ParticleSource> sources = {{nullptr, &spark, {0, 0, 20}, 7},
+                                               {nullptr, &spark, {0, 0, 15}, 0}};
+  list.Build(scene, 540.0f / 960.0f, &sources);
+  const auto& items = list.Items();
+  ASSERT_EQ(items.size(), 3u) << "an emitter with no live particles draws nothing";
+  EXPECT_EQ(items[1].particles, &sources[0]);
+  EXPECT_EQ(list.Stats().triangles, 2 * 12 + 2 * 7);
+}
+
+TEST_F(DrawLists, RebuildingEachFrameAllocatesNothingOnceWarm) {
+  for (int i = 0; i < 40; ++i)
+    Make({static_cast<float>(i % 8) - 4, 0, 5.0f + static_cast<float>(i)}, i % 3 ? box : ball,
+         i % 5 ? &opaque : &glass);
+  Build();
+  Build();
+  bench::ResetAllocCounts();
+  {
+    bench::CountingScope counting;
+    for (int frame = 0; frame < 30; ++frame)
+      Build();
+  }
+  EXPECT_GT(list.Stats().items, 30);
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+}
+
+}  // namespace
