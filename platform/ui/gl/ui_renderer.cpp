@@ -1,0 +1,500 @@
+#include "platform/ui/gl/ui_renderer.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace host::gl {
+
+namespace {
+
+// The atlas holds distances, not coverage: baked once at 48 px with an 8 px spread, the edge
+// stays sharp from small labels up to titles well past 72 px, where a coverage atlas would blur
+// when scaled up and alias when scaled down.
+constexpr float kBakePx = 48;
+constexpr int kSdfPadding = 8;
+constexpr unsigned char kOnEdge = 128;
+constexpr float kDistScale = 128.0f / kSdfPadding;
+constexpr int kAtlasWidth = 1024;
+constexpr const char* kFontFile = "fonts/DejaVuSans.ttf";
+
+// Beyond Latin-1, the punctuation text tends to carry.
+constexpr uint32_t kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
+                                         0x201D, 0x2022, 0x2026, 0x20AC};
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  // Interface pixels: origin top-left, y down.
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+  vUv = aUv;
+  vColor = aColor;
+}
+)";
+
+// Rectangles sample a solid patch of the atlas (distance 1), so they share the glyphs' draw.
+const char* kFragmentShader = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 outColor;
+void main() {
+  float d = texture(uAtlas, vUv).r;
+  float w = max(fwidth(d), 1e-4);
+  float coverage = clamp((d - 0.5) / w + 0.5, 0.0, 1.0);
+  outColor = vec4(vColor.rgb, vColor.a * coverage);
+}
+)";
+
+// The next codepoint of UTF-8 text at `i`, moving `i` past it; a malformed byte reads as
+// itself, so Latin-1 text that slipped in still shows.
+uint32_t NextCodepoint(std::string_view s, size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  if (b < 0x80 || extra == 0 || i + extra >= s.size()) {
+    ++i;
+    return b;
+  }
+  uint32_t cp = b & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return b;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  i += 1 + extra;
+  return cp;
+}
+
+uint8_t ToByte(float f) {
+  return static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
+}
+
+bool CompileStage(GLenum kind, const char* source, GLuint& shader, std::string& error) {
+  shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return true;
+  char log[1024] = {};
+  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+  error = std::string("interface ") + (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+          " shader: " + log;
+  glDeleteShader(shader);
+  shader = 0;
+  return false;
+}
+
+}  // namespace
+
+UiRenderer::~UiRenderer() {
+  if (program_) glDeleteProgram(program_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (atlas_) glDeleteTextures(1, &atlas_);
+}
+
+bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& error) {
+  if (!LoadFont(contentDir / kFontFile, error)) return false;
+  if (!BuildShader(error)) return false;
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  vboCapacity_ = 6 * 512;
+  glBufferData(GL_ARRAY_BUFFER, vboCapacity_ * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, r)));
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  vertices_.reserve(vboCapacity_);
+  lines_.reserve(16);
+  return true;
+}
+
+bool UiRenderer::LoadFont(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ": cannot open the font file";
+    return false;
+  }
+  fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = file.string() + ": cannot read the font file";
+    return false;
+  }
+  fontInfo_.assign(sizeof(stbtt_fontinfo), 0);
+  auto* font = reinterpret_cast<stbtt_fontinfo*>(fontInfo_.data());
+  const int offset = stbtt_GetFontOffsetForIndex(fontData_.data(), 0);
+  if (fontData_.size() < 12 || offset < 0 || !stbtt_InitFont(font, fontData_.data(), offset)) {
+    error = file.string() + ": not a TrueType font";
+    return false;
+  }
+  const float scale = stbtt_ScaleForPixelHeight(font, kBakePx);
+  int ascent = 0, descent = 0, lineGap = 0;
+  stbtt_GetFontVMetrics(font, &ascent, &descent, &lineGap);
+  ascent_ = ascent * scale;
+  descent_ = descent * scale;
+  lineGap_ = lineGap * scale;
+
+  std::vector<uint32_t> codepoints;
+  for (uint32_t c = 32; c < 127; ++c)
+    codepoints.push_back(c);
+  for (uint32_t c = 160; c < 256; ++c)
+    codepoints.push_back(c);
+  codepoints.insert(codepoints.end(), std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
+
+  // Bake each glyph's distances, then shelf-pack them under a small solid patch.
+  struct Bitmap {
+    unsigned char* pixels;
+    int w, h, xoff, yoff;
+  };
+  std::vector<Bitmap> bitmaps;
+  std::fill(std::begin(latin1_), std::end(latin1_), -1);
+  glyphs_.clear();
+  for (uint32_t cp : codepoints) {
+    const int index = stbtt_FindGlyphIndex(font, static_cast<int>(cp));
+    if (index == 0 && cp != ' ') continue;  // the font lacks it: the fallback stands in
+    Glyph g;
+    g.codepoint = cp;
+    g.glyphIndex = index;
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(font, index, &advance, &bearing);
+    g.advance = advance * scale;
+    Bitmap b{};
+    b.pixels = stbtt_GetGlyphSDF(font, scale, index, kSdfPadding, kOnEdge, kDistScale, &b.w, &b.h,
+                                 &b.xoff, &b.yoff);
+    if (!b.pixels) b.w = b.h = 0;
+    if (cp < 256) latin1_[cp] = static_cast<int>(glyphs_.size());
+    glyphs_.push_back(g);
+    bitmaps.push_back(b);
+  }
+  if (latin1_[static_cast<int>('?')] < 0) {
+    for (Bitmap& b : bitmaps)
+      stbtt_FreeSDF(b.pixels, nullptr);
+    error = file.string() + ": the font has no glyph for '?'";
+    return false;
+  }
+  fallback_ = latin1_[static_cast<int>('?')];
+
+  constexpr int kSolid = 4, kGap = 1;
+  int x = kSolid + kGap, y = 0, shelf = kSolid;
+  std::vector<int> px(bitmaps.size()), py(bitmaps.size());
+  for (size_t i = 0; i < bitmaps.size(); ++i) {
+    if (x + bitmaps[i].w > kAtlasWidth) {
+      x = 0;
+      y += shelf + kGap;
+      shelf = 0;
+    }
+    px[i] = x;
+    py[i] = y;
+    x += bitmaps[i].w + kGap;
+    shelf = std::max(shelf, bitmaps[i].h);
+  }
+  const int atlasHeight = y + shelf;
+  std::vector<unsigned char> atlas(static_cast<size_t>(kAtlasWidth) * atlasHeight, 0);
+  for (int r = 0; r < kSolid; ++r)
+    std::fill_n(&atlas[static_cast<size_t>(r) * kAtlasWidth], kSolid, 255);
+  solidU_ = (kSolid * 0.5f) / kAtlasWidth;
+  solidV_ = (kSolid * 0.5f) / atlasHeight;
+  for (size_t i = 0; i < bitmaps.size(); ++i) {
+    const Bitmap& b = bitmaps[i];
+    Glyph& g = glyphs_[i];
+    for (int r = 0; r < b.h; ++r)
+      std::copy_n(b.pixels + static_cast<size_t>(r) * b.w, b.w,
+                  &atlas[static_cast<size_t>(py[i] + r) * kAtlasWidth + px[i]]);
+    g.x0 = static_cast<float>(b.xoff);
+    g.y0 = static_cast<float>(b.yoff);
+    g.x1 = static_cast<float>(b.xoff + b.w);
+    g.y1 = static_cast<float>(b.yoff + b.h);
+    g.u0 = static_cast<float>(px[i]) / kAtlasWidth;
+    g.v0 = static_cast<float>(py[i]) / atlasHeight;
+    g.u1 = static_cast<float>(px[i] + b.w) / kAtlasWidth;
+    g.v1 = static_cast<float>(py[i] + b.h) / atlasHeight;
+    stbtt_FreeSDF(b.pixels, nullptr);
+  }
+
+  // Kerning of every pair up front: a frame's text then reads a table, not the font.
+  const size_t n = glyphs_.size();
+  kern_.assign(n * n, 0);
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < n; ++b)
+      kern_[a * n + b] =
+          stbtt_GetGlyphKernAdvance(font, glyphs_[a].glyphIndex, glyphs_[b].glyphIndex) * scale;
+
+  glGenTextures(1, &atlas_);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
+  GLint unpack = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasWidth, atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
+               atlas.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return true;
+}
+
+bool UiRenderer::BuildShader(std::string& error) {
+  GLuint vs = 0, fs = 0;
+  if (!CompileStage(GL_VERTEX_SHADER, kVertexShader, vs, error)) return false;
+  if (!CompileStage(GL_FRAGMENT_SHADER, kFragmentShader, fs, error)) {
+    glDeleteShader(vs);
+    return false;
+  }
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+    error = std::string("interface shader: link failed: ") + log;
+    glDeleteProgram(program_);
+    program_ = 0;
+    return false;
+  }
+  screenLoc_ = glGetUniformLocation(program_, "uScreen");
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
+  glUseProgram(0);
+  return true;
+}
+
+int UiRenderer::GlyphFor(uint32_t codepoint) const {
+  if (codepoint < 256) {
+    const int g = latin1_[codepoint];
+    return g >= 0 ? g : fallback_;
+  }
+  for (size_t i = 0; i < glyphs_.size(); ++i)
+    if (glyphs_[i].codepoint == codepoint) return static_cast<int>(i);
+  return fallback_;
+}
+
+float UiRenderer::MeasureRange(std::string_view text, size_t begin, size_t end, float scale) const {
+  float w = 0;
+  int prev = -1;
+  for (size_t i = begin; i < end;) {
+    const int g = GlyphFor(NextCodepoint(text, i));
+    if (prev >= 0) w += Kern(prev, g) * scale;
+    w += glyphs_[g].advance * scale;
+    prev = g;
+  }
+  return w;
+}
+
+float UiRenderer::MeasureText(std::string_view text, float fontSize) const {
+  return MeasureRange(text, 0, text.size(), fontSize / kBakePx);
+}
+
+void UiRenderer::AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                         float v1, ColorRGBA c) {
+  const uint8_t r = ToByte(c.r), g = ToByte(c.g), b = ToByte(c.b), a = ToByte(c.a);
+  const Vertex tl{x0, y0, u0, v0, r, g, b, a}, tr{x1, y0, u1, v0, r, g, b, a},
+      bl{x0, y1, u0, v1, r, g, b, a}, br{x1, y1, u1, v1, r, g, b, a};
+  vertices_.push_back(tl);
+  vertices_.push_back(bl);
+  vertices_.push_back(tr);
+  vertices_.push_back(tr);
+  vertices_.push_back(bl);
+  vertices_.push_back(br);
+}
+
+void UiRenderer::AddRect(float x0, float y0, float x1, float y1, ColorRGBA c) {
+  if (x1 <= x0 || y1 <= y0 || c.a <= 0) return;
+  AddQuad(x0, y0, x1, y1, solidU_, solidV_, solidU_, solidV_, c);
+}
+
+void UiRenderer::AddText(const TextLabel& label, const Rect& r) {
+  const std::string_view text = label.text;
+  if (text.empty() || label.fontSize <= 0 || label.color.a <= 0) return;
+  const float scale = label.fontSize / kBakePx;
+
+  // Greedy word wrap at spaces; a line break in the text always breaks; a word wider than the
+  // rectangle stands alone on its line and overflows it evenly on both sides.
+  lines_.clear();
+  const size_t n = text.size();
+  size_t pos = 0;
+  while (true) {
+    size_t end = pos, scan = pos;
+    bool any = false, hard = false;
+    while (true) {
+      size_t wordEnd = scan;
+      while (wordEnd < n && text[wordEnd] != ' ' && text[wordEnd] != '\n')
+        ++wordEnd;
+      if (any && MeasureRange(text, pos, wordEnd, scale) > r.width) break;
+      end = wordEnd;
+      any = true;
+      if (wordEnd >= n) break;
+      if (text[wordEnd] == '\n') {
+        hard = true;
+        break;
+      }
+      scan = wordEnd + 1;
+    }
+    lines_.push_back({pos, end, MeasureRange(text, pos, end, scale)});
+    if (end >= n) break;
+    pos = end + 1;
+    if (!hard)
+      while (pos < n && text[pos] == ' ')
+        ++pos;
+  }
+
+  const float lineHeight = (ascent_ - descent_ + lineGap_) * scale;
+  const float blockHeight =
+      (ascent_ - descent_) * scale + lineHeight * static_cast<float>(lines_.size() - 1);
+  float baseline = std::round(r.y + (r.height - blockHeight) * 0.5f + ascent_ * scale);
+  for (const Line& line : lines_) {
+    float pen = std::round(r.x + (r.width - line.width) * 0.5f);
+    int prev = -1;
+    for (size_t i = line.begin; i < line.end;) {
+      const int gi = GlyphFor(NextCodepoint(text, i));
+      const Glyph& g = glyphs_[gi];
+      if (prev >= 0) pen += Kern(prev, gi) * scale;
+      if (g.x1 > g.x0)
+        AddQuad(pen + g.x0 * scale, baseline + g.y0 * scale, pen + g.x1 * scale,
+                baseline + g.y1 * scale, g.u0, g.v0, g.u1, g.v1, label.color);
+      pen += g.advance * scale;
+      prev = gi;
+    }
+    baseline += lineHeight;
+  }
+}
+
+namespace {
+
+// The slider whose value an image shows: the image is, or lies under, a child named "Fill" of
+// an object with a Slider.
+const Slider* FillSlider(const SceneObject& image) {
+  for (const SceneObject* o = &image; o; o = o->Parent()) {
+    const SceneObject* parent = o->Parent();
+    if (parent && o->Name() == "Fill")
+      if (const Slider* s = parent->GetBehaviour<Slider>()) return s;
+  }
+  return nullptr;
+}
+
+float Normalised(const Slider& s) {
+  const float range = s.maxValue - s.minValue;
+  return range == 0 ? 0 : std::clamp((s.Value() - s.minValue) / range, 0.0f, 1.0f);
+}
+
+ColorRGBA Scaled(ColorRGBA c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+}  // namespace
+
+void UiRenderer::DrawWidgets(Scene& scene, float width, float height) {
+  scene.ForEachObject([&](SceneObject& o) {
+    if (!o.ActiveInScene() || o.PendingDestroy()) return true;
+    for (const auto& b : o.Behaviours()) {
+      Behaviour* behaviour = b.get();
+      if (!behaviour->Enabled()) continue;
+      if (auto* image = dynamic_cast<Image*>(behaviour)) {
+        const Rect r = image->ScreenRect(width, height);
+        float fill = image->fillAmount;
+        bool fromRight = false;
+        if (const Slider* s = FillSlider(o)) {
+          // Fills grow from the slider's centre outwards when they sit on one half of it (the
+          // two-sided bar), else from the left.
+          fill *= Normalised(*s);
+          const Rect sr = s->ScreenRect(width, height);
+          const float centre = sr.x + sr.width * 0.5f;
+          fromRight = r.x + r.width <= centre + 0.5f && r.x < centre - 0.5f;
+        }
+        ColorRGBA c = image->color;
+        if (const Button* button = o.GetBehaviour<Button>()) {
+          if (!button->interactable) {
+            c = Scaled(c, 0.6f);
+          } else if (pointerInside_ && r.Contains(pointerX_, pointerY_)) {
+            c = Scaled(c, pointerDown_ ? 0.75f : 0.9f);
+          }
+        }
+        const float w = r.width * fill;
+        if (fromRight)
+          AddRect(r.x + r.width - w, r.y, r.x + r.width, r.y + r.height, c);
+        else
+          AddRect(r.x, r.y, r.x + w, r.y + r.height, c);
+      } else if (auto* label = dynamic_cast<TextLabel*>(behaviour)) {
+        AddText(*label, label->ScreenRect(width, height));
+      } else if (auto* slider = dynamic_cast<Slider*>(behaviour)) {
+        // A slider made of images shows itself through them; a bare one draws a track and
+        // its value filled from the left.
+        if (o.GetBehaviourInChildren<Image>()) continue;
+        const Rect r = slider->ScreenRect(width, height);
+        AddRect(r.x, r.y, r.x + r.width, r.y + r.height, {0, 0, 0, 0.35f});
+        AddRect(r.x, r.y, r.x + r.width * Normalised(*slider), r.y + r.height, {1, 1, 1, 1});
+      }
+    }
+    return true;
+  });
+}
+
+void UiRenderer::Render(Scene& scene, int width, int height) {
+  drawCalls_ = 0;
+  vertices_.clear();
+  if (!program_ || width <= 0 || height <= 0) return;
+  DrawWidgets(scene, static_cast<float>(width), static_cast<float>(height));
+  if (vertices_.empty()) return;
+
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (vertices_.size() > vboCapacity_) {
+    while (vboCapacity_ < vertices_.size())
+      vboCapacity_ *= 2;
+  }
+  // Orphaning the store lets the driver keep the last frame's copy in flight.
+  glBufferData(GL_ARRAY_BUFFER, vboCapacity_ * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, vertices_.size() * sizeof(Vertex), vertices_.data());
+
+  const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST),
+                  cull = glIsEnabled(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glViewport(0, 0, width, height);
+  glUseProgram(program_);
+  glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+  drawCalls_ = 1;
+
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glUseProgram(0);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (!blend) glDisable(GL_BLEND);
+  if (depth) glEnable(GL_DEPTH_TEST);
+  if (cull) glEnable(GL_CULL_FACE);
+}
+
+}  // namespace host::gl
