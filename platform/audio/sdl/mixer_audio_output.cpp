@@ -1,0 +1,208 @@
+#include "platform/audio/sdl/mixer_audio_output.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core/scene_object.h"
+#include "platform/log/log.h"
+
+namespace host::sdl {
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBufferFrames = 512;  // about 11 ms at 48 kHz: a tap is heard at once
+
+// Points SDL at a driver for the length of a scope, then gives the user's setting back.
+class DriverOverride {
+ public:
+  explicit DriverOverride(const char* driver) {
+    if (const char* v = std::getenv("SDL_AUDIODRIVER")) {
+      had_ = true;
+      saved_ = v;
+    }
+    setenv("SDL_AUDIODRIVER", driver, 1);
+  }
+  ~DriverOverride() {
+    if (had_)
+      setenv("SDL_AUDIODRIVER", saved_.c_str(), 1);
+    else
+      unsetenv("SDL_AUDIODRIVER");
+  }
+  DriverOverride(const DriverOverride&) = delete;
+  DriverOverride& operator=(const DriverOverride&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+}  // namespace
+
+MixerAudioOutput::~MixerAudioOutput() {
+  Close();
+}
+
+bool MixerAudioOutput::Open(std::string& error) {
+  if (open_) return true;
+  note_.clear();
+  auto attempt = [this](std::string& why) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = SDL_GetError();
+      return false;
+    }
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
+      why = Mix_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    return true;
+  };
+  std::string why;
+  if (!attempt(why)) {
+    std::string silentWhy;
+    bool silent;
+    {
+      DriverOverride dummy("dummy");
+      silent = attempt(silentWhy);
+    }
+    if (!silent) {
+      error =
+          "sound: cannot open the audio device (" + why + ") nor run silently (" + silentWhy + ")";
+      return false;
+    }
+    note_ = "sound: no audio device (" + why + "); running silently";
+  }
+  int channels = 0;
+  Mix_QuerySpec(&rate_, &format_, &channels);
+  deviceChannels_ = channels;
+  Mix_AllocateChannels(kChannels);
+  Mix_Volume(-1, MIX_MAX_VOLUME);
+  std::fill(std::begin(startedAt_), std::end(startedAt_), 0);
+  open_ = true;
+  return true;
+}
+
+void MixerAudioOutput::Close() {
+  if (!open_) return;
+  Mix_HaltChannel(-1);
+  ForgetClips();
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  open_ = false;
+}
+
+void MixerAudioOutput::PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) {
+  if (trace_ && trace_->Enabled())
+    trace_->Emit({{"event", "sound"}, {"source", source.GetObject().Path()}, {"clip", clip.name}});
+  Play(clip, volume);
+}
+
+void MixerAudioOutput::Play(const AudioClip& clip, float volume) {
+  ++plays_;
+  if (!open_ || muted_) return;
+  Mix_Chunk* chunk = ChunkFor(clip);
+  if (!chunk) return;
+  int channel = -1;
+  for (int c = 0; c < kChannels && channel < 0; ++c)
+    if (!Mix_Playing(c)) channel = c;
+  if (channel < 0)  // all busy: the sound that started first gives way
+    channel = static_cast<int>(std::min_element(std::begin(startedAt_), std::end(startedAt_)) -
+                               std::begin(startedAt_));
+  volume_[channel] = std::clamp(volume, 0.0f, 1.0f);
+  ApplyVolume(channel);
+  if (Mix_PlayChannel(channel, chunk, 0) >= 0) startedAt_[channel] = ++started_;
+}
+
+Mix_Chunk* MixerAudioOutput::ChunkFor(const AudioClip& clip) {
+  auto it = cache_.find(clip.path);
+  if (it != cache_.end() && it->second.sourceBytes == clip.samples.size() &&
+      it->second.sourceRate == clip.sampleRate && it->second.sourceChannels == clip.channels &&
+      it->second.sourceBits == clip.bitsPerSample)
+    return it->second.chunk;
+  if (clip.samples.empty() || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16)) return nullptr;
+
+  Converted& c = cache_[clip.path];
+  if (c.chunk) {  // another clip under this path: what still plays the old one stops first
+    for (int ch = 0; ch < kChannels; ++ch)
+      if (Mix_GetChunk(ch) == c.chunk) Mix_HaltChannel(ch);
+    Mix_FreeChunk(c.chunk);
+    c.chunk = nullptr;
+  }
+  SDL_AudioCVT cvt;
+  const SDL_AudioFormat from = clip.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  const int built =
+      SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(clip.channels), clip.sampleRate, format_,
+                        static_cast<Uint8>(deviceChannels_), rate_);
+  if (built < 0) {
+    cache_.erase(clip.path);
+    return nullptr;
+  }
+  c.data.assign(clip.samples.size() * static_cast<size_t>(std::max(1, cvt.len_mult)), 0);
+  std::memcpy(c.data.data(), clip.samples.data(), clip.samples.size());
+  cvt.buf = c.data.data();
+  cvt.len = static_cast<int>(clip.samples.size());
+  if (built > 0) {
+    if (SDL_ConvertAudio(&cvt) != 0) {
+      cache_.erase(clip.path);
+      return nullptr;
+    }
+    c.data.resize(static_cast<size_t>(cvt.len_cvt));
+  } else {
+    c.data.resize(clip.samples.size());
+  }
+  c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
+  c.sourceBytes = clip.samples.size();
+  c.sourceRate = clip.sampleRate;
+  c.sourceChannels = clip.channels;
+  c.sourceBits = clip.bitsPerSample;
+  if (!c.chunk) {
+    cache_.erase(clip.path);
+    return nullptr;
+  }
+  return c.chunk;
+}
+
+void MixerAudioOutput::ApplyVolume(int channel) {
+  const float v = std::clamp(volume_[channel] * master_, 0.0f, 1.0f);
+  Mix_Volume(channel, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
+}
+
+void MixerAudioOutput::SetMasterVolume(float volume) {
+  master_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+  if (!open_) return;
+  for (int c = 0; c < kChannels; ++c)
+    if (Mix_Playing(c)) ApplyVolume(c);
+}
+
+void MixerAudioOutput::SetMuted(bool muted) {
+  muted_ = muted;
+  if (muted && open_) Mix_HaltChannel(-1);
+}
+
+int MixerAudioOutput::Playing() const {
+  return open_ ? Mix_Playing(-1) : 0;
+}
+
+void MixerAudioOutput::ForgetClips() {
+  // The copies are the output's own, so a sound still playing across a scene switch keeps its
+  // copy and plays on; the rest go.
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    bool sounding = false;
+    for (int ch = 0; open_ && ch < kChannels && !sounding; ++ch)
+      sounding = Mix_Playing(ch) && Mix_GetChunk(ch) == it->second.chunk;
+    if (sounding) {
+      ++it;
+      continue;
+    }
+    if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+    it = cache_.erase(it);
+  }
+}
+
+}  // namespace host::sdl

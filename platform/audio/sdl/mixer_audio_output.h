@@ -1,0 +1,89 @@
+#pragma once
+// The window's sound: one-shots mixed by SDL_mixer on the sound device, overlapping on their
+// own channels. Where there is no device it runs silently on SDL's dummy driver and says so once
+// through Note(). Each clip is converted to the device's format on its first play and kept,
+// keyed by its content path (the converted copy is the output's own, so a clip freed with its
+// scene is never read again); ForgetClips() drops those not sounding.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio/audio.h"
+
+struct Mix_Chunk;
+
+namespace host {
+
+class Trace;
+
+namespace sdl {
+
+class MixerAudioOutput : public AudioOutput {
+ public:
+  static constexpr int kChannels = 16;
+
+  // Each play is traced as the headless output traces it, when the trace is on.
+  explicit MixerAudioOutput(Trace* trace = nullptr) : trace_(trace) {}
+  ~MixerAudioOutput() override;
+  MixerAudioOutput(const MixerAudioOutput&) = delete;
+  MixerAudioOutput& operator=(const MixerAudioOutput&) = delete;
+
+  // Opens the device SDL picks (SDL_AUDIODRIVER, when set, picks the driver); false only when
+  // not even the silent fallback opens.
+  bool Open(std::string& error);
+  void Close();
+  bool IsOpen() const { return open_; }
+  // Set once when it fell back to running silently: for the app to print.
+  std::string Note() const { return note_; }
+  // The device's format once open.
+  int SampleRate() const { return rate_; }
+  int DeviceChannels() const { return deviceChannels_; }
+
+  void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
+  // Plays a clip with no source (tests, the editor's preview).
+  void Play(const AudioClip& clip, float volume);
+
+  // 0 to 1; applies to what is playing as well.
+  void SetMasterVolume(float volume);
+  float MasterVolume() const { return master_; }
+  // Muted: what plays stops and plays are counted but not heard.
+  void SetMuted(bool muted);
+  bool Muted() const { return muted_; }
+  // Every play asked for, heard or not.
+  uint64_t PlayCount() const { return plays_; }
+  // Channels sounding now.
+  int Playing() const;
+  // Drops the converted clips no channel is playing; call on a scene switch to free them.
+  void ForgetClips();
+  size_t CachedClips() const { return cache_.size(); }
+
+ private:
+  struct Converted {
+    std::vector<uint8_t> data;  // in the device's format; the chunk points into it
+    Mix_Chunk* chunk = nullptr;
+    // What it was made from: a different clip under the same path is converted afresh.
+    size_t sourceBytes = 0;
+    int sourceRate = 0, sourceChannels = 0, sourceBits = 0;
+  };
+  Mix_Chunk* ChunkFor(const AudioClip& clip);
+  void ApplyVolume(int channel);
+
+  Trace* trace_;
+  bool open_ = false;
+  bool sdlAudioOurs_ = false;
+  std::string note_;
+  int rate_ = 0;
+  int deviceChannels_ = 0;
+  uint16_t format_ = 0;
+  float master_ = 1;
+  bool muted_ = false;
+  uint64_t plays_ = 0;
+  uint64_t started_ = 0;
+  uint64_t startedAt_[kChannels] = {};  // play order on each channel, to steal the oldest
+  float volume_[kChannels] = {};
+  std::unordered_map<std::string, Converted> cache_;
+};
+
+}  // namespace sdl
+}  // namespace host

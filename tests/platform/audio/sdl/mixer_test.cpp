@@ -1,0 +1,283 @@
+// The mixer on SDL's disk driver, which writes what it mixes to a file in real time: shipped
+// clips heard at their energy, overlapping, scaled and muted; the dummy driver for what needs no
+// ear; and the silent fallback where the driver cannot open.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/sdl/mixer_audio_output.h"
+#include "platform/core/scene.h"
+#include "platform/core/services.h"
+#include "platform/log/log.h"
+
+namespace {
+
+using host::sdl::MixerAudioOutput;
+
+// Sets environment variables for a test and gives back what was there before.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> vars) {
+    for (const auto& [name, value] : vars) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, old] : saved_) {
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::shared_ptr<const host::AudioClip> Shipped(const std::string& name) {
+  std::string error;
+  auto clip = host::AudioClip::Load(std::string(RUNNER_CONTENT_DIR) + "/sounds/" + name + ".wav",
+                                    "sounds/" + name + ".wav", error);
+  EXPECT_TRUE(clip) << name << ": " << error;
+  return clip;
+}
+
+// Sum of squared samples over seconds, with samples as fractions of full scale: the same for a
+// clip and for what the mixer made of it, whatever the rates.
+double Energy(const int16_t* samples, size_t count, int stride, int rate) {
+  double sum = 0;
+  for (size_t i = 0; i < count; i += static_cast<size_t>(stride)) {
+    const double x = samples[i] / 32768.0;
+    sum += x * x;
+  }
+  return sum / rate;
+}
+
+double ClipEnergy(const host::AudioClip& clip) {
+  EXPECT_EQ(clip.bitsPerSample, 16);
+  EXPECT_EQ(clip.channels, 1);
+  return Energy(reinterpret_cast<const int16_t*>(clip.samples.data()), clip.samples.size() / 2, 1,
+                clip.sampleRate);
+}
+
+struct DiskRun {
+  double left = 0, right = 0;  // energy of each channel
+  uint64_t plays = 0;
+  int rate = 0;
+};
+
+// Opens the mixer on the disk driver, lets `play` start sounds, runs for `seconds` of wall time
+// and reads back what was written.
+DiskRun OnDisk(const std::function<void(MixerAudioOutput&)>& play, double seconds) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("mixer_test_" + std::to_string(::getpid()) + ".raw"))
+                               .string();
+  DiskRun run;
+  {
+    ScopedEnv env{{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file.c_str()}};
+    MixerAudioOutput out;
+    std::string error;
+    EXPECT_TRUE(out.Open(error)) << error;
+    EXPECT_EQ(out.Note(), "");  // the disk driver is a device: no fallback
+    EXPECT_EQ(out.DeviceChannels(), 2);
+    play(out);
+    SDL_Delay(static_cast<Uint32>(seconds * 1000));
+    run.plays = out.PlayCount();
+    run.rate = out.SampleRate();
+    out.Close();
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  // 16-bit stereo: four bytes a frame.
+  EXPECT_GT(bytes.size(), size_t(run.rate) * 4 / 4) << "the disk driver wrote under 0.25 s";
+  const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
+  const size_t n = bytes.size() / 2;
+  run.left = Energy(s, n, 2, run.rate);
+  run.right = Energy(s + 1, n - 1, 2, run.rate);
+  return run;
+}
+
+TEST(MixerOnDisk, ClipsAreHeardAtTheirEnergyScaledByVolumeAndMaster) {
+  const auto win = Shipped("win");
+  ASSERT_TRUE(win);
+  const double clip = ClipEnergy(*win);
+  ASSERT_GT(clip, 1e-4);
+  struct Case {
+    float volume, master;
+    bool muted;
+    double share;  // of the clip's energy
+  };
+  for (const Case& c : {Case{1, 1, false, 1}, Case{0.5f, 1, false, 0.25},
+                        Case{1, 0.5f, false, 0.25}, Case{1, 1, true, 0}}) {
+    const DiskRun run = OnDisk(
+        [&](MixerAudioOutput& out) {
+          out.SetMasterVolume(c.master);
+          out.SetMuted(c.muted);
+          out.Play(*win, c.volume);
+        },
+        win->seconds + 0.5);
+    EXPECT_EQ(run.plays, 1u);
+    if (c.share == 0) {
+      EXPECT_EQ(run.left, 0) << "muted";
+      EXPECT_EQ(run.right, 0) << "muted";
+      continue;
+    }
+    // Mono goes to both sides alike; resampling may shave a little off.
+    EXPECT_NEAR(run.left / clip, c.share, 0.1 * c.share)
+        << "volume " << c.volume << " master " << c.master;
+    EXPECT_NEAR(run.right / run.left, 1, 1e-3);
+  }
+}
+
+TEST(MixerOnDisk, OverlappingClipsAreBothMixed) {
+  const auto win = Shipped("win"), lose = Shipped("lose");
+  ASSERT_TRUE(win && lose);
+  const double span = std::max(win->seconds, lose->seconds) + 0.5;
+  const DiskRun a = OnDisk([&](MixerAudioOutput& out) { out.Play(*win, 0.5f); }, span);
+  const DiskRun b = OnDisk([&](MixerAudioOutput& out) { out.Play(*lose, 0.5f); }, span);
+  const DiskRun both = OnDisk(
+      [&](MixerAudioOutput& out) {
+        out.Play(*win, 0.5f);
+        out.Play(*lose, 0.5f);
+      },
+      span);
+  ASSERT_GT(a.left, 0);
+  ASSERT_GT(b.left, 0);
+  EXPECT_GT(both.left, 1.2 * std::max(a.left, b.left));
+  // Different tones add up in energy, give or take how much they happen to line up.
+  EXPECT_NEAR(both.left / (a.left + b.left), 1, 0.5);
+}
+
+class MixerSilent : public ::testing::Test {
+ protected:
+  ScopedEnv env{{"SDL_AUDIODRIVER", "dummy"}};
+};
+
+TEST_F(MixerSilent, BusyChannelsGiveWayOldestFirst) {
+  const auto lose = Shipped("lose"), tap = Shipped("break");
+  ASSERT_TRUE(lose && tap);
+  MixerAudioOutput out;
+  std::string error;
+  ASSERT_TRUE(out.Open(error)) << error;
+  EXPECT_EQ(out.Note(), "");
+  for (int i = 0; i < MixerAudioOutput::kChannels; ++i)
+    out.Play(*lose, 1);
+  EXPECT_EQ(out.Playing(), MixerAudioOutput::kChannels);
+  Mix_Chunk* long_ = Mix_GetChunk(0);
+  out.Play(*tap, 1);  // all busy: channel 0 started first
+  out.Play(*tap, 1);  // then channel 1
+  EXPECT_EQ(out.PlayCount(), uint64_t(MixerAudioOutput::kChannels + 2));
+  EXPECT_EQ(out.Playing(), MixerAudioOutput::kChannels);
+  EXPECT_NE(Mix_GetChunk(0), long_);
+  EXPECT_EQ(Mix_GetChunk(1), Mix_GetChunk(0));
+  EXPECT_EQ(Mix_GetChunk(2), long_);
+  EXPECT_EQ(out.CachedClips(), 2u);
+}
+
+TEST_F(MixerSilent, ACachedClipPlaysWithoutAllocating) {
+  const auto tap = Shipped("collect_green");
+  ASSERT_TRUE(tap);
+  host::Trace trace;
+  std::vector<std::string> lines;
+  MixerAudioOutput out(&trace);
+  std::string error;
+  ASSERT_TRUE(out.Open(error)) << error;
+  out.Play(*tap, 1);  // converted here, once
+  bench::ResetAllocCounts();
+  {
+    bench::CountingScope counting;
+    for (int i = 0; i < 200; ++i)
+      out.Play(*tap, 0.8f);
+  }
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(out.PlayCount(), 201u);
+
+  // Through a source, as behaviours play: traced like the headless output when the trace is on.
+  trace.SetSink([&](const std::string& line) { lines.push_back(line); });
+  host::Services services;
+  host::Scene scene{"S", &services};
+  services.Provide<host::AudioOutput>(&out);
+  auto& source = scene.AddBehaviour<host::AudioSource>(scene.CreateObject("Coin"));
+  source.PlayOneShot(tap.get());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"clip\":\"collect_green\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"source\":\"Coin\""), std::string::npos) << lines[0];
+  EXPECT_EQ(out.PlayCount(), 202u);
+}
+
+TEST_F(MixerSilent, AClipFreedWithItsSceneIsNeverReadAgain) {
+  MixerAudioOutput out;
+  std::string error;
+  ASSERT_TRUE(out.Open(error)) << error;
+  auto first = Shipped("lose");
+  ASSERT_TRUE(first);
+  out.Play(*first, 1);
+  first.reset();  // its scene unloaded: the samples are gone
+  out.ForgetClips();
+  EXPECT_EQ(out.CachedClips(), 1u);  // still sounding on its own copy
+  EXPECT_EQ(out.Playing(), 1);
+
+  // The next scene loads the same file afresh, at another address, and plays it.
+  const auto again = Shipped("lose");
+  out.Play(*again, 1);
+  EXPECT_EQ(out.Playing(), 2);
+  EXPECT_EQ(out.CachedClips(), 1u);
+
+  Mix_HaltChannel(-1);
+  out.ForgetClips();
+  EXPECT_EQ(out.CachedClips(), 0u);
+  out.Play(*again, 1);
+  EXPECT_EQ(out.Playing(), 1);
+  out.SetMuted(true);
+  EXPECT_EQ(out.Playing(), 0);
+}
+
+TEST(MixerFallback, RunsSilentlyWhereTheDriverCannotOpen) {
+  struct Case {
+    const char* name;
+    const char* driver;
+    const char* device;
+  };
+  const auto tap = Shipped("break");
+  ASSERT_TRUE(tap);
+  for (const Case& c : {Case{"unknown driver", "no-such-driver", nullptr},
+                        Case{"alsa without a device", "alsa", "hw:97,0"}}) {
+    ScopedEnv env{{"SDL_AUDIODRIVER", c.driver}, {"AUDIODEV", c.device}};
+    MixerAudioOutput out;
+    std::string error;
+    ASSERT_TRUE(out.Open(error)) << c.name << ": " << error;
+    EXPECT_NE(out.Note().find("sound: no audio device ("), std::string::npos) << out.Note();
+    EXPECT_NE(out.Note().find("running silently"), std::string::npos) << out.Note();
+    // The user's choice is left as it was.
+    ASSERT_NE(std::getenv("SDL_AUDIODRIVER"), nullptr);
+    EXPECT_STREQ(std::getenv("SDL_AUDIODRIVER"), c.driver);
+    out.Play(*tap, 1);
+    EXPECT_EQ(out.Playing(), 1) << c.name;
+    out.Close();
+    EXPECT_FALSE(out.IsOpen());
+  }
+}
+
+}  // namespace
