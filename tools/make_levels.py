@@ -125,7 +125,8 @@ def items_object(rows):
 def character(level):
     looks = []
     for name in LOOKS:
-        looks.append({"name": name, "template": "templates/Look.json", "active": name == "NORMAL"})
+        # One template per look, written by make_looks.py; NORMAL is shown at the start.
+        looks.append({"name": name, "template": f"templates/looks/{name}.json", "active": name == "NORMAL"})
     root = "PlayerRoot"
     player = f"{root}/Player"
     return {

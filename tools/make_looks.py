@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""Writes the character's five looks, content/templates/looks/<LOOK>.json, and their materials.
+
+Each look is the same low-poly body (hips, torso, head, two arms, two legs, each a child object with
+generated shapes) posed by a PoseRig from the look's Animator, which keeps the state machine the
+game's triggers drive. The looks differ in colours, stance (a rest turn of torso and head that the
+poses add to) and what they wear, so they read apart at a glance, mostly from behind:
+
+  RED2    grey-brown, slumped, a gas mask and a smog cloud over the head
+  RED1    dull, tired colours, a slight slump, messy hair
+  NORMAL  plain: blue shirt, jeans, brown hair
+  GREEN1  green shirt, a leaf sprouting from the hair
+  GREEN2  bright green, leafy hair and a flower crown, chest out
+
+The character is 1.6 units tall, standing on y = 0, facing +z. Run again after a change; the
+output is deterministic.
+"""
+import json
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTENT = os.path.join(HERE, "..", "content")
+LOOKS_DIR = "templates/looks/"
+MAT_DIR = LOOKS_DIR + "materials/"
+LOOKS = ["RED2", "RED1", "NORMAL", "GREEN1", "GREEN2"]
+
+# The game's state machine, the same for every look: the game sets these triggers by name.
+ANIMATOR = {
+    "states": ["Run", "Idle", "Jump", "Fall", "Fall2", "Dance", "Win"],
+    "defaultState": "Run",
+    "triggers": ["isIdle", "Starting", "Jumping", "Falling", "Falling2", "Dancing", "isWin"],
+    "transitions": [
+        {"from": "*", "to": "Idle", "trigger": "isIdle"},
+        {"from": "Idle", "to": "Run", "trigger": "Starting"},
+        {"from": "*", "to": "Jump", "trigger": "Jumping"},
+        {"from": "Jump", "to": "Run", "after": 0.5},
+        {"from": "*", "to": "Fall", "trigger": "Falling"},
+        {"from": "*", "to": "Fall2", "trigger": "Falling2"},
+        {"from": "*", "to": "Dance", "trigger": "Dancing"},
+        {"from": "*", "to": "Win", "trigger": "isWin"},
+    ],
+}
+POSES = [("Run", "run"), ("Idle", "idle"), ("Jump", "jump"), ("Fall", "fall"), ("Fall2", "stumble"),
+         ("Dance", "dance"), ("Win", "win")]
+
+# Material name -> base colour; highlight and shadow are made from it.
+COLOURS = {
+    "Skin": "#f1c27d", "SkinSallow": "#c8a684", "SkinGrey": "#9a8b7c", "SkinGlow": "#f6cd92",
+    "Eye": "#2a2320",
+    "HairBrown": "#5a3825", "HairDull": "#4a3d33", "HairAsh": "#3e3630",
+    "ShirtBlue": "#3a7bd5", "ShirtKhaki": "#8a7f5c", "ShirtSmog": "#6b5e50",
+    "ShirtGreen": "#43a047", "ShirtBright": "#7ed957",
+    "PantsDenim": "#2c3e63", "PantsGrey": "#55514b", "PantsDark": "#3b352f",
+    "PantsBrown": "#7a5a45", "PantsGreen": "#2e8b57",
+    "ShoesWhite": "#eeeeee", "ShoesMud": "#5a5048", "ShoesBlack": "#2a2622", "ShoesYellow": "#ffd23f",
+    "MaskRubber": "#3c403a", "MaskFilter": "#8a8f7a", "MaskLens": "#b9a65e", "Smog": "#4d4842",
+    "Leaf": "#5fcf3a", "LeafDeep": "#2fa52f", "Stem": "#5d8a2a",
+    "PetalPink": "#ff6fa8", "PetalYellow": "#ffd23f", "PetalWhite": "#fff8f0",
+}
+
+LOOK_STYLE = {
+    # skin, hair, shirt, pants, shoes; torso and head rest pitch (degrees forward); arm rest pitch;
+    # rig amplitude and speed.
+    "RED2": dict(skin="SkinGrey", hair="HairAsh", shirt="ShirtSmog", pants="PantsDark",
+                 shoes="ShoesBlack", torso=18, head=12, arms=-6, amplitude=28, speed=1.3),
+    "RED1": dict(skin="SkinSallow", hair="HairDull", shirt="ShirtKhaki", pants="PantsGrey",
+                 shoes="ShoesMud", torso=7, head=6, arms=-3, amplitude=34, speed=1.45),
+    "NORMAL": dict(skin="Skin", hair="HairBrown", shirt="ShirtBlue", pants="PantsDenim",
+                   shoes="ShoesWhite", torso=0, head=0, arms=0, amplitude=40, speed=1.6),
+    "GREEN1": dict(skin="Skin", hair="HairBrown", shirt="ShirtGreen", pants="PantsBrown",
+                   shoes="ShoesWhite", torso=-2, head=-2, arms=0, amplitude=42, speed=1.65),
+    "GREEN2": dict(skin="SkinGlow", hair=None, shirt="ShirtBright", pants="PantsGreen",
+                   shoes="ShoesYellow", torso=-5, head=-4, arms=0, amplitude=45, speed=1.7),
+}
+
+
+def num(v):
+    r = round(v, 3)
+    return int(r) if r == int(r) else r
+
+
+def vec(v):
+    return [num(x) for x in v]
+
+
+def mix(hex_colour, towards, t):
+    c = [int(hex_colour[i:i + 2], 16) for i in (1, 3, 5)]
+    return "#" + "".join(f"{round(a + (b - a) * t):02x}" for a, b in zip(c, towards))
+
+
+def material(name):
+    base = COLOURS[name]
+    return {"shader": "Toon", "colors": {"_Color": base, "_HColor": mix(base, (255, 255, 255), 0.35),
+                                         "_SColor": mix(base, (0, 0, 0), 0.4)}}
+
+
+def part(shape, size, offset, mat, euler=None, segments=None):
+    p = {"shape": shape, "size": vec(size), "offset": vec(offset), "mat": mat}
+    if euler:
+        p["euler"] = vec(euler)
+    if segments:
+        p["segments"] = segments
+    return p
+
+
+def mesh_behaviours(parts):
+    """A MeshRenderer with one material per slot and the MeshGenerator, slots in first-use order."""
+    slots = []
+    out = []
+    for p in parts:
+        if p["mat"] not in slots:
+            slots.append(p["mat"])
+        q = {k: v for k, v in p.items() if k != "mat"}
+        q["slot"] = slots.index(p["mat"])
+        out.append(q)
+    return [
+        {"type": "MeshRenderer", "fields": {"materials": [MAT_DIR + m + ".json" for m in slots]}},
+        {"type": "MeshGenerator", "fields": {"parts": out}},
+    ]
+
+
+def obj(name, position, parts=None, euler=None, children=None):
+    o = {"name": name, "position": vec(position)}
+    if euler and any(euler):
+        o["euler"] = vec(euler)
+    if parts:
+        o["behaviours"] = mesh_behaviours(parts)
+    if children:
+        o["children"] = children
+    return o
+
+
+def ring(count, radius, y, size, mats, tilt=0, shape="sphere"):
+    """Parts around the head's vertical axis, each turned to face outwards."""
+    out = []
+    for i in range(count):
+        a = 2 * math.pi * (i + 0.5) / count
+        out.append(part(shape, size, (radius * math.sin(a), y, radius * math.cos(a)),
+                        mats[i % len(mats)], euler=(tilt, math.degrees(a), 0), segments=6))
+    return out
+
+
+def head(name, s):
+    # The head's pivot is the neck's top; the skull sits from y = -0.02 to 0.30.
+    parts = [
+        part("sphere", (0.32, 0.32, 0.31), (0, -0.02, 0), s["skin"], segments=10),
+        part("sphere", (0.05, 0.06, 0.03), (-0.065, 0.12, 0.135), "Eye", segments=5),
+        part("sphere", (0.05, 0.06, 0.03), (0.065, 0.12, 0.135), "Eye", segments=5),
+    ]
+    children = []
+    if name == "RED2":
+        parts += [
+            # The mask over mouth and nose, its snout filter and two side canisters, goggles and
+            # the strap round the head, which is what shows from behind.
+            part("sphere", (0.23, 0.17, 0.15), (0, 0.0, 0.095), "MaskRubber", segments=8),
+            part("cylinder", (0.1, 0.07, 0.1), (0, 0.06, 0.15), "MaskFilter", euler=(90, 0, 0)),
+            part("cylinder", (0.09, 0.1, 0.09), (-0.08, 0.05, 0.1), "MaskFilter", euler=(90, -55, 0)),
+            part("cylinder", (0.09, 0.1, 0.09), (0.08, 0.05, 0.1), "MaskFilter", euler=(90, 55, 0)),
+            part("cylinder", (0.085, 0.03, 0.085), (-0.07, 0.16, 0.135), "MaskLens", euler=(90, 0, 0)),
+            part("cylinder", (0.085, 0.03, 0.085), (0.07, 0.16, 0.135), "MaskLens", euler=(90, 0, 0)),
+            part("cylinder", (0.335, 0.045, 0.325), (0, 0.14, 0), "MaskRubber", segments=10),
+            part("sphere", (0.33, 0.17, 0.33), (0, 0.15, -0.015), s["hair"], segments=8),
+        ]
+        # A dark cloud hanging over the head.
+        children.append(obj("Smog", (0, 0.4, -0.04), [
+            part("sphere", (0.34, 0.2, 0.3), (0, 0, 0), "Smog", segments=6),
+            part("sphere", (0.24, 0.17, 0.22), (0.17, 0.05, 0.04), "Smog", segments=6),
+            part("sphere", (0.22, 0.16, 0.2), (-0.17, 0.04, -0.03), "Smog", segments=6),
+            part("sphere", (0.18, 0.14, 0.16), (0.02, 0.13, -0.08), "Smog", segments=6),
+        ]))
+    elif name == "RED1":
+        # Messy hair: the cap and a few tufts sticking out.
+        parts += [part("sphere", (0.34, 0.2, 0.34), (0, 0.14, -0.015), s["hair"], segments=8)]
+        parts += ring(5, 0.13, 0.21, (0.09, 0.07, 0.12), [s["hair"]], tilt=-35)
+    elif name in ("NORMAL", "GREEN1"):
+        parts += [
+            part("sphere", (0.34, 0.21, 0.34), (0, 0.13, -0.015), s["hair"], segments=8),
+            part("box", (0.3, 0.12, 0.06), (0, 0.08, -0.145), s["hair"]),  # the back of the hair
+        ]
+        if name == "GREEN1":
+            # A leaf sprouting from the crown, tilted back so the chase view sees it.
+            parts += [
+                part("cylinder", (0.025, 0.1, 0.025), (0, 0.31, -0.02), "Stem", euler=(-15, 0, 0)),
+                part("sphere", (0.15, 0.035, 0.3), (0.0, 0.39, -0.08), "Leaf", euler=(-30, 20, 0),
+                     segments=6),
+            ]
+    else:  # GREEN2
+        # Leafy hair round the crown and a tuft on top, a ring of flowers under it.
+        parts += [part("sphere", (0.3, 0.16, 0.3), (0, 0.16, -0.01), "LeafDeep", segments=8)]
+        parts += ring(8, 0.12, 0.2, (0.12, 0.05, 0.22), ["Leaf", "LeafDeep"], tilt=-25)
+        parts += [
+            part("sphere", (0.1, 0.05, 0.24), (0.03, 0.3, 0), "Leaf", euler=(-60, 15, 0), segments=6),
+            part("sphere", (0.1, 0.05, 0.22), (-0.03, 0.3, 0), "LeafDeep", euler=(-60, -160, 0),
+                 segments=6),
+        ]
+        parts += ring(10, 0.165, 0.15, (0.075, 0.06, 0.075), ["PetalPink", "PetalYellow", "PetalWhite"])
+    return obj("Head", (0, 0.5, 0), parts, euler=(s["head"], 0, 0), children=children)
+
+
+def arm(side, s):
+    x = -0.25 if side == "L" else 0.25
+    return obj("Arm" + side, (x, 0.4, 0), [
+        part("cylinder", (0.13, 0.24, 0.13), (0, -0.24, 0), s["shirt"]),
+        part("cylinder", (0.105, 0.25, 0.105), (0, -0.47, 0), s["skin"]),
+        part("sphere", (0.12, 0.12, 0.12), (0, -0.57, 0), s["skin"], segments=6),
+    ], euler=(s["arms"], 0, -4 if side == "L" else 4))
+
+
+def leg(side, s):
+    x = -0.1 if side == "L" else 0.1
+    return obj("Leg" + side, (x, -0.04, 0), [
+        part("cylinder", (0.15, 0.62, 0.15), (0, -0.64, 0), s["pants"]),
+        part("box", (0.15, 0.1, 0.26), (0, -0.7, 0.04), s["shoes"]),
+    ])
+
+
+def look(name):
+    s = LOOK_STYLE[name]
+    torso = obj("Torso", (0, 0.06, 0), [
+        part("box", (0.4, 0.44, 0.24), (0, 0, 0), s["shirt"]),
+        part("cylinder", (0.1, 0.08, 0.1), (0, 0.43, 0), s["skin"]),
+    ], euler=(s["torso"], 0, 0), children=[head(name, s), arm("L", s), arm("R", s)])
+    hips = obj("Hips", (0, 0.74, 0), [part("box", (0.36, 0.16, 0.22), (0, -0.08, 0), s["pants"])],
+               children=[torso, leg("L", s), leg("R", s)])
+    p = name + "/Hips"
+    rig = {
+        "hips": p, "torso": p + "/Torso", "head": p + "/Torso/Head",
+        "leftArm": p + "/Torso/ArmL", "rightArm": p + "/Torso/ArmR",
+        "leftLeg": p + "/LegL", "rightLeg": p + "/LegR",
+        "poses": [{"state": st, "pose": po} for st, po in POSES],
+        "amplitude": s["amplitude"], "speed": s["speed"], "blendTime": 0.15,
+    }
+    return {
+        "format": 1,
+        "object": {
+            "name": name,
+            # The animator first: switched on, it is back in its first state before the rig reads it.
+            "behaviours": [{"type": "Animator", "fields": ANIMATOR}, {"type": "PoseRig", "fields": rig}],
+            "children": [hips],
+        },
+    }
+
+
+def used_materials(o, out):
+    for b in o.get("behaviours", []):
+        if b["type"] == "MeshRenderer":
+            out.update(m[len(MAT_DIR):-5] for m in b["fields"]["materials"])
+    for c in o.get("children", []):
+        used_materials(c, out)
+
+
+def write(path, doc):
+    full = os.path.join(CONTENT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    mats = set()
+    for name in LOOKS:
+        doc = look(name)
+        used_materials(doc["object"], mats)
+        write(LOOKS_DIR + name + ".json", doc)
+    for m in sorted(mats):
+        write(MAT_DIR + m + ".json", material(m))
+
+
+if __name__ == "__main__":
+    main()
