@@ -176,8 +176,8 @@ def character(level):
                 ],
                 "children": [
                     {"name": "Looks", "children": looks},
-                    {"name": "GreenEffect", "active": False},
-                    {"name": "RedEffect", "active": False},
+                    {"name": "GreenEffect", "template": "templates/effects/TransformGreen.json", "active": False},
+                    {"name": "RedEffect", "template": "templates/effects/TransformRed.json", "active": False},
                 ],
             },
             {"name": "Target", "position": [0, 0, 1]},

@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""Writes the item templates (content/templates/items/), the effect templates
+(content/templates/effects/) and their materials, and puts the particle emitters into the world's
+and the finish line's effect objects (rain under the rain cloud, oil at the barrels, confetti and
+grass at the finish), replacing what an earlier run put there. Deterministic; run again after a
+change.
+
+Items are about 0.8 units and bright, readable from behind and above: a green apple with a leaf
+(Natural) and a plastic bottle with a can on an oil stain (Harmful). They keep their tag and trigger
+collider, which the game's collecting goes by.
+
+Effects are emitted in world space: a burst stays where it was set off while the character runs
+on. The pool switches its effect copies on, places them and switches them off after a while; an
+emitter's burst is emitted on its first frame, so the place set after switching on is the one used.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTENT = os.path.join(HERE, "..", "content")
+ITEMS = "templates/items/"
+ITEM_MATS = ITEMS + "materials/"
+EFFECTS = "templates/effects/"
+FX_MATS = EFFECTS + "materials/"
+
+ITEM_COLOURS = {
+    "AppleGreen": ("#7ccf2a", "#c8f57a", "#3f8a12"),
+    "AppleLeaf": ("#2fbf3f", "#8be86a", "#187a24"),
+    "AppleStem": ("#7a4a28", "#a06a40", "#4a2a14"),
+    "Halo": ("#c8f7a0", "#f0ffe0", "#8fcf60"),
+    "Bottle": ("#8fd3f0", "#e0f6ff", "#4a90b8"),
+    "BottleCap": ("#e53935", "#ff8a80", "#8e1c1a"),
+    "BottleLabel": ("#ff9800", "#ffd180", "#b35c00"),
+    "Can": ("#c0c4c8", "#f4f6f8", "#6a6e72"),
+    "OilStain": ("#1a1614", "#3a3060", "#080606"),
+}
+
+# Particle materials: the particles carry their colours; the material says how they blend.
+FX_MATERIALS = {
+    "Glow": {"shader": "Particle", "colors": {"_Color": "#ffffff"}, "floats": {"_Additive": 1}},
+    "Soft": {"shader": "Particle", "colors": {"_Color": "#ffffff"}, "floats": {"_Additive": 0}},
+    "Rain": {"shader": "Particle", "colors": {"_Color": "#d8e8ff"}, "floats": {"_Additive": 0}},
+}
+
+
+def toon(name):
+    c, h, s = ITEM_COLOURS[name]
+    return {"shader": "Toon", "colors": {"_Color": c, "_HColor": h, "_SColor": s}}
+
+
+def meshed(name, parts, position=(0, 0, 0), euler=None):
+    slots = []
+    out = []
+    for p in parts:
+        if p["mat"] not in slots:
+            slots.append(p["mat"])
+        q = {k: v for k, v in p.items() if k != "mat"}
+        q["slot"] = slots.index(p["mat"])
+        out.append(q)
+    o = {"name": name, "position": list(position)}
+    if euler:
+        o["euler"] = list(euler)
+    o["behaviours"] = [
+        {"type": "MeshRenderer", "fields": {"materials": [ITEM_MATS + m + ".json" for m in slots]}},
+        {"type": "MeshGenerator", "fields": {"parts": out}},
+    ]
+    return o
+
+
+def part(shape, size, offset, mat, euler=None, segments=None):
+    p = {"shape": shape, "size": size, "offset": offset, "mat": mat}
+    if euler:
+        p["euler"] = euler
+    if segments:
+        p["segments"] = segments
+    return p
+
+
+def item(name, tag, children):
+    return {"format": 1, "object": {
+        "name": name, "tag": tag,
+        "behaviours": [{"type": "BoxCollider",
+                        "fields": {"isTrigger": True, "size": [1, 1, 1], "center": [0, 0.5, 0]}}],
+        "children": children,
+    }}
+
+
+def natural_item():
+    return item("NaturalItem", "Natural", [
+        # A pale disc under it, so it stands out from the road seen from above.
+        meshed("Halo", [part("cylinder", [0.95, 0.02, 0.95], [0, 0.01, 0], "Halo", segments=16)]),
+        meshed("Apple", [
+            part("sphere", [0.66, 0.6, 0.66], [0, 0.12, 0], "AppleGreen", segments=12),
+            part("cylinder", [0.05, 0.16, 0.05], [0, 0.66, 0], "AppleStem", euler=[0, 0, 12]),
+            part("sphere", [0.2, 0.045, 0.38], [0.03, 0.72, 0.02], "AppleLeaf", euler=[-20, 55, 0],
+                 segments=8),
+        ]),
+    ])
+
+
+def harmful_item():
+    return item("HarmfulItem", "Harmful", [
+        meshed("OilStain", [part("cylinder", [1.0, 0.015, 0.8], [0, 0.005, 0], "OilStain", segments=12)]),
+        meshed("Bottle", [
+            part("cylinder", [0.34, 0.56, 0.34], [0, 0, 0], "Bottle", segments=10),
+            part("cylinder", [0.355, 0.2, 0.355], [0, 0.18, 0], "BottleLabel", segments=10),
+            part("cone", [0.34, 0.2, 0.34], [0, 0.56, 0], "Bottle", segments=10),
+            part("cylinder", [0.13, 0.08, 0.13], [0, 0.72, 0], "Bottle", segments=8),
+            part("cylinder", [0.16, 0.09, 0.16], [0, 0.79, 0], "BottleCap", segments=8),
+        ], position=(-0.08, 0.02, 0), euler=[0, 0, -8]),
+        # A crushed can lying at its foot.
+        meshed("Can", [
+            part("cylinder", [0.2, 0.3, 0.17], [0, 0, 0], "Can", segments=8),
+            part("cylinder", [0.205, 0.1, 0.175], [0, 0.1, 0], "BottleCap", segments=8),
+        ], position=(0.45, 0.09, 0.15), euler=[0, 30, 90]),
+    ])
+
+
+def emitter(name, position=(0, 0, 0), euler=None, **fields):
+    fields.setdefault("material", FX_MATS + "Soft.json")
+    o = {"name": name, "position": list(position),
+         "behaviours": [{"type": "ParticleEmitter", "fields": fields}]}
+    if euler:
+        o["euler"] = list(euler)
+    return o
+
+
+def effect(name, emitters):
+    return {"format": 1, "object": {"name": name, "children": emitters}}
+
+
+GREENS = ["#7dff6a", "#c6ff7a", "#3ee07a", "#fffbd0"]
+LEAVES = ["#3fa63a", "#62c93c", "#8fdc5a", "#2f8a30"]
+
+EFFECT_TEMPLATES = {
+    # Collecting a natural item: a burst of green sparkles where it was.
+    "CollectGreen": [
+        emitter("Sparkles", (0, 0.5, 0), maxParticles=28, duration=0, burst=28, shape="sphere",
+                radius=0.3, speedMin=2, speedMax=4.5, lifetimeMin=0.45, lifetimeMax=0.85,
+                sizeMin=0.12, sizeMax=0.22, endSize=0.2, gravity=0.25, drag=2.5, colors=GREENS,
+                endColor="#7dff6a00", material=FX_MATS + "Glow.json", seed=3),
+    ],
+    # A harmful one: a puff of dark red smoke and a few red sparks.
+    "CollectRed": [
+        emitter("Smoke", (0, 0.4, 0), maxParticles=14, duration=0, burst=14, shape="sphere",
+                radius=0.25, speedMin=0.6, speedMax=1.6, lifetimeMin=0.8, lifetimeMax=1.3,
+                sizeMin=0.3, sizeMax=0.45, endSize=2.4, gravity=-0.06, drag=1.5,
+                colors=["#7a1c1c", "#5a2a22", "#4a4040"], endColor="#3a363300", seed=4),
+        emitter("Sparks", (0, 0.5, 0), maxParticles=10, duration=0, burst=10, shape="point",
+                speedMin=2.5, speedMax=4, lifetimeMin=0.3, lifetimeMax=0.5, sizeMin=0.08, sizeMax=0.12,
+                endSize=0.3, gravity=0.5, drag=2, colors=["#ff3d2e", "#ff8a3d"],
+                endColor="#ff3d2e00", material=FX_MATS + "Glow.json", seed=5),
+    ],
+    # A tree getting better: fresh leaves bursting from its crown and drifting down.
+    "TreeHeal": [
+        emitter("Leaves", maxParticles=24, duration=0.8, burst=14, rate=12, shape="sphere",
+                radius=1.0, speedMin=0.5, speedMax=1.6, lifetimeMin=1.2, lifetimeMax=1.9,
+                sizeMin=0.16, sizeMax=0.26, endSize=0.6, gravity=0.12, drag=0.8, colors=LEAVES,
+                endColor="#8fdc5a00", seed=6),
+        emitter("Glints", maxParticles=10, duration=0, burst=10, shape="sphere", radius=0.9,
+                speedMin=0.3, speedMax=0.8, lifetimeMin=0.6, lifetimeMax=1.0, sizeMin=0.1,
+                sizeMax=0.16, endSize=0.2, gravity=-0.05, drag=1, colors=GREENS,
+                endColor="#c6ff7a00", material=FX_MATS + "Glow.json", seed=7),
+    ],
+    # A tree getting worse: grey dust drifting off and dry leaves falling.
+    "TreeWither": [
+        emitter("Dust", maxParticles=14, duration=0, burst=14, shape="sphere", radius=0.8,
+                speedMin=0.2, speedMax=0.8, lifetimeMin=1.6, lifetimeMax=2.6, sizeMin=0.25,
+                sizeMax=0.4, endSize=2.0, gravity=0.03, drag=1,
+                colors=["#7a7060", "#8a7a5a", "#5a5248"], endColor="#6a645a00", seed=8),
+        emitter("DryLeaves", maxParticles=8, duration=0, burst=8, shape="sphere", radius=0.7,
+                speedMin=0.2, speedMax=0.6, lifetimeMin=1.8, lifetimeMax=2.6, sizeMin=0.12,
+                sizeMax=0.18, endSize=0.8, gravity=0.2, drag=1.5,
+                colors=["#8a6a3a", "#6a5030", "#a08850"], endColor="#6a503000", seed=9),
+    ],
+    # Running into a block: a flash of stars and a dust puff where the character was hit.
+    "BlockHit": [
+        emitter("Stars", maxParticles=18, duration=0, burst=18, shape="point", speedMin=3,
+                speedMax=6, lifetimeMin=0.3, lifetimeMax=0.5, sizeMin=0.15, sizeMax=0.25,
+                endSize=0.3, drag=3, colors=["#fff4a0", "#ffffff", "#ffd23f"],
+                endColor="#ffd23f00", material=FX_MATS + "Glow.json", seed=10),
+        emitter("Dust", (0, -0.6, 0), maxParticles=10, duration=0, burst=10, shape="sphere",
+                radius=0.4, speedMin=1, speedMax=2, lifetimeMin=0.6, lifetimeMax=1.0, sizeMin=0.35,
+                sizeMax=0.5, endSize=2.0, drag=2.5, colors=["#c8b89a", "#a89a80"],
+                endColor="#c8b89a00", seed=11),
+    ],
+    # The character turning greener or redder: a ring of sparkles or of smoke round it.
+    "TransformGreen": [
+        emitter("Sparkles", (0, 0.8, 0), maxParticles=36, duration=0.3, burst=20, rate=50,
+                shape="sphere", radius=0.6, speedMin=1.2, speedMax=2.6, lifetimeMin=0.5,
+                lifetimeMax=0.8, sizeMin=0.12, sizeMax=0.2, endSize=0.2, gravity=-0.1, drag=2,
+                colors=GREENS, endColor="#7dff6a00", material=FX_MATS + "Glow.json", seed=12),
+    ],
+    "TransformRed": [
+        emitter("Smoke", (0, 0.8, 0), maxParticles=20, duration=0, burst=20, shape="sphere",
+                radius=0.5, speedMin=0.8, speedMax=1.8, lifetimeMin=0.6, lifetimeMax=1.0,
+                sizeMin=0.3, sizeMax=0.45, endSize=2.0, gravity=-0.05, drag=2,
+                colors=["#5a4a40", "#6a2a22", "#3a3430"], endColor="#3a343000", seed=13),
+    ],
+}
+
+CONFETTI = ["#ffd23f", "#ff6fa8", "#4fc3f7", "#7ed957", "#ffffff", "#ff9f43", "#b388ff"]
+
+
+def confetti(seed, colours, count, spread):
+    return emitter("Burst", maxParticles=count + 60, duration=2, burst=count, rate=30,
+                   shape="cone", radius=0.5, coneAngle=spread, speedMin=5, speedMax=9,
+                   lifetimeMin=2.2, lifetimeMax=3.2, sizeMin=0.1, sizeMax=0.16, endSize=0.8,
+                   gravity=0.3, drag=0.9, colors=colours, endColor="#ffffff00", seed=seed)
+
+
+# Emitters put into effect objects of other templates: (template, object path inside it ("" for the
+# root), whether the object's own mesh goes, emitters). The emitter children are replaced on every
+# run; confetti loses the frozen bits it had before there were particles.
+PLACED = [
+    # Confetti where the finale stands the character; the red finale's is a sad, sooty one.
+    ("templates/hazards/FinishLine.json", "GreenConfetti", True, [confetti(21, CONFETTI, 90, 35)]),
+    ("templates/hazards/FinishLine.json", "NormalConfetti", True, [confetti(22, CONFETTI, 60, 30)]),
+    ("templates/hazards/FinishLine.json", "RedConfetti", True,
+     [confetti(23, ["#5a5048", "#7a3a30", "#3a3430", "#8a8070"], 50, 25)]),
+    # Grass blades springing up over the green finale's lawn.
+    ("templates/hazards/FinishLine.json", "GrassEffect", False, [
+        emitter("Blades", maxParticles=70, duration=1.5, burst=30, rate=25, shape="box",
+                boxSize=[5, 0.05, 5], speedMin=1.2, speedMax=2.6, lifetimeMin=0.9, lifetimeMax=1.5,
+                sizeMin=0.08, sizeMax=0.12, endSize=0.6, gravity=0.35, drag=0.5, stretch=True,
+                colors=["#5fbf3a", "#9be36b", "#3a7f22"], endColor="#5fbf3a00", seed=24),
+    ]),
+    # Oil at a barrel: slow bubbles on the puddle and drips off the barrel's rim.
+    ("templates/world/BarrelProp.json", "OilEffect", False, [
+        emitter("Bubbles", maxParticles=8, loop=True, rate=4, shape="box", boxSize=[1.2, 0.02, 0.8],
+                speedMin=0.15, speedMax=0.4, lifetimeMin=0.9, lifetimeMax=1.4, sizeMin=0.06,
+                sizeMax=0.12, endSize=1.5, gravity=0.02, colors=["#14110f", "#2a2238", "#3a3060"],
+                endColor="#14110f00", seed=25),
+        emitter("Drips", (-0.25, 0.95, -0.12), euler=[180, 0, 0], maxParticles=6, loop=True, rate=3,
+                shape="cone", radius=0.15, coneAngle=5, speedMin=0, speedMax=0.2, lifetimeMin=0.4,
+                lifetimeMax=0.45, sizeMin=0.06, sizeMax=0.08, endSize=0.8, gravity=0.5,
+                stretch=True, colors=["#14110f", "#2a2238"], endColor="#14110fcc", seed=26),
+    ]),
+    # Rain streaks under the cloud. The cloud rides with the character, and the drops fall straight
+    # in the world, so they are let go over a stretch reaching ahead of it: the character runs
+    # through the rain rather than leaving it behind.
+    ("templates/world/RainCloud.json", "", False, [
+        emitter("Rain", (0, -0.3, 3.5), euler=[180, 0, 0], maxParticles=96, loop=True, rate=160,
+                shape="box", boxSize=[4.5, 0.3, 10], speedMin=11, speedMax=13, lifetimeMin=0.42,
+                lifetimeMax=0.5, sizeMin=0.035, sizeMax=0.05, endSize=1, stretch=True,
+                colors=["#a8c8ffb3", "#c8dcffb3"], endColor="#a8c8ff80",
+                material=FX_MATS + "Rain.json", seed=27),
+    ]),
+]
+
+
+# Objects of other templates that the emitters replace: the rain cloud's drops modelled as boxes.
+REMOVED = [("templates/world/RainCloud.json", "", "Drops")]
+
+
+def find(o, path):
+    for name in filter(None, path.split("/")):
+        o = next(c for c in o.get("children", []) if c["name"] == name)
+    return o
+
+
+def edit(template, change):
+    full = os.path.join(CONTENT, template)
+    with open(full) as f:
+        doc = json.load(f)
+    change(doc["object"])
+    with open(full, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def write(path, doc):
+    full = os.path.join(CONTENT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    write(ITEMS + "NaturalItem.json", natural_item())
+    write(ITEMS + "HarmfulItem.json", harmful_item())
+    for name in ITEM_COLOURS:
+        write(ITEM_MATS + name + ".json", toon(name))
+    for name, doc in FX_MATERIALS.items():
+        write(FX_MATS + name + ".json", doc)
+    for name, emitters in EFFECT_TEMPLATES.items():
+        write(EFFECTS + name + ".json", effect(name, emitters))
+    for template, path, no_mesh, emitters in PLACED:
+        def change(root, path=path, no_mesh=no_mesh, emitters=emitters):
+            o = find(root, path)
+            if no_mesh:
+                o["behaviours"] = [b for b in o.get("behaviours", [])
+                                   if b["type"] not in ("MeshRenderer", "MeshGenerator")]
+                if not o["behaviours"]:
+                    del o["behaviours"]
+            names = {e["name"] for e in emitters}
+            o["children"] = [c for c in o.get("children", []) if c["name"] not in names] + emitters
+        edit(template, change)
+    for template, path, name in REMOVED:
+        def drop(root, path=path, name=name):
+            o = find(root, path)
+            o["children"] = [c for c in o.get("children", []) if c["name"] != name]
+        edit(template, drop)
+
+
+if __name__ == "__main__":
+    main()
