@@ -181,10 +181,14 @@ def character(level):
                 ],
             },
             {"name": "Target", "position": [0, 0, 1]},
-            # The chase view; the finales take it off the character, keeping where it is.
+            # The chase view; the finales take it off the character, keeping where it is. In
+            # portrait (36 degrees across) the road's 6 units just fill the width at the
+            # character's feet, which stand about 73% down the screen, the head at 60%; the road
+            # ahead and its items fill the middle, and the horizon sits 15% from the top, under
+            # the bar.
             {
                 "name": "MainCamera",
-                "position": [0, 5.5, -7.5],
+                "position": [0, 6, -8],
                 "euler": [22, 0, 0],
                 "behaviours": [{"type": "Camera", "fields": {"main": True, "fieldOfView": 60}}],
             },
