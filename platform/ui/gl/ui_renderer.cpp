@@ -12,7 +12,7 @@ namespace host::gl {
 
 namespace {
 
-// The atlas holds distances, not coverage: baked once at 48 px with an 8 px spread, the edge
+// The atlas holds distances, not coverage: baked once at a 48 px em with an 8 px spread, the edge
 // stays sharp from small labels up to titles well past 72 px, where a coverage atlas would blur
 // when scaled up and alias when scaled down.
 constexpr float kBakePx = 48;
@@ -75,6 +75,24 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
   }
   i += 1 + extra;
   return cp;
+}
+
+// The font reader trusts the file's table offsets; a single font whose tables all lie inside
+// the file is safe to hand to it.
+bool TableDirectoryFits(const std::vector<unsigned char>& f) {
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(f[at] << 8 | f[at + 1]); };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  if (f.size() < 12) return false;
+  const uint32_t tag = u32(0);
+  if (tag != 0x00010000 && tag != 0x74727565 /* true */ && tag != 0x4F54544F /* OTTO */)
+    return false;
+  const size_t tables = u16(4);
+  if (tables == 0 || f.size() < 12 + 16 * tables) return false;
+  for (size_t i = 0; i < tables; ++i) {
+    const uint64_t offset = u32(12 + 16 * i + 8), length = u32(12 + 16 * i + 12);
+    if (offset + length > f.size()) return false;
+  }
+  return true;
 }
 
 uint8_t ToByte(float f) {
@@ -144,12 +162,13 @@ bool UiRenderer::LoadFont(const std::filesystem::path& file, std::string& error)
   }
   fontInfo_.assign(sizeof(stbtt_fontinfo), 0);
   auto* font = reinterpret_cast<stbtt_fontinfo*>(fontInfo_.data());
-  const int offset = stbtt_GetFontOffsetForIndex(fontData_.data(), 0);
-  if (fontData_.size() < 12 || offset < 0 || !stbtt_InitFont(font, fontData_.data(), offset)) {
-    error = file.string() + ": not a TrueType font";
+  if (!TableDirectoryFits(fontData_) ||
+      !stbtt_InitFont(font, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0))) {
+    error = file.string() + ": not a TrueType font, or a truncated one";
     return false;
   }
-  const float scale = stbtt_ScaleForPixelHeight(font, kBakePx);
+  // A font size is the em in pixels, as type is sized elsewhere.
+  const float scale = stbtt_ScaleForMappingEmToPixels(font, kBakePx);
   int ascent = 0, descent = 0, lineGap = 0;
   stbtt_GetFontVMetrics(font, &ascent, &descent, &lineGap);
   ascent_ = ascent * scale;
@@ -315,6 +334,11 @@ float UiRenderer::MeasureText(std::string_view text, float fontSize) const {
 
 void UiRenderer::AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
                          float v1, ColorRGBA c) {
+  const Affine& m = affine_;
+  x0 = m.ox + m.sx * x0;
+  x1 = m.ox + m.sx * x1;
+  y0 = m.oy + m.sy * y0;
+  y1 = m.oy + m.sy * y1;
   const uint8_t r = ToByte(c.r), g = ToByte(c.g), b = ToByte(c.b), a = ToByte(c.a);
   const Vertex tl{x0, y0, u0, v0, r, g, b, a}, tr{x1, y0, u1, v0, r, g, b, a},
       bl{x0, y1, u0, v1, r, g, b, a}, br{x1, y1, u1, v1, r, g, b, a};
@@ -411,12 +435,30 @@ ColorRGBA Scaled(ColorRGBA c, float k) {
 
 }  // namespace
 
+UiRenderer::Affine UiRenderer::ScaleOf(const SceneObject& object, float width, float height) {
+  Affine m;
+  for (const SceneObject* o = &object; o; o = o->Parent()) {
+    const Vec3 s = o->GetNode().LocalScale();
+    if (s.x == 1 && s.y == 1) continue;
+    const Rect r = LayoutRect(*o, width, height);
+    const float cx = r.x + r.width * 0.5f, cy = r.y + r.height * 0.5f;
+    // p -> c + s (p - c), applied after what the inner objects did.
+    m = {cx + s.x * (m.ox - cx), cy + s.y * (m.oy - cy), s.x * m.sx, s.y * m.sy};
+  }
+  return m;
+}
+
 void UiRenderer::DrawWidgets(Scene& scene, float width, float height) {
   scene.ForEachObject([&](SceneObject& o) {
     if (!o.ActiveInScene() || o.PendingDestroy()) return true;
+    bool placed = false;
     for (const auto& b : o.Behaviours()) {
       Behaviour* behaviour = b.get();
-      if (!behaviour->Enabled()) continue;
+      if (!behaviour->Enabled() || !dynamic_cast<Widget*>(behaviour)) continue;
+      if (!placed) {
+        affine_ = ScaleOf(o, width, height);
+        placed = true;
+      }
       if (auto* image = dynamic_cast<Image*>(behaviour)) {
         const Rect r = image->ScreenRect(width, height);
         float fill = image->fillAmount;

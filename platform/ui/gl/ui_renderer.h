@@ -59,6 +59,11 @@ class UiRenderer {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad around the pen at the bake size, y down
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   };
+  // Where a widget's laid-out pixels are drawn: its node's scale and its parents' act about
+  // the centres of their rectangles (the play hint's pulse), as the ray test does not see.
+  struct Affine {
+    float ox = 0, oy = 0, sx = 1, sy = 1;
+  };
   struct Line {
     size_t begin, end;
     float width;
@@ -70,6 +75,7 @@ class UiRenderer {
   float Kern(int a, int b) const { return kern_[static_cast<size_t>(a) * glyphs_.size() + b]; }
   float MeasureRange(std::string_view text, size_t begin, size_t end, float scale) const;
   void DrawWidgets(Scene& scene, float width, float height);
+  static Affine ScaleOf(const SceneObject& object, float width, float height);
   void AddRect(float x0, float y0, float x1, float y1, ColorRGBA c);
   void AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                ColorRGBA c);
@@ -87,6 +93,7 @@ class UiRenderer {
   unsigned program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
   int screenLoc_ = -1;
   size_t vboCapacity_ = 0;  // vertices
+  Affine affine_;
   std::vector<Vertex> vertices_;
   std::vector<Line> lines_;
   int drawCalls_ = 0;
