@@ -1,0 +1,824 @@
+#include "platform/render/gl/scene_renderer.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/math/mat4.h"
+#include "platform/math/mathf.h"
+#include "platform/render/camera.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shader.h"
+#include "platform/render/skinned_mesh_renderer.h"
+
+#if RUNNER_HAS_PARTICLES
+#include "platform/particles/particle_emitter.h"
+#endif
+
+namespace host::gl {
+
+namespace {
+
+// Interleaved vertex: position, normal, uv, colour.
+constexpr int kVertexFloats = 3 + 3 + 2 + 4;
+constexpr GLsizei kVertexStride = kVertexFloats * sizeof(float);
+// Per particle: position and size, colour, velocity and rotation.
+constexpr int kParticleFloats = 12;
+// Seconds of travel a stretched particle's streak covers.
+constexpr float kStretchTime = 0.06f;
+
+enum ProgramKind { kToon, kToonRoad, kWater, kUnlit, kSky, kParticle, kProgramCount };
+
+struct ProgramFiles {
+  const char* shader;  // the material shader name it draws
+  const char* vert;
+  const char* frag;
+};
+constexpr ProgramFiles kPrograms[kProgramCount] = {
+    {"Toon", "mesh.vert", "toon.frag"},      {"ToonRoad", "mesh.vert", "toon_road.frag"},
+    {"Water", "mesh.vert", "water.frag"},    {"Unlit", "mesh.vert", "unlit.frag"},
+    {"GradientSky", "sky.vert", "sky.frag"}, {"Particle", "particle.vert", "particle.frag"}};
+
+// The per-frame block every shader reads (std140).
+struct FrameBlock {
+  float viewProj[16];
+  float cameraPos[4];
+  float lightDir[4];
+  float fogColor[4];
+  float fogParams[4];
+  float ambient[4];
+  float cameraRight[4];
+  float cameraUp[4];
+  float cameraForward[4];
+};
+
+struct MaterialUniform {
+  int32_t id;  // property id
+  GLint location;
+  bool color;
+};
+
+struct Program {
+  GLuint id = 0;
+  std::vector<MaterialUniform> props;
+  GLint stretch = -1;
+  GLint stretchTime = -1;
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  uint64_t version = 0;
+  size_t vertices = 0, indices = 0;
+  uint64_t lastUsed = 0;
+};
+
+struct DeformedMesh {
+  GpuMesh gpu;
+  const Mesh* mesh = nullptr;
+  std::vector<float> weights;
+};
+
+bool ReadText(const std::filesystem::path& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+// A shader file with its `#include "name"` lines replaced by those files of the same folder.
+bool LoadSource(const std::filesystem::path& dir, const std::string& name, std::string& out,
+                std::string& error) {
+  std::string text;
+  const std::filesystem::path file = dir / name;
+  if (!ReadText(file, text)) {
+    error = file.string() + ": the shader file cannot be read";
+    return false;
+  }
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  out.clear();
+  while (std::getline(lines, line)) {
+    ++number;
+    const size_t at = line.find("#include");
+    if (at != std::string::npos && line.find_first_not_of(" \t") == at) {
+      const size_t open = line.find('"', at);
+      const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+      if (close == std::string::npos) {
+        error = file.string() + ":" + std::to_string(number) + ": an include needs a quoted name";
+        return false;
+      }
+      const std::filesystem::path included = dir / line.substr(open + 1, close - open - 1);
+      std::string body;
+      if (!ReadText(included, body)) {
+        error = included.string() + ": the shader file (included by " + file.string() +
+                ") cannot be read";
+        return false;
+      }
+      out += body;
+      out += "\n#line " + std::to_string(number + 1) + "\n";
+      continue;
+    }
+    out += line;
+    out += '\n';
+  }
+  return true;
+}
+
+GLuint Compile(GLenum kind, const std::string& source, const std::filesystem::path& file,
+               std::string& error) {
+  const GLuint s = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(s, length, nullptr, log.data());
+    error = file.string() + ": the shader does not compile:\n" + log.c_str();
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool Build(const std::filesystem::path& dir, const ProgramFiles& files, Program& out,
+           std::string& error) {
+  std::string vs, fs;
+  if (!LoadSource(dir, files.vert, vs, error) || !LoadSource(dir, files.frag, fs, error))
+    return false;
+  const GLuint v = Compile(GL_VERTEX_SHADER, vs, dir / files.vert, error);
+  if (!v) return false;
+  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, dir / files.frag, error);
+  if (!f) {
+    glDeleteShader(v);
+    return false;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(p, length, nullptr, log.data());
+    error = (dir / files.vert).string() + " with " + (dir / files.frag).string() +
+            ": the shaders do not link:\n" + log.c_str();
+    glDeleteProgram(p);
+    return false;
+  }
+  out.id = p;
+  const GLuint block = glGetUniformBlockIndex(p, "Frame");
+  if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
+  // Every uniform named like a material property ("_Color") is fed from the material.
+  GLint count = 0;
+  glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char name[128];
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(p, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+    if (name[0] != '_') continue;
+    if (type != GL_FLOAT_VEC4 && type != GL_FLOAT) continue;
+    out.props.push_back({PropertyToId(name), glGetUniformLocation(p, name), type == GL_FLOAT_VEC4});
+  }
+  out.stretch = glGetUniformLocation(p, "uStretch");
+  out.stretchTime = glGetUniformLocation(p, "uStretchTime");
+  return true;
+}
+
+void SetVec4(float* out, float x, float y, float z, float w) {
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+  out[3] = w;
+}
+
+void SetupMeshAttributes() {
+  const auto offset = [](int floats) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(floats * sizeof(float)));
+  };
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, offset(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kVertexStride, offset(3));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride, offset(6));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, kVertexStride, offset(8));
+  for (GLuint i = 0; i < 4; ++i) {
+    glEnableVertexAttribArray(4 + i);
+    glVertexAttribDivisor(4 + i, 1);
+  }
+}
+
+void Interleave(const Mesh& m, const std::vector<Vec3>* positions, const std::vector<Vec3>* normals,
+                std::vector<float>& out) {
+  const size_t n = m.VertexCount();
+  out.resize(n * kVertexFloats);
+  const auto& pos = positions ? *positions : m.Positions();
+  const auto& nor = normals ? *normals : m.Normals();
+  for (size_t i = 0; i < n; ++i) {
+    float* v = &out[i * kVertexFloats];
+    const Vec3 p = pos[i];
+    const Vec3 nn = i < nor.size() ? nor[i] : Vec3::Up();
+    const TexCoord uv = i < m.Uvs().size() ? m.Uvs()[i] : TexCoord{};
+    const ColorRGBA c = i < m.Colors().size() ? m.Colors()[i] : ColorRGBA::White();
+    const float values[kVertexFloats] = {p.x,  p.y,  p.z, nn.x, nn.y, nn.z,
+                                         uv.u, uv.v, c.r, c.g,  c.b,  c.a};
+    std::memcpy(v, values, sizeof values);
+  }
+}
+
+void DeleteGpu(GpuMesh& g) {
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ibo);
+  g = {};
+}
+
+}  // namespace
+
+struct SceneRenderer::Impl {
+  Program programs[kProgramCount];
+  bool ready = false;
+  GLuint frameUbo = 0;
+  GLuint instanceVbo = 0;
+  size_t instanceCapacity = 0;  // bytes
+  GLuint particleVao = 0, particleVbo = 0;
+  size_t particleCapacity = 0;  // bytes
+  GLuint skyVao = 0;
+
+  DrawList list;
+  std::vector<ParticleSource> sources;
+#if RUNNER_HAS_PARTICLES
+  std::vector<ParticleEmitter*> emitters;
+#endif
+  std::vector<int> programOfShader;  // by DrawList shader id; -1 not looked at yet
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Renderer*, DeformedMesh> deformed;
+  std::vector<float> staging;
+  std::vector<Vec3> deformedPositions, deformedNormals;
+  std::vector<float> instances;
+  std::vector<float> particleData;
+  uint64_t frame = 0;
+
+  // Bound state, so consecutive items with the same state bind nothing.
+  const Program* boundProgram = nullptr;
+  const Material* boundMaterial = nullptr;
+  bool materialBound = false;
+  GLuint boundVao = 0;
+
+  Impl() {
+    sources.reserve(256);
+#if RUNNER_HAS_PARTICLES
+    emitters.reserve(256);
+#endif
+    programOfShader.reserve(32);
+    meshes.reserve(512);
+    deformed.reserve(128);
+    instances.reserve(1024 * 16);
+    particleData.reserve(4096 * kParticleFloats);
+  }
+
+  void UseProgram(const Program& p) {
+    if (boundProgram == &p) return;
+    glUseProgram(p.id);
+    boundProgram = &p;
+    materialBound = false;
+  }
+  void UseMaterial(const Material* m, const ShaderGlobals& globals) {
+    if (materialBound && boundMaterial == m) return;
+    for (const MaterialUniform& u : boundProgram->props) {
+      if (u.color) {
+        const ColorRGBA c = m && m->HasColor(u.id) ? m->GetColor(u.id) : ColorRGBA::White();
+        glUniform4f(u.location, c.r, c.g, c.b, c.a);
+      } else {
+        // A float the material lacks comes from the globals (0 when neither has it).
+        const float f = m && m->HasFloat(u.id) ? m->GetFloat(u.id) : globals.GetFloat(u.id);
+        glUniform1f(u.location, f);
+      }
+    }
+    boundMaterial = m;
+    materialBound = true;
+  }
+  void UseVao(GLuint vao) {
+    if (boundVao == vao) return;
+    glBindVertexArray(vao);
+    boundVao = vao;
+  }
+
+  GpuMesh& Upload(const Mesh& m) {
+    GpuMesh& g = meshes[&m];
+    g.lastUsed = frame;
+    if (g.vao && g.version == m.Version() && g.vertices == m.VertexCount() &&
+        g.indices == m.Indices().size())
+      return g;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+      UseVao(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      SetupMeshAttributes();
+    }
+    UseVao(g.vao);
+    Interleave(m, nullptr, nullptr, staging);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)),
+                 staging.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m.Indices().size() * sizeof(uint32_t)), m.Indices().data(),
+                 GL_STATIC_DRAW);
+    g.version = m.Version();
+    g.vertices = m.VertexCount();
+    g.indices = m.Indices().size();
+    return g;
+  }
+
+  // A deformed renderer's own vertices, streamed again only when its weights or mesh changed.
+  GpuMesh& UploadDeformed(const Renderer& r, const Mesh& m) {
+    DeformedMesh& d = deformed[&r];
+    d.gpu.lastUsed = frame;
+    const auto& weights = static_cast<const SkinnedMeshRenderer&>(r).BlendShapeWeights();
+    const bool fresh = !d.gpu.vao;
+    if (fresh) {
+      glGenVertexArrays(1, &d.gpu.vao);
+      glGenBuffers(1, &d.gpu.vbo);
+      glGenBuffers(1, &d.gpu.ibo);
+      UseVao(d.gpu.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, d.gpu.vbo);
+      SetupMeshAttributes();
+      d.weights.reserve(SkinnedMeshRenderer::kMaxBlendShapes);
+    }
+    const bool meshMoved = d.mesh != &m || d.gpu.version != m.Version() ||
+                           d.gpu.vertices != m.VertexCount() || d.gpu.indices != m.Indices().size();
+    if (!fresh && !meshMoved && d.weights == weights) return d.gpu;
+    UseVao(d.gpu.vao);
+    m.Deform(weights, deformedPositions);
+    deformedNormals.assign(m.Normals().begin(), m.Normals().end());
+    for (size_t s = 0; s < m.BlendShapes().size() && s < weights.size(); ++s) {
+      const float w = weights[s] / 100.0f;
+      const auto& dn = m.BlendShapes()[s].deltaNormals;
+      if (w == 0) continue;
+      for (size_t i = 0; i < deformedNormals.size() && i < dn.size(); ++i)
+        deformedNormals[i] += dn[i] * w;
+    }
+    Interleave(m, &deformedPositions, &deformedNormals, staging);
+    glBindBuffer(GL_ARRAY_BUFFER, d.gpu.vbo);
+    const auto bytes = static_cast<GLsizeiptr>(staging.size() * sizeof(float));
+    if (meshMoved || fresh) {
+      glBufferData(GL_ARRAY_BUFFER, bytes, staging.data(), GL_DYNAMIC_DRAW);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.gpu.ibo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(m.Indices().size() * sizeof(uint32_t)),
+                   m.Indices().data(), GL_STATIC_DRAW);
+    } else {
+      glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staging.data());
+    }
+    d.mesh = &m;
+    d.weights = weights;
+    d.gpu.version = m.Version();
+    d.gpu.vertices = m.VertexCount();
+    d.gpu.indices = m.Indices().size();
+    return d.gpu;
+  }
+
+  void Forget() {
+    for (auto& [mesh, g] : meshes)
+      DeleteGpu(g);
+    meshes.clear();
+    for (auto& [renderer, d] : deformed)
+      DeleteGpu(d.gpu);
+    deformed.clear();
+    boundVao = 0;
+    glBindVertexArray(0);
+  }
+
+  // Meshes not drawn for a while are gone or off screen for good: their buffers go.
+  void Evict(uint64_t keep) {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (frame - it->second.lastUsed > keep) {
+        if (boundVao == it->second.vao) boundVao = 0;
+        DeleteGpu(it->second);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = deformed.begin(); it != deformed.end();) {
+      if (frame - it->second.gpu.lastUsed > keep) {
+        if (boundVao == it->second.gpu.vao) boundVao = 0;
+        DeleteGpu(it->second.gpu);
+        it = deformed.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void Upload(GLenum target, GLuint buffer, size_t& capacity, const std::vector<float>& data) {
+    const size_t bytes = data.size() * sizeof(float);
+    glBindBuffer(target, buffer);
+    if (bytes > capacity) {
+      capacity = std::max(bytes, capacity * 2);
+      glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    } else {
+      // Orphaning: the driver hands a fresh store instead of waiting for last frame's draws.
+      glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data.data());
+  }
+};
+
+OffscreenTarget::~OffscreenTarget() {
+  Destroy();
+}
+
+void OffscreenTarget::Destroy() {
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+  GLuint rbs[] = {colour_, depth_, resolveColour_};
+  for (GLuint rb : rbs)
+    if (rb) glDeleteRenderbuffers(1, &rb);
+  fbo_ = colour_ = depth_ = resolveFbo_ = resolveColour_ = 0;
+  width_ = height_ = samples_ = 0;
+}
+
+bool OffscreenTarget::Create(int width, int height, std::string& error, int samples) {
+  Destroy();
+  if (width <= 0 || height <= 0) {
+    error = "an offscreen target needs a size above 0, found " + std::to_string(width) + "x" +
+            std::to_string(height);
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  samples_ = samples > 1 ? samples : 0;
+  glGenFramebuffers(1, &fbo_);
+  glGenRenderbuffers(1, &colour_);
+  glGenRenderbuffers(1, &depth_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+  if (samples_)
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
+  else
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  if (samples_)
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width,
+                                     height);
+  else
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the offscreen framebuffer is incomplete";
+    Destroy();
+    return false;
+  }
+  if (samples_) {
+    glGenFramebuffers(1, &resolveFbo_);
+    glGenRenderbuffers(1, &resolveColour_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              resolveColour_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      error = "the offscreen resolve framebuffer is incomplete";
+      Destroy();
+      return false;
+    }
+  }
+  Bind();
+  return true;
+}
+
+void OffscreenTarget::Bind() {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width_, height_);
+}
+
+void OffscreenTarget::Resolve() {
+  if (!samples_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    return;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+}
+
+void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
+  const size_t row = static_cast<size_t>(width) * 4;
+  rgba.resize(row * static_cast<size_t>(height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // OpenGL reads bottom-up; screens count from the top.
+  std::vector<uint8_t> swap(row);
+  for (int y = 0; y < height / 2; ++y) {
+    uint8_t* a = &rgba[static_cast<size_t>(y) * row];
+    uint8_t* b = &rgba[static_cast<size_t>(height - 1 - y) * row];
+    std::memcpy(swap.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, swap.data(), row);
+  }
+}
+
+SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
+
+SceneRenderer::~SceneRenderer() {
+  if (!impl_->ready) return;
+  impl_->Forget();
+  for (Program& p : impl_->programs)
+    if (p.id) glDeleteProgram(p.id);
+  glDeleteBuffers(1, &impl_->frameUbo);
+  glDeleteBuffers(1, &impl_->instanceVbo);
+  glDeleteBuffers(1, &impl_->particleVbo);
+  glDeleteVertexArrays(1, &impl_->particleVao);
+  glDeleteVertexArrays(1, &impl_->skyVao);
+}
+
+bool SceneRenderer::Init(const std::filesystem::path& contentDir, std::string& error) {
+  Impl& d = *impl_;
+  const std::filesystem::path dir = contentDir / "shaders";
+  for (int i = 0; i < kProgramCount; ++i) {
+    if (d.programs[i].id) glDeleteProgram(d.programs[i].id);
+    d.programs[i] = {};
+    if (!Build(dir, kPrograms[i], d.programs[i], error)) return false;
+  }
+  if (!d.ready) {
+    glGenBuffers(1, &d.frameUbo);
+    glBindBuffer(GL_UNIFORM_BUFFER, d.frameUbo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+    glGenBuffers(1, &d.instanceVbo);
+    glGenVertexArrays(1, &d.skyVao);
+    glGenVertexArrays(1, &d.particleVao);
+    glGenBuffers(1, &d.particleVbo);
+    glBindVertexArray(d.particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.particleVbo);
+    constexpr GLsizei stride = kParticleFloats * sizeof(float);
+    for (GLuint i = 0; i < 3; ++i) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(uintptr_t{i} * 4 * sizeof(float)));
+      glVertexAttribDivisor(i, 1);
+    }
+    glBindVertexArray(0);
+  }
+  d.ready = true;
+  d.boundProgram = nullptr;
+  d.boundVao = 0;
+  return true;
+}
+
+void SceneRenderer::ForgetMeshes() {
+  if (impl_->ready) impl_->Forget();
+}
+
+void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
+                           const ShaderGlobals& globals, int width, int height,
+                           double timeSeconds) {
+  Impl& d = *impl_;
+  stats_ = {};
+  ++d.frame;
+  glViewport(0, 0, width, height);
+  const ColorRGBA clear = settings.fog ? settings.fogColor : ColorRGBA{0, 0, 0, 1};
+  glClearColor(clear.r, clear.g, clear.b, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!d.ready || width <= 0 || height <= 0) return;
+  const Camera* camera = Camera::Main(scene);
+  if (!camera) return;
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+
+  d.sources.clear();
+#if RUNNER_HAS_PARTICLES
+  d.emitters.clear();
+  scene.FindAll<ParticleEmitter>(d.emitters);
+  for (const ParticleEmitter* e : d.emitters) {
+    if (!e->ActiveAndEnabled() || e->Particles().empty()) continue;
+    Vec3 sum;
+    for (const Particle& p : e->Particles())
+      sum += p.position;
+    d.sources.push_back({e, e->material, sum * (1.0f / static_cast<float>(e->Particles().size())),
+                         static_cast<uint32_t>(e->Particles().size())});
+  }
+#endif
+  d.list.Build(scene, *camera, aspect, &d.sources);
+
+  // The view: left-handed, x right, y up, z forward, which OpenGL's clip space is as well, so
+  // only depth needs mapping into -1..1.
+  const Node& cn = camera->GetNode();
+  const Vec3 pos = cn.Position();
+  const Vec3 right = cn.Right(), up = cn.Up(), fwd = cn.Forward();
+  const float tanV = std::tan(camera->fieldOfView * 0.5f * kDeg2Rad);
+  const float n = camera->nearClip, f = camera->farClip;
+  Mat4 view;
+  const Vec3 axes[3] = {right, up, fwd};
+  for (int r = 0; r < 3; ++r) {
+    view(r, 0) = axes[r].x;
+    view(r, 1) = axes[r].y;
+    view(r, 2) = axes[r].z;
+    view(r, 3) = -Dot(axes[r], pos);
+  }
+  Mat4 proj = Mat4::Zero();
+  proj(0, 0) = 1 / (tanV * aspect);
+  proj(1, 1) = 1 / tanV;
+  proj(2, 2) = (f + n) / (f - n);
+  proj(2, 3) = -2 * f * n / (f - n);
+  proj(3, 2) = 1;
+  const Mat4 viewProj = proj * view;
+
+  // Linear fog ending where exponential fog of that density would be nearly opaque (4 / density,
+  // about 98%), never beyond the far clip, and starting at 15% of that.
+  const float fogEnd = settings.fogDensity > 0 ? std::min(f, 4.0f / settings.fogDensity) : f;
+  FrameBlock block{};
+  std::memcpy(block.viewProj, viewProj.m, sizeof block.viewProj);
+  SetVec4(block.cameraPos, pos.x, pos.y, pos.z, static_cast<float>(timeSeconds));
+  const Vec3 light = lightDirection.Normalized();
+  SetVec4(block.lightDir, light.x, light.y, light.z, 0);
+  const ColorRGBA fc = settings.fogColor;
+  SetVec4(block.fogColor, fc.r, fc.g, fc.b, 1);
+  SetVec4(block.fogParams, fogEnd * 0.15f, fogEnd, settings.fog ? 1.0f : 0.0f, 0);
+  const ColorRGBA ac = settings.ambientColor;
+  SetVec4(block.ambient, ac.r, ac.g, ac.b, 1);
+  const Vec3 sr = right * (tanV * aspect), su = up * tanV;
+  SetVec4(block.cameraRight, sr.x, sr.y, sr.z, 0);
+  SetVec4(block.cameraUp, su.x, su.y, su.z, 0);
+  SetVec4(block.cameraForward, fwd.x, fwd.y, fwd.z, 0);
+  glBindBuffer(GL_UNIFORM_BUFFER, d.frameUbo);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.frameUbo);
+
+  d.boundProgram = nullptr;
+  d.materialBound = false;
+  d.boundVao = 0;
+  int32_t drawCalls = 0;
+
+  // The sky, behind everything.
+  if (settings.skybox) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    d.UseProgram(d.programs[kSky]);
+    d.UseMaterial(settings.skybox, globals);
+    d.UseVao(d.skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls;
+  }
+
+  // Which program draws each shader name of the list.
+  const auto& items = d.list.Items();
+  d.programOfShader.resize(static_cast<size_t>(d.list.ShaderCount()), -1);
+  for (int32_t s = 0; s < d.list.ShaderCount(); ++s) {
+    int& p = d.programOfShader[static_cast<size_t>(s)];
+    if (p >= 0) continue;
+    const std::string& name = d.list.ShaderName(s);
+    p = kToon;
+    for (int k = 0; k < kProgramCount; ++k)
+      if (name == kPrograms[k].shader) p = k;
+    // Not meant for meshes: a mesh with these draws flat in its colour.
+    if (p == kSky) p = kUnlit;
+    if (p == kToon && name != "Toon" &&
+        std::find(unknownShaders_.begin(), unknownShaders_.end(), name) == unknownShaders_.end())
+      unknownShaders_.push_back(name);
+  }
+
+  // Every mesh item's placement, in list order, in one buffer.
+  d.instances.resize(items.size() * 16);
+  for (size_t i = 0; i < items.size(); ++i)
+    std::memcpy(&d.instances[i * 16], items[i].model.m, sizeof(float) * 16);
+  d.Upload(GL_ARRAY_BUFFER, d.instanceVbo, d.instanceCapacity, d.instances);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  // Clockwise triangles face the camera in the left-handed world.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  bool transparentPass = false;
+  int additive = -1;
+
+  for (const DrawBatch& b : d.list.Batches()) {
+    const DrawItem& it = items[b.first];
+    if (it.transparent && !transparentPass) {
+      transparentPass = true;
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    }
+    if (it.particles) {
+#if RUNNER_HAS_PARTICLES
+      const auto* e = static_cast<const ParticleEmitter*>(it.particles->emitter);
+      d.particleData.clear();
+      for (const Particle& p : e->Particles()) {
+        const ColorRGBA c = e->ColorOf(p);
+        const float values[kParticleFloats] = {
+            p.position.x, p.position.y, p.position.z, e->SizeOf(p), c.r,          c.g,
+            c.b,          c.a,          p.velocity.x, p.velocity.y, p.velocity.z, p.rotation};
+        d.particleData.insert(d.particleData.end(), values, values + kParticleFloats);
+      }
+      d.UseVao(d.particleVao);
+      d.Upload(GL_ARRAY_BUFFER, d.particleVbo, d.particleCapacity, d.particleData);
+      d.UseProgram(d.programs[kParticle]);
+      d.UseMaterial(it.material, globals);
+      glUniform1i(d.programs[kParticle].stretch, e->stretch ? 1 : 0);
+      glUniform1f(d.programs[kParticle].stretchTime, kStretchTime);
+      static const int32_t additiveId = PropertyToId("_Additive");
+      const int add = it.material && it.material->GetFloat(additiveId) != 0 ? 1 : 0;
+      if (add != additive) {
+        glBlendFunc(GL_SRC_ALPHA, add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        additive = add;
+      }
+      glDisable(GL_CULL_FACE);
+      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(it.particles->count));
+      glEnable(GL_CULL_FACE);
+      ++drawCalls;
+#endif
+      continue;
+    }
+    if (transparentPass && additive != 0) {
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      additive = 0;
+    }
+    const Program& prog = d.programs[d.programOfShader[static_cast<size_t>(it.shader)]];
+    const GpuMesh& g = it.deformed ? d.UploadDeformed(*it.renderer, *it.mesh) : d.Upload(*it.mesh);
+    d.UseProgram(prog);
+    d.UseMaterial(it.material, globals);
+    d.UseVao(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(
+          4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+          reinterpret_cast<const void*>((size_t{b.first} * 16 + c * 4) * sizeof(float)));
+    glDrawElementsInstanced(
+        GL_TRIANGLES, static_cast<GLsizei>(it.indexCount), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(it.firstIndex) * sizeof(uint32_t)),
+        static_cast<GLsizei>(b.count));
+    ++drawCalls;
+  }
+  // Leave the state the interface expects to start from.
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+  d.boundVao = 0;
+  glUseProgram(0);
+  d.boundProgram = nullptr;
+
+  d.Evict(static_cast<uint64_t>(std::max(meshKeepFrames, 1)));
+  stats_ = d.list.Stats();
+  stats_.drawCalls = drawCalls;
+}
+
+bool SceneRenderer::WritePng(const std::filesystem::path& file, int width, int height,
+                             std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = file.string() + ": nothing to write at " + std::to_string(width) + "x" +
+            std::to_string(height);
+    return false;
+  }
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // Opaque on screen, opaque in the file: blending leaves alpha below 1 here and there.
+  for (size_t i = 3; i < pixels.size(); i += 4)
+    pixels[i] = 255;
+  stbi_flip_vertically_on_write(1);
+  if (!stbi_write_png(file.string().c_str(), width, height, 4, pixels.data(), width * 4)) {
+    error = file.string() + ": the PNG file cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host::gl

@@ -1,0 +1,461 @@
+#include "platform/render/gl/scene_renderer.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "game/register.h"
+#include "platform/app/sdl/window.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/host/host.h"
+#include "platform/math/mathf.h"
+#include "platform/particles/particle_emitter.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_generator.h"
+#include "platform/render/register.h"
+#include "platform/render/renderer.h"
+#include "platform/render/skinned_mesh_renderer.h"
+#include "support/level_content.h"
+#include "support/temp_dir.h"
+
+namespace host::gl {
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+
+struct Rgb {
+  float r = 0, g = 0, b = 0;
+  float Distance(Rgb o) const {
+    return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)});
+  }
+};
+
+Rgb FromColor(ColorRGBA c) {
+  return {c.r * 255, c.g * 255, c.b * 255};
+}
+
+// One offscreen context and renderer for every case: opening a context is the slow part.
+class SceneRendering : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window_ = new sdl::Window();
+    std::string error;
+    if (!window_->Open({.width = 64, .height = 64, .offscreen = true}, error)) {
+      openError_ = error;
+      return;
+    }
+    renderer_ = new SceneRenderer();
+    if (!renderer_->Init(RUNNER_CONTENT_DIR, error)) openError_ = error;
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(openError_.empty()) << openError_;
+    std::string error;
+    ASSERT_TRUE(target_.Create(kWidth, kHeight, error)) << error;
+  }
+
+  void Draw(Scene& scene, const RenderSettings& settings, double time = 0) {
+    target_.Bind();
+    renderer_->Render(scene, settings, globals_, kWidth, kHeight, time);
+    target_.Resolve();
+    ReadPixels(kWidth, kHeight, pixels_);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    if (const char* dir = std::getenv("RUNNER_RENDER_TEST_PNGS")) {
+      std::string error;
+      const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      EXPECT_TRUE(
+          renderer_->WritePng(std::string(dir) + "/" + name + std::to_string(shots_++) + ".png",
+                              kWidth, kHeight, error))
+          << error;
+    }
+  }
+  // Screen pixels, origin top-left.
+  Rgb At(int x, int y) const {
+    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+    return {float(p[0]), float(p[1]), float(p[2])};
+  }
+  Rgb Mean(int x0, int y0, int x1, int y1) const {
+    Rgb sum;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Rgb c = At(x, y);
+        sum.r += c.r;
+        sum.g += c.g;
+        sum.b += c.b;
+        ++n;
+      }
+    return {sum.r / n, sum.g / n, sum.b / n};
+  }
+
+  static sdl::Window* window_;
+  static SceneRenderer* renderer_;
+  static std::string openError_;
+  OffscreenTarget target_;
+  ShaderGlobals globals_;
+  std::vector<uint8_t> pixels_;
+  int shots_ = 0;
+};
+
+sdl::Window* SceneRendering::window_ = nullptr;
+SceneRenderer* SceneRendering::renderer_ = nullptr;
+std::string SceneRendering::openError_;
+
+// Level 1 as shipped, a second into the intro.
+class LevelRendering : public SceneRendering {
+ protected:
+  void SetUp() override {
+    SceneRendering::SetUp();
+    game::RegisterBehaviours();
+    std::vector<Json> trace;
+    std::vector<std::string> warnings;
+    std::string error;
+    host_ = content_.StartHost(content_.ReadScene("scenes/Level1.json"), trace, warnings, error);
+    ASSERT_NE(host_, nullptr) << error;
+    host_->GetTrace().SetSink({});
+    for (int i = 0; i < 60; ++i)
+      host_->RunFrame(1.0 / 60);
+    renderer_->ForgetMeshes();
+  }
+  void TearDown() override { renderer_->ForgetMeshes(); }
+  void DrawLevel(const RenderSettings& settings) { Draw(host_->ActiveScene(), settings, 1.0); }
+
+  testsupport::LevelContent content_{"render-gl"};
+  std::unique_ptr<Host> host_;
+};
+
+// Where the horizon crosses the screen, from the camera's downward pitch.
+int HorizonRow(const Camera& camera) {
+  const Vec3 f = camera.GetNode().Forward();
+  const float pitch = std::asin(-f.y);
+  const float t = std::tan(pitch) / std::tan(camera.fieldOfView * 0.5f * kDeg2Rad);
+  return static_cast<int>((1 - t) * 0.5f * kHeight);
+}
+
+TEST_F(LevelRendering, SkyOverTheRoadWithTheFarEndInTheFog) {
+  RenderSettings settings = host_->GetRenderSettings();
+  ASSERT_TRUE(settings.fog);
+  ASSERT_NE(settings.skybox, nullptr);
+  DrawLevel(settings);
+  EXPECT_GT(renderer_->LastStats().items, 50);
+  EXPECT_LT(renderer_->LastStats().drawCalls, renderer_->LastStats().items) << "batched";
+  const Camera* camera = Camera::Main(host_->ActiveScene());
+  ASSERT_NE(camera, nullptr);
+  const int horizon = HorizonRow(*camera);
+  ASSERT_GT(horizon, 40);
+
+  // The sky: bluer at the top than at the horizon.
+  const Rgb top = Mean(200, 0, 340, 4);
+  const Rgb atHorizon = Mean(200, horizon - 6, 340, horizon - 2);
+  EXPECT_GT(top.b - top.r, atHorizon.b - atHorizon.r + 10) << "top row bluer than the horizon";
+
+  // The road on either side of the character, below the horizon near the bottom: the road's warm
+  // grey-beige, not the ground's green.
+  for (int x : {150, 390}) {
+    const Rgb road = Mean(x - 10, 580, x + 10, 620);
+    EXPECT_GE(road.r, road.g - 2) << x;
+    EXPECT_GT(road.r, road.b + 5) << x;
+    const Rgb ground = Mean(x - 10, 900, x + 10, 940);
+    EXPECT_GT(ground.g, ground.r + 20) << "the ground in front of the road is green";
+  }
+
+  // The far end, just below the horizon: in the fog's colour, and only because of the fog.
+  const Rgb fogColor = FromColor(settings.fogColor);
+  const Rgb farFogged = Mean(240, horizon + 6, 300, horizon + 14);
+  EXPECT_LT(farFogged.Distance(fogColor), 24);
+  const Rgb nearFogged = Mean(140, 880, 180, 920);
+  settings.fog = false;
+  DrawLevel(settings);
+  const Rgb farClear = Mean(240, horizon + 6, 300, horizon + 14);
+  EXPECT_GT(farClear.Distance(fogColor), farFogged.Distance(fogColor) + 20);
+  EXPECT_LT(Mean(140, 880, 180, 920).Distance(nearFogged), 6) << "the near ground has no fog";
+}
+
+TEST_F(LevelRendering, ARunningLevelDrawsWithoutAllocating) {
+  const RenderSettings& settings = host_->GetRenderSettings();
+  for (int i = 0; i < 5; ++i) {
+    host_->RunFrame(1.0 / 60);
+    Draw(host_->ActiveScene(), settings, i / 60.0);
+  }
+  bench::ResetAllocCounts();
+  bench::TraceAllocations(5);
+  {
+    bench::CountingScope counting;
+    for (int i = 0; i < 10; ++i) {
+      target_.Bind();
+      renderer_->Render(host_->ActiveScene(), settings, globals_, kWidth, kHeight, i / 60.0);
+    }
+  }
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  if (bench::CurrentAllocCounts().allocations) bench::PrintAllocationTraces(stderr);
+}
+
+// A scene built in code: a camera at the origin looking down +z.
+class ObjectRendering : public SceneRendering {
+ protected:
+  void SetUp() override {
+    SceneRendering::SetUp();
+    renderer_->ForgetMeshes();
+    clock_.frameTime = 1.0f / 60;
+    scene_.SetClock(&clock_);
+    auto& c = scene_.AddBehaviour<Camera>(scene_.CreateObject("Camera"));
+    c.main = true;
+    settings_.ambientColor = {0.5f, 0.5f, 0.5f, 1};
+    toon_.shader = "Toon";
+    toon_.SetColor("_Color", {0.8f, 0.15f, 0.15f, 1});
+    toon_.SetColor("_HColor", {1.0f, 0.85f, 0.3f, 1});
+    toon_.SetColor("_SColor", {0.2f, 0.1f, 0.45f, 1});
+  }
+  void TearDown() override {
+    scene_.Unload();
+    renderer_->ForgetMeshes();
+  }
+  static void Shape(MeshParts& out, ShapeKind kind, Vec3 size, int32_t segments,
+                    Vec3 morphScale = Vec3::One()) {
+    std::vector<ShapePart> parts(1);
+    parts[0].shape = kind;
+    parts[0].size = size;
+    parts[0].segments = segments;
+    parts[0].morphScale = morphScale;
+    out.Set(parts);
+  }
+  template <class R = MeshRenderer>
+  R& Make(Vec3 at, const MeshParts& mesh, Material* m) {
+    SceneObject& o = scene_.CreateObject("R");
+    o.GetNode().SetPosition(at);
+    scene_.HoldMoments();
+    auto& r = scene_.AddBehaviour<R>(o);
+    r.materials.assign(1, m);
+    scene_.ReleaseMoments(&o);
+    r.SetMesh(mesh.mesh.get());
+    return r;
+  }
+  void Draw() { SceneRendering::Draw(scene_, settings_); }
+  // Pixels within `tol` of a colour, and where they are on average.
+  struct Found {
+    int count = 0;
+    float x = 0, y = 0;
+  };
+  Found Near(Rgb colour, float tol) const {
+    Found f;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (At(x, y).Distance(colour) <= tol) {
+          ++f.count;
+          f.x += x;
+          f.y += y;
+        }
+    if (f.count) {
+      f.x /= f.count;
+      f.y /= f.count;
+    }
+    return f;
+  }
+
+  Services services_;
+  FrameClock clock_;
+  Scene scene_{"Objects", &services_};
+  RenderSettings settings_;
+  Material toon_;
+};
+
+// The light comes from above, the right and behind the camera: the highlight sits upper right,
+// the shadow lower left, the main colour between.
+TEST_F(ObjectRendering, ToonSphereShowsMainHighlightAndShadowWhereTheLightFalls) {
+  MeshParts ball;
+  Shape(ball, ShapeKind::kSphere, {2, 2, 2}, 48);
+  Make({0, -1, 4}, ball, &toon_);
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 1) << "no sky without a skybox";
+  const Found main = Near(FromColor(toon_.GetColor("_Color")), 12);
+  const Found high = Near(FromColor(toon_.GetColor("_HColor")), 12);
+  const Found shadow = Near(FromColor(toon_.GetColor("_SColor")), 12);
+  EXPECT_GT(main.count, 2000);
+  EXPECT_GT(high.count, 2000);
+  EXPECT_GT(shadow.count, 2000);
+  EXPECT_GT(high.x, main.x);
+  EXPECT_LT(high.y, main.y);
+  EXPECT_LT(shadow.x, main.x);
+  EXPECT_GT(shadow.y, main.y);
+  // The sphere is round and in the middle: the clear colour around it.
+  EXPECT_LT(At(5, 5).Distance({0, 0, 0}), 1);
+  EXPECT_NEAR(main.x, kWidth / 2, 80);
+
+  // Vertex colours and a dim ambient darken it.
+  settings_.ambientColor = {0.1f, 0.1f, 0.1f, 1};
+  Draw();
+  EXPECT_EQ(Near(FromColor(toon_.GetColor("_HColor")), 12).count, 0);
+  EXPECT_LT(At(static_cast<int>(high.x), static_cast<int>(high.y)).r,
+            FromColor(toon_.GetColor("_HColor")).r - 30);
+}
+
+// A blend shape twice as wide in full: the drawn silhouette widens with the weight.
+TEST_F(ObjectRendering, ABlendShapeWeightChangesTheSilhouette) {
+  MeshParts pillar;
+  Shape(pillar, ShapeKind::kCylinder, {1, 2, 1}, 24, {2.5f, 1, 1});
+  auto& r = Make<SkinnedMeshRenderer>({0, -1, 6}, pillar, &toon_);
+  auto widthAtMiddle = [&] {
+    int n = 0;
+    for (int x = 0; x < kWidth; ++x)
+      n += At(x, kHeight / 2).Distance({0, 0, 0}) > 10;
+    return n;
+  };
+  Draw();
+  const int base = widthAtMiddle();
+  ASSERT_TRUE(r.SetBlendShapeWeight(0, 100));
+  Draw();
+  const int full = widthAtMiddle();
+  ASSERT_TRUE(r.SetBlendShapeWeight(0, 40));
+  Draw();
+  const int part = widthAtMiddle();
+  EXPECT_GT(base, 30);
+  EXPECT_NEAR(static_cast<float>(full) / base, 2.5f, 0.3f);
+  EXPECT_GT(part, base + 10);
+  EXPECT_LT(part, full - 10);
+  ASSERT_TRUE(r.SetBlendShapeWeight(0, 0));
+  Draw();
+  EXPECT_NEAR(widthAtMiddle(), base, 2) << "back to the base shape";
+}
+
+// A grid of the same box with the same material is one instanced call, every copy in its place.
+TEST_F(ObjectRendering, IdenticalItemsAreOneInstancedCall) {
+  MeshParts box;
+  Shape(box, ShapeKind::kBox, {0.5f, 0.5f, 0.5f}, 8);
+  toon_.SetColor("_HColor", toon_.GetColor("_Color"));
+  toon_.SetColor("_SColor", toon_.GetColor("_Color"));
+  std::vector<MeshRenderer*> boxes;
+  for (int row = 0; row < 5; ++row)
+    for (int col = 0; col < 4; ++col)
+      boxes.push_back(&Make({-1.5f + col, -2.5f + row * 1.2f, 8}, box, &toon_));
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().items, 20);
+  EXPECT_EQ(renderer_->LastStats().batches, 1);
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 1);
+  EXPECT_EQ(renderer_->LastStats().triangles, 20 * static_cast<int64_t>(box.mesh->TriangleCount()));
+  // Every copy drawn where it stands: one patch of the colour per box.
+  const Rgb red = FromColor(toon_.MainColor());
+  const Found all = Near(red, 12);
+  EXPECT_GT(all.count, 20 * 300);
+  const Found before = all;
+  boxes[7]->OwnMaterial(0)->SetMainColor({0.1f, 0.8f, 0.1f, 1});
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 2) << "an own copy is drawn apart";
+  EXPECT_EQ(renderer_->LastStats().batches, 1);
+  const Found green = Near({25, 204, 25}, 12);
+  EXPECT_GT(green.count, 200);
+  EXPECT_LT(Near(red, 12).count, before.count - green.count / 2);
+}
+
+// Additive particles brighten where they are; stretched ones reach further along their flight.
+TEST_F(ObjectRendering, ParticlesAreCameraFacingQuadsStretchedAlongTheirVelocity) {
+  Material spark;
+  spark.shader = "Particle";
+  spark.SetFloat("_Additive", 1);
+  SceneObject& o = scene_.CreateObject("Sparks");
+  o.GetNode().SetPosition({0, 0, 6});
+  scene_.HoldMoments();
+  auto& e = scene_.AddBehaviour<ParticleEmitter>(o);
+  e.burst = 1;
+  e.maxParticles = 4;
+  e.shape = EmitterShape::kBox;
+  e.boxSize = {0, 0, 0};
+  e.speedMin = e.speedMax = 12;
+  e.sizeMin = e.sizeMax = 0.4f;
+  e.lifetimeMin = e.lifetimeMax = 10;
+  e.colors = {{0.9f, 0.6f, 0.2f, 1}};
+  e.endColor = {0.9f, 0.6f, 0.2f, 1};
+  e.material = &spark;
+  scene_.ReleaseMoments(&o);
+  scene_.RunFirstActives();
+  scene_.RunFrameStep();
+  ASSERT_EQ(e.Particles().size(), 1u);
+  auto lit = [&] {
+    Found f;
+    int top = kHeight, bottom = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (At(x, y).r > 40) {
+          ++f.count;
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    f.y = static_cast<float>(bottom - top);
+    return f;
+  };
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().items, 1);
+  EXPECT_EQ(renderer_->LastStats().triangles, 2);
+  const Found round = lit();
+  EXPECT_GT(round.count, 300);
+  e.stretch = true;
+  Draw();
+  const Found streak = lit();
+  EXPECT_GT(streak.y, round.y * 1.5f) << "long along the upward flight";
+}
+
+TEST(SceneRendererShaders, AMissingOrBrokenShaderIsReportedWithItsFile) {
+  sdl::Window window;
+  std::string error;
+  ASSERT_TRUE(window.Open({.width = 32, .height = 32, .offscreen = true}, error)) << error;
+  testsupport::TempDir dir("render-gl-shaders");
+  std::filesystem::copy(std::filesystem::path(RUNNER_CONTENT_DIR) / "shaders",
+                        dir.Path() / "shaders");
+  {
+    SceneRenderer r;
+    ASSERT_TRUE(r.Init(dir.Path(), error)) << error;
+  }
+  std::filesystem::remove(dir.Path() / "shaders" / "water.frag");
+  {
+    SceneRenderer r;
+    EXPECT_FALSE(r.Init(dir.Path(), error));
+    EXPECT_NE(error.find("water.frag"), std::string::npos) << error;
+  }
+  testsupport::WriteFile(dir.Path() / "shaders" / "water.frag",
+                         "#version 330 core\nout vec4 c;\nvoid main() { c = nothing; }\n");
+  {
+    SceneRenderer r;
+    EXPECT_FALSE(r.Init(dir.Path(), error));
+    EXPECT_NE(error.find("water.frag"), std::string::npos) << error;
+    EXPECT_NE(error.find("nothing"), std::string::npos) << "the compiler's log: " << error;
+  }
+  std::filesystem::remove(dir.Path() / "shaders" / "frame.glsl");
+  {
+    SceneRenderer r;
+    EXPECT_FALSE(r.Init(dir.Path(), error));
+    EXPECT_NE(error.find("frame.glsl"), std::string::npos) << error;
+  }
+}
+
+TEST_F(ObjectRendering, WritesTheFrameAsAPng) {
+  MeshParts ball;
+  Shape(ball, ShapeKind::kSphere, {2, 2, 2}, 16);
+  Make({0, -1, 4}, ball, &toon_);
+  Draw();
+  testsupport::TempDir dir("render-gl-png");
+  std::string error;
+  ASSERT_TRUE(renderer_->WritePng(dir.Path() / "frame.png", kWidth, kHeight, error)) << error;
+  const std::string bytes = testsupport::ReadFile(dir.Path() / "frame.png");
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  EXPECT_FALSE(
+      renderer_->WritePng(dir.Path() / "no-such-folder" / "frame.png", kWidth, kHeight, error));
+  EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace host::gl
