@@ -161,6 +161,7 @@ def head(name, s):
             part("cylinder", (0.085, 0.03, 0.085), (0.07, 0.16, 0.135), "MaskLens", euler=(90, 0, 0)),
             part("cylinder", (0.335, 0.045, 0.325), (0, 0.14, 0), "MaskRubber", segments=10),
             part("sphere", (0.33, 0.17, 0.33), (0, 0.15, -0.015), s["hair"], segments=8),
+            part("sphere", (0.33, 0.25, 0.3), (0, 0.05, -0.04), s["hair"], segments=8),
         ]
         # A dark cloud hanging over the head.
         children.append(obj("Smog", (0, 0.4, -0.04), [
@@ -171,12 +172,13 @@ def head(name, s):
         ]))
     elif name == "RED1":
         # Messy hair: the cap and a few tufts sticking out.
-        parts += [part("sphere", (0.34, 0.2, 0.34), (0, 0.14, -0.015), s["hair"], segments=8)]
+        parts += [part("sphere", (0.34, 0.2, 0.34), (0, 0.14, -0.015), s["hair"], segments=8),
+                  part("sphere", (0.33, 0.25, 0.3), (0, 0.05, -0.04), s["hair"], segments=8)]
         parts += ring(5, 0.13, 0.21, (0.09, 0.07, 0.12), [s["hair"]], tilt=-35)
     elif name in ("NORMAL", "GREEN1"):
         parts += [
             part("sphere", (0.34, 0.21, 0.34), (0, 0.13, -0.015), s["hair"], segments=8),
-            part("box", (0.3, 0.12, 0.06), (0, 0.08, -0.145), s["hair"]),  # the back of the hair
+            part("sphere", (0.33, 0.25, 0.3), (0, 0.05, -0.04), s["hair"], segments=8),  # the back
         ]
         if name == "GREEN1":
             # A leaf sprouting from the crown, tilted back so the chase view sees it.

@@ -202,28 +202,31 @@ EFFECT_TEMPLATES = {
 CONFETTI = ["#ffd23f", "#ff6fa8", "#4fc3f7", "#7ed957", "#ffffff", "#ff9f43", "#b388ff"]
 
 
-def confetti(seed, colours, count, spread):
-    return emitter("Burst", maxParticles=count + 60, duration=2, burst=count, rate=30,
-                   shape="cone", radius=0.5, coneAngle=spread, speedMin=5, speedMax=9,
-                   lifetimeMin=2.2, lifetimeMax=3.2, sizeMin=0.1, sizeMax=0.16, endSize=0.8,
-                   gravity=0.3, drag=0.9, colors=colours, endColor="#ffffff00", seed=seed)
+def confetti(seed, colours, count, spread, height):
+    # Thrown up and out a few units, then fluttering down slowly round the character.
+    return emitter("Burst", (0, height, 0), maxParticles=count + 80, duration=2, burst=count, rate=40,
+                   shape="cone", radius=0.6, coneAngle=spread, speedMin=3, speedMax=6,
+                   lifetimeMin=2.2, lifetimeMax=3.2, sizeMin=0.14, sizeMax=0.22, endSize=0.8,
+                   gravity=0.12, drag=1.4, colors=colours, endColor="#ffffff00", seed=seed)
 
 
 # Emitters put into effect objects of other templates: (template, object path inside it ("" for the
 # root), whether the object's own mesh goes, emitters). The emitter children are replaced on every
 # run; confetti loses the frozen bits it had before there were particles.
 PLACED = [
-    # Confetti where the finale stands the character; the red finale's is a sad, sooty one.
-    ("templates/hazards/FinishLine.json", "GreenConfetti", True, [confetti(21, CONFETTI, 90, 35)]),
-    ("templates/hazards/FinishLine.json", "NormalConfetti", True, [confetti(22, CONFETTI, 60, 30)]),
+    # Confetti round the character where the finale stands it (the flight finales' confetti objects
+# hang 2.5 units up, the normal finale's is put at the character's feet); the red finale's is a
+# sad, sooty one.
+    ("templates/hazards/FinishLine.json", "GreenConfetti", True, [confetti(21, CONFETTI, 90, 55, -1.5)]),
+    ("templates/hazards/FinishLine.json", "NormalConfetti", True, [confetti(22, CONFETTI, 60, 50, 1)]),
     ("templates/hazards/FinishLine.json", "RedConfetti", True,
-     [confetti(23, ["#5a5048", "#7a3a30", "#3a3430", "#8a8070"], 50, 25)]),
+     [confetti(23, ["#5a5048", "#7a3a30", "#3a3430", "#8a8070"], 50, 45, -1.5)]),
     # Grass blades springing up over the green finale's lawn.
     ("templates/hazards/FinishLine.json", "GrassEffect", False, [
         emitter("Blades", maxParticles=70, duration=1.5, burst=30, rate=25, shape="box",
                 boxSize=[5, 0.05, 5], speedMin=1.2, speedMax=2.6, lifetimeMin=0.9, lifetimeMax=1.5,
-                sizeMin=0.08, sizeMax=0.12, endSize=0.6, gravity=0.35, drag=0.5, stretch=True,
-                colors=["#5fbf3a", "#9be36b", "#3a7f22"], endColor="#5fbf3a00", seed=24),
+                sizeMin=0.12, sizeMax=0.18, endSize=0.6, gravity=0.35, drag=0.5, stretch=True,
+                colors=["#7fdf4a", "#b5f07b", "#4aa52a"], endColor="#5fbf3a00", seed=24),
     ]),
     # Oil at a barrel: slow bubbles on the puddle and drips off the barrel's rim.
     ("templates/world/BarrelProp.json", "OilEffect", False, [
