@@ -1,0 +1,388 @@
+#include "apps/runner/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/flow/game_manager.h"
+#include "game/hazards/obstacle.h"
+#include "game/runner/player_move.h"
+#include "platform/math/mathf.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/widgets.h"
+
+namespace runner {
+
+namespace {
+
+// The finger's manners: a moment to look at a new level before the first press, a short wait
+// after the end before lifting, a pause on a panel so a watcher reads it, and a tap as long as a
+// person's.
+constexpr double kStartDelay = 0.8;
+constexpr double kReleaseDelay = 0.3;
+constexpr double kPanelPause = 1.0;
+constexpr double kTapHold = 0.1;
+constexpr double kRetryTap = 2.0;
+// A quick but human drag, in pixels per second.
+constexpr float kPointerSpeed = 1400;
+// Where the drag begins, as fractions of the screen: the lower middle, under the thumb.
+constexpr float kPressX = 0.5f, kPressY = 0.85f;
+
+// The planner looks this far ahead in slices of time, over the road in sideways cells. It
+// assumes the character moves sideways at most kPlanLateralSpeed, well under what the steering
+// gives for a lane change, so the plan stays reachable while the character lags its target.
+constexpr float kSliceSeconds = 0.1f;
+constexpr float kLookAheadSeconds = 4.0f;
+constexpr float kCellWidth = 0.1f;
+constexpr float kPlanLateralSpeed = 2.0f;
+// The steering closes on its target in about a third of a second; aiming at the plan that far
+// ahead makes up for the lag.
+constexpr float kLeadSeconds = 0.3f;
+
+// Clearances beyond touching, sideways and along the road: obstacles get the most. An item is
+// only counted as reached well inside its touching band.
+constexpr float kObstacleMargin = 0.3f;
+constexpr float kObstacleAlongMargin = 0.6f;
+constexpr float kHarmfulMargin = 0.2f;
+constexpr float kHarmfulAlongMargin = 0.3f;
+constexpr float kNaturalInset = 0.3f;
+// Before an obstacle, a milder cost near it, so the plan leaves its lane early rather than at the
+// last reachable moment.
+constexpr float kObstacleSoftMargin = 0.3f;
+constexpr float kObstacleSoftAlong = 3.0f;
+
+constexpr float kNaturalReward = 100;
+constexpr float kHarmfulCost = 150;
+constexpr float kObstacleCost = 1e6f;
+constexpr float kObstacleSoftCost = 20;
+constexpr float kMoveCost = 0.3f;  // per cell moved, so the plan does not wander
+
+// Steering: close enough to the plan to stop, and how far past the drag threshold a nudge goes.
+constexpr float kOnTarget = 0.06f;
+constexpr float kNudgePixels = 4;
+
+}  // namespace
+
+Autoplay::Autoplay(host::Host& host) : host_(host) {
+  const host::Vec3 p = host_.GetInput().PointerPosition();
+  pointerX_ = p.x;
+  pointerY_ = p.y;
+  held_ = host_.GetInput().PointerHeld();
+  things_.reserve(256);
+}
+
+void Autoplay::Reset() {
+  scene_ = &host_.ActiveScene();
+  sceneLoads_ = host_.SceneLoads();
+  framesInScene_ = 0;
+  scanned_ = false;
+  phase_ = Phase::kIdle;
+  phaseStart_ = host_.Clock().now;
+  tapped_ = false;
+  things_.clear();
+  // A new scene starts with the finger lifted.
+  if (held_) Up();
+}
+
+// The extent of an object's colliders in the path's frame at the nearest place on the path.
+static bool Footprint(const host::SceneObject& o, const host::Path& path, float& sMin, float& sMax,
+                      float& xMin, float& xMax) {
+  bool any = false;
+  const host::Node& n = o.GetNode();
+  for (const auto& b : o.Behaviours()) {
+    const auto* c = dynamic_cast<const host::Collider*>(b.get());
+    if (!c) continue;
+    host::Vec3 size;
+    if (const auto* box = dynamic_cast<const host::BoxCollider*>(c)) {
+      size = box->size;
+    } else if (const auto* sphere = dynamic_cast<const host::SphereCollider*>(c)) {
+      size = host::Vec3::One() * (2 * sphere->radius);
+    } else if (const auto* cap = dynamic_cast<const host::CapsuleCollider*>(c)) {
+      size = host::Vec3::One() * (2 * cap->radius);
+      const float h = std::max(cap->height, 2 * cap->radius);
+      (cap->direction == 0 ? size.x : cap->direction == 1 ? size.y : size.z) = h;
+    } else {
+      continue;
+    }
+    const host::PathSample at = path.Evaluate(path.Project(n.TransformPoint(c->center)));
+    const host::Vec3 right = at.Right();
+    for (int corner = 0; corner < 8; ++corner) {
+      const host::Vec3 local{c->center.x + size.x * ((corner & 1) ? 0.5f : -0.5f),
+                             c->center.y + size.y * ((corner & 2) ? 0.5f : -0.5f),
+                             c->center.z + size.z * ((corner & 4) ? 0.5f : -0.5f)};
+      const host::Vec3 d = n.TransformPoint(local) - at.position;
+      const float x = host::Dot(d, right), s = at.distance + host::Dot(d, at.forward);
+      if (!any) {
+        sMin = sMax = s;
+        xMin = xMax = x;
+        any = true;
+      }
+      sMin = std::min(sMin, s);
+      sMax = std::max(sMax, s);
+      xMin = std::min(xMin, x);
+      xMax = std::max(xMax, x);
+    }
+  }
+  return any;
+}
+
+void Autoplay::Scan(game::PlayerMove& player, host::Path& path) {
+  things_.clear();
+  scanned_ = true;
+  pathVersion_ = path.Version();
+  // What the game reacts to: an Obstacle behaviour loses the level, the two tags change the
+  // score (PlayerMove reads the tag of whatever trigger it enters).
+  host_.ActiveScene().ForEachObject([&](host::SceneObject& o) {
+    Thing t;
+    if (o.GetBehaviour<game::Obstacle>()) {
+      t.kind = Kind::kObstacle;
+    } else if (o.CompareTag("Natural")) {
+      t.kind = Kind::kNatural;
+    } else if (o.CompareTag("Harmful")) {
+      t.kind = Kind::kHarmful;
+    } else {
+      return true;
+    }
+    if (!Footprint(o, path, t.sMin, t.sMax, t.xMin, t.xMax)) return true;
+    t.object = &o;
+    things_.push_back(t);
+    return true;
+  });
+  std::sort(things_.begin(), things_.end(),
+            [](const Thing& a, const Thing& b) { return a.sMin < b.sMin; });
+  float s0 = 0, s1 = 0, x0 = 0, x1 = 0;
+  if (Footprint(player.GetObject(), path, s0, s1, x0, x1)) characterRadius_ = (x1 - x0) / 2;
+}
+
+bool Autoplay::GlideTo(float x, float y, float dt) {
+  const float dx = x - pointerX_, dy = y - pointerY_;
+  const float dist = std::sqrt(dx * dx + dy * dy);
+  const float step = kPointerSpeed * dt;
+  if (dist == 0) return true;
+  if (dist <= step) {
+    pointerX_ = x;
+    pointerY_ = y;
+  } else {
+    pointerX_ += dx * (step / dist);
+    pointerY_ += dy * (step / dist);
+  }
+  host_.GetInput().PointerMove(pointerX_, pointerY_);
+  return dist <= step;
+}
+
+void Autoplay::Down() {
+  host_.GetInput().PointerDown(pointerX_, pointerY_);
+  held_ = true;
+}
+
+void Autoplay::Up() {
+  host_.GetInput().PointerUp();
+  held_ = false;
+}
+
+void Autoplay::BeforeFrame() {
+  if (host_.SceneLoads() != sceneLoads_ || &host_.ActiveScene() != scene_) Reset();
+  const double now = host_.Clock().now;
+  const float dt = host_.Clock().frameTime > 0 ? host_.Clock().frameTime : 1.0f / 60;
+  const host::Scene& scene = host_.ActiveScene();
+  game::PlayerMove* player = game::PlayerMove::player.Get();
+  game::GameManager* gm = game::GameManager::gm.Get();
+  // Not a level (the boot scene): nothing to play.
+  if (!player || !gm || &player->GetScene() != &scene || &gm->GetScene() != &scene) return;
+  host::PathFollower* follower = player->splineFollower.Get();
+  host::Path* path = follower ? follower->GetPath() : nullptr;
+  if (!path) return;
+  // The first frame places what stands on the road; read it after that.
+  if (framesInScene_++ < 1) return;
+  if (!scanned_ || path->Version() != pathVersion_) Scan(*player, *path);
+
+  if (gm->Settled()) {
+    if (held_ && phase_ != Phase::kTapping) Up();
+    const host::SceneObject* win = gm->winPanel.Get();
+    const host::SceneObject* lose = gm->losePanel.Get();
+    Tap(win && win->ActiveInScene() ? win : (lose && lose->ActiveInScene() ? lose : nullptr), dt);
+    return;
+  }
+  if (player->isFinish || player->isDead) {
+    if (phase_ != Phase::kEnded) {
+      phase_ = Phase::kEnded;
+      phaseStart_ = now;
+    }
+    if (held_ && now - phaseStart_ >= kReleaseDelay) Up();
+    return;
+  }
+  const float width = static_cast<float>(host_.GetInput().ScreenWidth());
+  const float height = static_cast<float>(host_.GetInput().ScreenHeight());
+  if (!player->IsStarted()) {
+    if (phase_ != Phase::kWaiting) {
+      phase_ = Phase::kWaiting;
+      phaseStart_ = now;
+    }
+    if (held_) {
+      // A press the level did not take (it came before the character was ready): lift, retry.
+      if (now - phaseStart_ > kStartDelay + 0.5) {
+        Up();
+        phaseStart_ = now;
+      }
+      return;
+    }
+    const bool there = GlideTo(width * kPressX, height * kPressY, dt);
+    if (there && now - phaseStart_ >= kStartDelay) {
+      pressX_ = pointerX_;
+      anchor_ = player->GetNode().LocalPosition().x;
+      Down();
+    }
+    return;
+  }
+  phase_ = Phase::kSteering;
+  if (!held_) {
+    pressX_ = pointerX_;
+    anchor_ = player->GetNode().LocalPosition().x;
+    Down();
+    return;
+  }
+  Steer(*player, *follower, dt);
+}
+
+void Autoplay::Steer(game::PlayerMove& player, host::PathFollower& follower, float dt) {
+  const float local = player.GetNode().LocalPosition().x;
+  const float s = follower.Distance() + follower.offset.z;
+  planned_ = Plan(s, follower.offset.x + local, std::max(follower.followSpeed, 1.0f));
+  const float sens = player.sensitivity;
+  if (sens <= 0) return;  // the drag does not steer: nothing a finger can do
+  const float threshold = game::PlayerMove::kDragThreshold;
+  const float want = planned_ - follower.offset.x;
+  const float reach = player.maxDistance;
+  const float d = host::Clamp(want - anchor_, -reach, reach);
+  float px = pressX_;
+  if (std::fabs(d) / sens > threshold + 1) {
+    px = pressX_ + d / sens;
+  } else if (std::fabs(want - local) > kOnTarget) {
+    // Inside the drag threshold the character holds still wherever it is: a drag just past the
+    // threshold moves it towards the plan, back inside stops it there.
+    px = pressX_ + (want > local ? 1.0f : -1.0f) * (threshold + kNudgePixels);
+  }
+  const float width = static_cast<float>(host_.GetInput().ScreenWidth());
+  GlideTo(host::Clamp(px, 1.0f, width - 1), pointerY_, dt);
+}
+
+float Autoplay::Plan(float s, float x, float speed) {
+  halfWidth_ = game::PlayerMove::kRoadHalfWidth;
+  cellWidth_ = kCellWidth;
+  cells_ = std::min(kMaxCells, 2 * static_cast<int>(std::lround(halfWidth_ / cellWidth_)) + 1);
+  slices_ = std::min(kMaxSlices, static_cast<int>(std::lround(kLookAheadSeconds / kSliceSeconds)));
+  const float lo = -halfWidth_;
+  const float ds = speed * kSliceSeconds;
+  const float r = characterRadius_;
+  for (int k = 0; k < slices_; ++k)
+    std::fill(cost_[k].begin(), cost_[k].begin() + cells_, 0.0f);
+
+  auto stamp = [&](float sFrom, float sTo, float xFrom, float xTo, float add) {
+    const int k0 = std::max(0, static_cast<int>(std::ceil((sFrom - s) / ds - 0.5f)));
+    const int k1 = std::min(slices_ - 1, static_cast<int>(std::floor((sTo - s) / ds + 0.5f)));
+    const int c0 = std::max(0, static_cast<int>(std::ceil((xFrom - lo) / cellWidth_)));
+    const int c1 = std::min(cells_ - 1, static_cast<int>(std::floor((xTo - lo) / cellWidth_)));
+    for (int k = k0; k <= k1; ++k)
+      for (int c = c0; c <= c1; ++c)
+        cost_[k][c] += add;
+  };
+  const float horizon = s + ds * static_cast<float>(slices_);
+  for (const Thing& t : things_) {
+    if (t.sMin > horizon + kObstacleSoftAlong) break;
+    if (t.sMax < s - 2 * r) continue;
+    const host::SceneObject* o = t.object.Get();
+    if (!o || !o->ActiveInScene()) continue;
+    switch (t.kind) {
+      case Kind::kNatural: {
+        // Collected items shrink away; and one slice only, so each counts once.
+        if (o->GetNode().LocalScale().x < 0.99f) continue;
+        const float centre = (t.sMin + t.sMax) / 2;
+        const int k = static_cast<int>(std::lround((centre - s) / ds));
+        if (k >= 1 && k < slices_)
+          stamp(s + ds * k, s + ds * k, t.xMin - r + kNaturalInset, t.xMax + r - kNaturalInset,
+                -kNaturalReward);
+        break;
+      }
+      case Kind::kHarmful:
+        if (o->GetNode().LocalScale().x < 0.99f) continue;
+        stamp(t.sMin - r - kHarmfulAlongMargin, t.sMax + r + kHarmfulAlongMargin,
+              t.xMin - r - kHarmfulMargin, t.xMax + r + kHarmfulMargin, kHarmfulCost);
+        break;
+      case Kind::kObstacle:
+        stamp(t.sMin - r - kObstacleAlongMargin, t.sMax + r + kObstacleAlongMargin,
+              t.xMin - r - kObstacleMargin, t.xMax + r + kObstacleMargin, kObstacleCost);
+        stamp(t.sMin - r - kObstacleAlongMargin - kObstacleSoftAlong,
+              t.sMax + r + kObstacleAlongMargin, t.xMin - r - kObstacleMargin - kObstacleSoftMargin,
+              t.xMax + r + kObstacleMargin + kObstacleSoftMargin, kObstacleSoftCost);
+        break;
+    }
+  }
+
+  // Backwards over the slices: the least cost from each cell to the horizon, moving at most
+  // `reach` cells a slice. Ties keep still, then prefer the smaller move, the left first.
+  const int reach =
+      std::max(1, static_cast<int>(kPlanLateralSpeed * kSliceSeconds / cellWidth_ + 1e-3f));
+  const int last = slices_ - 1;
+  std::copy(cost_[last].begin(), cost_[last].begin() + cells_, value_[last].begin());
+  for (int k = last - 1; k >= 0; --k) {
+    for (int c = 0; c < cells_; ++c) {
+      float best = value_[k + 1][c];
+      int8_t bestStep = 0;
+      for (int m = 1; m <= reach; ++m) {
+        for (int sign = -1; sign <= 1; sign += 2) {
+          const int c2 = c + sign * m;
+          if (c2 < 0 || c2 >= cells_) continue;
+          const float v = value_[k + 1][c2] + kMoveCost * static_cast<float>(m);
+          if (v < best - 1e-3f) {
+            best = v;
+            bestStep = static_cast<int8_t>(sign * m);
+          }
+        }
+      }
+      value_[k][c] = cost_[k][c] + best;
+      step_[k][c] = bestStep;
+    }
+  }
+  // Forwards from where the character is, to the slice the steering aims at.
+  int c = static_cast<int>(std::lround((x - lo) / cellWidth_));
+  c = std::clamp(c, 0, cells_ - 1);
+  const int lead = std::min(last, static_cast<int>(std::lround(kLeadSeconds / kSliceSeconds)));
+  for (int k = 0; k < lead; ++k)
+    c += step_[k][c];
+  return lo + cellWidth_ * static_cast<float>(c);
+}
+
+void Autoplay::Tap(const host::SceneObject* panel, float dt) {
+  if (!panel) return;
+  const double now = host_.Clock().now;
+  if (phase_ != Phase::kTapping) {
+    phase_ = Phase::kTapping;
+    phaseStart_ = now;
+    tapped_ = false;
+  }
+  const host::Button* button = panel->GetBehaviourInChildren<host::Button>();
+  if (!button) return;
+  // Pressed once and nothing happened (the panel's button not taking clicks yet): try again.
+  if (tapped_ && now - phaseStart_ < kRetryTap) return;
+  if (tapped_) {
+    tapped_ = false;
+    phaseStart_ = now - kPanelPause;
+  }
+  if (now - phaseStart_ < kPanelPause) return;
+  const float width = static_cast<float>(host_.GetInput().ScreenWidth());
+  const float height = static_cast<float>(host_.GetInput().ScreenHeight());
+  const host::Rect r = host::LayoutRect(button->GetObject(), width, height);
+  if (held_) {
+    if (now - pressTime_ >= kTapHold) {
+      Up();
+      tapped_ = true;
+      phaseStart_ = now;
+    }
+    return;
+  }
+  if (GlideTo(r.x + r.width / 2, r.y + r.height / 2, dt)) {
+    Down();
+    pressTime_ = now;
+  }
+}
+
+}  // namespace runner

@@ -1,0 +1,92 @@
+#pragma once
+// The demo mode: a player's finger made of code. Before each frame it reads the active level
+// and feeds the one pointer: a press to start, then a held drag that steers towards the green
+// items ahead and round the red ones and the obstacles, and taps on the win and lose panels'
+// buttons. It sees only what a player sees (the scene), and the same scene, seed and time step
+// give the same pointer events.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/ref.h"
+#include "platform/host/host.h"
+#include "platform/math/vec3.h"
+#include "platform/path/path.h"
+#include "platform/path/path_follower.h"
+
+namespace game {
+class GameManager;
+class PlayerMove;
+}  // namespace game
+
+namespace runner {
+
+class Autoplay {
+ public:
+  explicit Autoplay(host::Host& host);
+
+  // Call before every host.RunFrame(dt).
+  void BeforeFrame();
+
+  // What the road ahead holds for the planner, in the path's frame: along the path from sMin
+  // to sMax, sideways (right positive) from xMin to xMax.
+  enum class Kind : uint8_t { kNatural, kHarmful, kObstacle };
+  struct Thing {
+    Kind kind = Kind::kNatural;
+    float sMin = 0, sMax = 0, xMin = 0, xMax = 0;
+    host::ObjectRef object;
+  };
+  // The level's things as last read (once per scene load, again after a path edit).
+  const std::vector<Thing>& Things() const { return things_; }
+  // The sideways offset the planner aims at now (meaningful while steering).
+  float PlannedOffset() const { return planned_; }
+
+ private:
+  enum class Phase : uint8_t { kIdle, kWaiting, kSteering, kEnded, kTapping };
+
+  // Upper bounds of the planner's grid, so planning never reaches the heap.
+  static constexpr int kMaxSlices = 64;
+  static constexpr int kMaxCells = 81;
+
+  void Reset();
+  void Scan(game::PlayerMove& player, host::Path& path);
+  void Steer(game::PlayerMove& player, host::PathFollower& follower, float dt);
+  float Plan(float s, float x, float speed);
+  void Tap(const host::SceneObject* panel, float dt);
+  // Glides the pointer towards x, y at a finger's speed; false until it is there.
+  bool GlideTo(float x, float y, float dt);
+  void Down();
+  void Up();
+
+  host::Host& host_;
+  const host::Scene* scene_ = nullptr;
+  int sceneLoads_ = -1;
+  int framesInScene_ = 0;
+  uint64_t pathVersion_ = 0;
+  bool scanned_ = false;
+  Phase phase_ = Phase::kIdle;
+  double phaseStart_ = 0;
+
+  // The pointer as this finger last put it.
+  float pointerX_ = 0, pointerY_ = 0;
+  bool held_ = false;
+  bool tapped_ = false;
+  double pressTime_ = 0;
+  // Where the steering drag began on screen, and the character's offset then.
+  float pressX_ = 0;
+  float anchor_ = 0;
+  int pressDelay_ = 0;  // frames until the finger comes down again after a re-grip
+
+  float characterRadius_ = 0.45f;
+  float planned_ = 0;
+  std::vector<Thing> things_;
+
+  // The planner's grid: time slices ahead by sideways cells.
+  int slices_ = 0, cells_ = 0;
+  float cellWidth_ = 0.1f, halfWidth_ = 0;
+  std::array<std::array<float, kMaxCells>, kMaxSlices> cost_{};
+  std::array<std::array<float, kMaxCells>, kMaxSlices> value_{};
+  std::array<std::array<int8_t, kMaxCells>, kMaxSlices> step_{};
+};
+
+}  // namespace runner

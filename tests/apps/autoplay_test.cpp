@@ -1,0 +1,319 @@
+// The demo mode plays the shipped game from the boot scene as a finger would: every level won
+// with the green finale, no obstacle touched, a lost level restarted, the same events every run,
+// and nothing allocated by it once a level is read.
+#include "apps/runner/autoplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/level_counter.h"
+#include "game/hazards/final_contoller.h"
+#include "game/hazards/obstacle.h"
+#include "game/register.h"
+#include "game/runner/player_move.h"
+#include "platform/physics/collider.h"
+#include "support/level_content.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using game::PlayerState;
+
+constexpr double kDt = 1.0 / 60;
+
+// What one level's run came to, as the game itself records it.
+struct Outcome {
+  std::string scene;
+  double startedAfter = -1;  // seconds from the load to the first press taking effect
+  bool finished = false;     // crossed the finish line
+  PlayerState look = PlayerState::NORMAL;
+  int32_t balance = -1;  // at the finish line
+  bool grass = false;    // the green finale's grass came on
+  bool died = false;     // an obstacle was touched
+  // The least sideways gap between the character's collider and an obstacle's while they
+  // overlap along the road.
+  float clearance = 1e9f;
+  int redTaken = 0;  // times the score fell: a red item collected
+  bool won = false, lost = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  return out << o.scene << ": started after " << o.startedAfter << " s, finished " << o.finished
+             << ", look " << static_cast<int>(o.look) << ", balance " << o.balance << ", grass "
+             << o.grass << ", died " << o.died << ", clearance " << o.clearance << ", red "
+             << o.redTaken << ", won " << o.won << ", lost " << o.lost;
+}
+
+// A host on a content folder with the autoplay feeding its input, watched from outside.
+class Session {
+ public:
+  Session(const std::filesystem::path& content, const std::filesystem::path& settings,
+          const std::string& startScene = "", uint64_t seed = 1) {
+    game::RegisterBehaviours();
+    host::HostConfig config;
+    config.contentDir = content;
+    config.settingsFile = settings;
+    config.startScene = startScene;
+    config.seed = seed;
+    host_ = std::make_unique<host::Host>(config);
+    host_->GetLog().SetDebugOut({});
+    host_->GetLog().SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
+    std::string error;
+    started = host_->Start(error);
+    EXPECT_TRUE(started) << error;
+    autoplay_ = std::make_unique<runner::Autoplay>(*host_);
+    outcomes.reserve(16);
+  }
+
+  host::Host& Host() { return *host_; }
+  int32_t Counter() { return host_->GetSettings().GetInt(game::kPlayerLevelKey, 1); }
+
+  // One frame. With countAutoplay, the autoplay's share of every frame after the one that reads
+  // a new level is counted for allocations (the game's own share is not its business).
+  void Frame() {
+    if (countAutoplay && framesInScene_ >= 2) {
+      bench::CountingScope counting;
+      autoplay_->BeforeFrame();
+      ++countedFrames;
+    } else {
+      autoplay_->BeforeFrame();
+    }
+    host_->RunFrame(kDt);
+    Observe();
+  }
+
+  // Frames until `done` holds or the time is up; false when the time ran out.
+  template <class Fn>
+  bool RunUntil(Fn done, double seconds) {
+    for (double t = 0; t < seconds; t += kDt) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+
+  std::vector<Outcome> outcomes;
+  std::vector<std::string> warnings;
+  bool started = false;
+  bool countAutoplay = false;
+  int countedFrames = 0;
+  float maxPointerStep = 0;  // pixels between two frames
+  bool pointerOffScreen = false;
+  uint64_t eventsHash = 1469598103934665603ull;  // the pointer frame by frame
+
+ private:
+  void Observe() {
+    host::Scene& scene = host_->ActiveScene();
+    ++framesInScene_;
+    if (host_->SceneLoads() != loads_) {
+      loads_ = host_->SceneLoads();
+      framesInScene_ = 0;
+      loadedAt_ = host_->Clock().now;
+      finish_ = scene.FindFirst<game::FinalContoller>();
+      if (finish_) outcomes.push_back(Outcome{scene.Name()});
+      obstacles_.clear();
+      lastBalance_ = -1;
+      scene.FindAll(obstacles_);
+    }
+    const host::Input& in = host_->GetInput();
+    const host::Vec3 at = in.PointerPosition();
+    if (framesSeen_++ > 0)
+      maxPointerStep = std::max(maxPointerStep, std::hypot(at.x - last_.x, at.y - last_.y));
+    last_ = at;
+    pointerOffScreen |= at.x < 0 || at.y < 0 || at.x > static_cast<float>(in.ScreenWidth()) ||
+                        at.y > static_cast<float>(in.ScreenHeight());
+    for (float v : {at.x, at.y, in.PointerHeld() ? 1.0f : 0.0f}) {
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      eventsHash = (eventsHash ^ bits) * 1099511628211ull;
+    }
+
+    game::FinalContoller* finish = finish_.Get();
+    const game::PlayerMove* p = game::PlayerMove::player.Get();
+    if (outcomes.empty() || !finish || !p) return;
+    Outcome& o = outcomes.back();
+    o.died |= p->isDead;
+    if (lastBalance_ >= 0 && p->balance < lastBalance_) ++o.redTaken;
+    lastBalance_ = p->balance;
+    if (p->IsStarted() && !p->isDead && !p->isFinish)
+      o.clearance = std::min(o.clearance, Clearance(*p));
+    if (p->IsStarted() && o.startedAfter < 0) o.startedAfter = host_->Clock().now - loadedAt_;
+    if (finish->isFinish && !o.finished) {
+      o.finished = true;
+      o.look = p->transformation->state;
+      o.balance = p->balance;
+    }
+    if (const host::SceneObject* g = finish->grassEffect.Get()) o.grass |= g->ActiveSelf();
+    if (const game::GameManager* gm = game::GameManager::gm.Get(); gm && gm->Settled()) {
+      o.won |= gm->winPanel->ActiveSelf();
+      o.lost |= gm->losePanel->ActiveSelf();
+    }
+  }
+
+  // Measured in the path's frame at the character, from the obstacles' box triggers.
+  float Clearance(const game::PlayerMove& p) const {
+    const host::PathFollower* f = p.splineFollower.Get();
+    const host::Path* path = f ? f->GetPath() : nullptr;
+    const auto* capsule = p.GetObject().GetBehaviour<host::CapsuleCollider>();
+    if (!path || !capsule) return 1e9f;
+    const host::PathSample at = path->Evaluate(f->Distance());
+    const float x = p.GetNode().LocalPosition().x, r = capsule->radius;
+    float least = 1e9f;
+    for (const game::Obstacle* ob : obstacles_) {
+      const auto* box = ob->GetObject().GetBehaviour<host::BoxCollider>();
+      if (!box) continue;
+      const host::Node& n = ob->GetObject().GetNode();
+      const host::Vec3 d = n.TransformPoint(box->center) - at.position;
+      const host::Vec3 half = host::Scale(box->size, n.LossyScale()) * 0.5f;
+      if (std::fabs(host::Dot(d, at.forward)) > half.z + r) continue;
+      least = std::min(least, std::fabs(host::Dot(d, at.Right()) - x) - half.x - r);
+    }
+    return least;
+  }
+
+  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<runner::Autoplay> autoplay_;
+  std::vector<game::Obstacle*> obstacles_;
+  int32_t lastBalance_ = -1;
+  host::Ref<game::FinalContoller> finish_;
+  int loads_ = -1;
+  int framesInScene_ = 0;
+  double loadedAt_ = 0;
+  int framesSeen_ = 0;
+  host::Vec3 last_;
+};
+
+const std::filesystem::path kContent = RUNNER_CONTENT_DIR;
+
+// Every level holds a dozen or more green items against a start of 45 to 55 and ten points an
+// item; a run that takes most of the green and none of the red ends at the top look, 80 or more.
+// The green finale itself needs 60.
+constexpr int32_t kHighBalance = 80;
+
+TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstacle) {
+  testsupport::TempDir dir("autoplay");
+  Session s(kContent, dir / "settings.json");
+  ASSERT_TRUE(s.started);
+  s.countAutoplay = true;
+  bench::ResetAllocCounts();
+  ASSERT_TRUE(s.RunUntil([&] { return s.Counter() >= 4; }, 240))
+      << "the level counter stopped at " << s.Counter()
+      << "; last: " << (s.outcomes.empty() ? Outcome{} : s.outcomes.back());
+  EXPECT_GT(s.countedFrames, 60 * 90) << "the count covers the three levels";
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u) << "the autoplay allocated per frame";
+
+  // The fourth is the first level again, after the last one's Continue.
+  ASSERT_GE(s.outcomes.size(), 3u);
+  const char* scenes[] = {"Level1", "Level2", "Level3"};
+  for (size_t i = 0; i < 3; ++i) {
+    const Outcome& o = s.outcomes[i];
+    SCOPED_TRACE(::testing::Message() << o);
+    EXPECT_EQ(o.scene, scenes[i]);
+    EXPECT_GT(o.startedAfter, 0.5) << "a moment passes before the first press";
+    EXPECT_LT(o.startedAfter, 2.0);
+    EXPECT_FALSE(o.died) << "an obstacle was touched";
+    EXPECT_GT(o.clearance, 0.05f);
+    EXPECT_EQ(o.redTaken, 0) << "every red item of the shipped levels can be steered round";
+    EXPECT_FALSE(o.lost);
+    EXPECT_TRUE(o.finished);
+    EXPECT_TRUE(o.won);
+    EXPECT_TRUE(o.look == PlayerState::GREEN1 || o.look == PlayerState::GREEN2)
+        << "look " << static_cast<int>(o.look);
+    EXPECT_TRUE(o.grass) << "the green finale plays";
+    EXPECT_GE(o.balance, kHighBalance);
+  }
+  // A finger's drag: no jumps (1400 px/s is 23 px a frame), never off the screen.
+  EXPECT_LE(s.maxPointerStep, 24.0f);
+  EXPECT_FALSE(s.pointerOffScreen);
+  EXPECT_TRUE(s.warnings.empty()) << s.warnings.front();
+}
+
+TEST(Autoplay, TwoRunsFeedTheSameEventsAndEndInTheSameState) {
+  uint64_t hashes[2], events[2];
+  for (int run = 0; run < 2; ++run) {
+    testsupport::TempDir dir("autoplay-det");
+    Session s(kContent, dir / "settings.json", "", 7);
+    ASSERT_TRUE(s.started);
+    ASSERT_TRUE(s.RunUntil([&] { return s.Counter() >= 2; }, 90));
+    ASSERT_EQ(s.outcomes.size(), 2u);  // into the second level, which has begun to run
+    s.RunUntil([] { return false; }, 3);
+    hashes[run] = s.Host().StateHash();
+    events[run] = s.eventsHash;
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+  EXPECT_EQ(events[0], events[1]);
+}
+
+// The planner reads the scene, not the shipped layout: the same levels mirrored (every item
+// and obstacle moved to the other side of the road, so the left lane is the blocked one) are
+// won green without a touch.
+class MirroredLevel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MirroredLevel, IsWonGreenWithoutATouch) {
+  testsupport::LevelContent content("autoplay-mirror");
+  host::Json scene = content.ReadScene(std::string("scenes/") + GetParam() + ".json");
+  int mirrored = 0;
+  for (host::Json& group : scene["objects"]) {
+    if (group["name"] == "Items") {
+      for (host::Json& row : group["children"])
+        for (host::Json& b : row["behaviours"])
+          if (b["type"] == "ObjectController") {
+            b["fields"]["offset"][0] = -b["fields"]["offset"][0].get<double>();
+            ++mirrored;
+          }
+    }
+    if (group["name"] == "Hazards") {
+      for (host::Json& holder : group["children"])
+        for (host::Json& obstacle : holder["children"]) {
+          obstacle["position"][0] = -obstacle["position"][0].get<double>();
+          ++mirrored;
+        }
+    }
+  }
+  ASSERT_GE(mirrored, 8);
+  std::vector<host::Json> trace;
+  std::vector<std::string> warnings;
+  std::string error;
+  content.WriteScene("scenes/Test.json", scene);
+  Session s(content.Root(), content.Dir() / "settings.json",
+            (content.Root() / "scenes/Test.json").string());
+  ASSERT_TRUE(s.started);
+  ASSERT_TRUE(s.RunUntil([&] { return !s.outcomes.empty() && s.outcomes[0].won; }, 60));
+  const Outcome& o = s.outcomes[0];
+  SCOPED_TRACE(::testing::Message() << o);
+  EXPECT_FALSE(o.died);
+  EXPECT_GT(o.clearance, 0.05f);
+  EXPECT_TRUE(o.grass);
+  EXPECT_GE(o.balance, kHighBalance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, MirroredLevel, ::testing::Values("Level1", "Level2", "Level3"));
+
+// An obstacle as wide as the road cannot be steered round: the level is lost, the autoplay taps
+// Restart, and the level starts over and is run again.
+TEST(Autoplay, RestartsALostLevel) {
+  testsupport::LevelContent content("autoplay-lose");
+  host::Json scene = content.ReadScene("scenes/Level1.json");
+  host::Json& wall = testsupport::LevelContent::Object(scene, "Hazards/Obstacle0/Block");
+  wall["position"] = host::Json::array({0, 0, 0});
+  wall["scale"] = host::Json::array({5, 1, 1});
+  content.WriteScene("scenes/Test.json", scene);
+  Session s(content.Root(), content.Dir() / "settings.json",
+            (content.Root() / "scenes/Test.json").string());
+  ASSERT_TRUE(s.started);
+  ASSERT_TRUE(s.RunUntil([&] { return s.outcomes.size() >= 2; }, 40)) << "no restart";
+  EXPECT_TRUE(s.outcomes[0].died);
+  EXPECT_TRUE(s.outcomes[0].lost);
+  EXPECT_EQ(s.outcomes[1].scene, s.outcomes[0].scene);
+  ASSERT_TRUE(s.RunUntil([&] { return s.outcomes[1].startedAfter > 0; }, 5));
+  EXPECT_EQ(s.Counter(), 1) << "a restart keeps the level";
+}
+
+}  // namespace
