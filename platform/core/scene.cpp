@@ -70,10 +70,18 @@ void Scene::CreateThenEnable(SceneObject* root) {
   } else {
     for (size_t i = 0; i < roots_.size(); ++i)
       EnablePass(*roots_[i]);
-    // Room for the behaviours of objects switched on later (a look shown for the first time),
-    // so that happens without allocating during play.
-    frameList_.reserve(frameList_.size() * 2 + 64);
-    physicsList_.reserve(physicsList_.size() * 2 + 16);
+    // Room for the behaviours of objects switched on later (a look shown for the first time, a
+    // pooled effect played), so that happens without allocating during play: every behaviour
+    // that could be listed, twice over, since one switched off and on again within a frame
+    // holds two places until the list is compacted.
+    size_t frames = 0, steps = 0;
+    for (const auto& o : owned_)
+      for (const auto& b : o->Behaviours()) {
+        if (b->Moments() & kMomentFrame) ++frames;
+        if (b->Moments() & kMomentPhysicsStep) ++steps;
+      }
+    frameList_.reserve(std::max(frameList_.size(), frames) * 2 + 64);
+    physicsList_.reserve(std::max(physicsList_.size(), steps) * 2 + 16);
   }
   while (!deferredEnables_.empty()) {
     std::vector<Handle> waiting;

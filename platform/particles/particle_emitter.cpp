@@ -63,9 +63,15 @@ bool ParticleEmitter::Validate(const ParticleEmitter& e, std::string& field, std
          Ordered("sizeMin", e.sizeMin, "sizeMax", e.sizeMax, field, reason);
 }
 
+void ParticleEmitter::Prepare(ParticleEmitter& e) {
+  e.room_ = std::clamp(e.maxParticles, int32_t{1}, int32_t{10000});
+  e.particles_.reserve(static_cast<size_t>(e.room_));
+}
+
 void ParticleEmitter::OnCreate() {
-  room_ = std::clamp(maxParticles, int32_t{1}, int32_t{10000});
-  particles_.reserve(static_cast<size_t>(room_));
+  // Emitters made in code never went through a file or a copy.
+  if (particles_.capacity() < static_cast<size_t>(std::clamp(maxParticles, 1, 10000)))
+    Prepare(*this);
 }
 
 void ParticleEmitter::OnEnable() {

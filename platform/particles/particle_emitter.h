@@ -94,6 +94,9 @@ class ParticleEmitter : public Behaviour {
   }
   static bool Validate(const ParticleEmitter& e, std::string& field, std::string& reason);
 
+  // The particles' room, made when the emitter is read or copied (pooled effects are inactive
+  // until played, and playing one must not allocate).
+  static void Prepare(ParticleEmitter& e);
   void OnCreate() override;
   void OnEnable() override;  // restarts: no particles, time 0, the burst again
   void OnFrame() override;

@@ -429,6 +429,9 @@ struct BehaviourType {
   // Checks that span fields, run once the whole file is read: false refuses the file with the
   // field (empty: the behaviour) and the reason.
   std::function<bool(const Behaviour&, std::string& field, std::string& reason)> validate;
+  // Runs once its fields are set, when read from a file or copied, whether or not its object
+  // is active: a behaviour first switched on during play makes its storage here, not then.
+  std::function<void(Behaviour&)> prepare;
 
   const FieldInfo* FindField(std::string_view n) const {
     for (const auto& f : fields)
@@ -535,6 +538,8 @@ class TypeRegistry {
       type->validate = [](const Behaviour& b, std::string& field, std::string& reason) {
         return T::Validate(static_cast<const T&>(b), field, reason);
       };
+    if constexpr (requires(T & t) { T::Prepare(t); })
+      type->prepare = [](Behaviour& b) { T::Prepare(static_cast<T&>(b)); };
     types_.push_back(std::move(type));
   }
   const BehaviourType* Find(std::string_view name) const;

@@ -260,6 +260,8 @@ struct SceneLoader::FileRead {
       if (m.type->validate && !m.type->validate(*m.behaviour, field, reason))
         throw LoadError(m.location + "/fields" + (field.empty() ? "" : "/" + field), reason);
     }
+    for (const Made& m : made)
+      if (m.type->prepare) m.type->prepare(*m.behaviour);
   }
 };
 
@@ -392,9 +394,12 @@ SceneObject& Instantiate(const SceneObject& original, Scene& scene, SceneObject*
   std::vector<std::pair<const Behaviour*, Behaviour*>> pairs;
   SceneObject& root = CopyTree(original, scene, parent, map, pairs);
   root.SetName(original.Name() + "(Clone)");
-  for (auto& [src, dst] : pairs)
-    for (const FieldInfo& f : TypeOf(*src)->fields)
+  for (auto& [src, dst] : pairs) {
+    const BehaviourType* type = TypeOf(*src);
+    for (const FieldInfo& f : type->fields)
       f.copy(*dst, *src, map);
+    if (type->prepare) type->prepare(*dst);
+  }
   scene.ReleaseMoments(&root);
   return root;
 }

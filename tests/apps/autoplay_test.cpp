@@ -76,7 +76,8 @@ class Session {
   int32_t Counter() { return host_->GetSettings().GetInt(game::kPlayerLevelKey, 1); }
 
   // One frame. With countAutoplay, the autoplay's share of every frame after the one that reads
-  // a new level is counted for allocations (the game's own share is not its business).
+  // a new level is counted for allocations, and so is the whole frame while the character runs
+  // (from the first press to the finish or a crash): the game's part must not allocate either.
   void Frame() {
     if (countAutoplay && framesInScene_ >= 2) {
       bench::CountingScope counting;
@@ -85,7 +86,18 @@ class Session {
     } else {
       autoplay_->BeforeFrame();
     }
-    host_->RunFrame(kDt);
+    const game::PlayerMove* p = game::PlayerMove::player.Get();
+    if (countAutoplay && p && p->IsStarted() && !p->isDead && !p->isFinish) {
+      const uint64_t before = bench::CurrentAllocCounts().allocations;
+      {
+        bench::CountingScope counting;
+        host_->RunFrame(kDt);
+      }
+      runningFrameAllocs += bench::CurrentAllocCounts().allocations - before;
+      ++runningFrames;
+    } else {
+      host_->RunFrame(kDt);
+    }
     Observe();
   }
 
@@ -104,6 +116,8 @@ class Session {
   bool started = false;
   bool countAutoplay = false;
   int countedFrames = 0;
+  int runningFrames = 0;
+  uint64_t runningFrameAllocs = 0;
   float maxPointerStep = 0;  // pixels between two frames
   bool pointerOffScreen = false;
   uint64_t eventsHash = 1469598103934665603ull;  // the pointer frame by frame
@@ -207,7 +221,9 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
       << "the level counter stopped at " << s.Counter()
       << "; last: " << (s.outcomes.empty() ? Outcome{} : s.outcomes.back());
   EXPECT_GT(s.countedFrames, 60 * 90) << "the count covers the three levels";
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u) << "the autoplay allocated per frame";
+  EXPECT_GT(s.runningFrames, 60 * 60);
+  EXPECT_EQ(s.runningFrameAllocs, 0u) << "the game allocated while the character ran";
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
 
   // The fourth is the first level again, after the last one's Continue.
   ASSERT_GE(s.outcomes.size(), 3u);
