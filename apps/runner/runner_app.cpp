@@ -12,14 +12,20 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "apps/runner/autoplay.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
 #include "platform/host/host.h"
+#ifdef RUNNER_HAS_WINDOW
+#include "apps/runner/window_app.h"
+#endif
 
 #ifndef RUNNER_CONTENT_DIR
 #define RUNNER_CONTENT_DIR "content"
@@ -32,29 +38,39 @@ namespace {
 const char* kHelp = R"(runner: a one-finger runner game
 
 usage:
-  runner play [--headless] [options]    start the game from the boot scene
+  runner play [--headless] [options]    start the game from the boot scene, in a window
   runner sim [options]                  run with no display at a fixed time step
+  runner screenshot --at S --out FILE.png [options]
+                                        run like sim for S seconds, then render what a window
+                                        would show into a PNG (no display needed)
   runner --help                         this text
 
-options of play and sim:
+options of every command:
   --scene NAME|FILE    start from this scene of the build list, or this scene file
   --settings FILE      the settings file (play: $XDG_CONFIG_HOME/runner/settings.json;
-                       sim: a fresh file of its own, removed at the end)
+                       sim and screenshot: a fresh file of their own, removed at the end)
   --analytics FILE     append analytics reports to FILE as JSON Lines (default: off)
   --content DIR        the content folder (default: the source tree's content/)
-  --seconds S          stop after S seconds (play: run until interrupted)
+  --seconds S          stop after S seconds (play: run until the window is closed)
+  --autoplay           the demo mode: the game steers by itself and plays on
+  --trace FILE         write the trace (JSON Lines) to FILE
+  --dump-state FILE    write every object's state at the end to FILE
 
 options of play:
-  --headless           no window (the only mode until the window backend lands)
+  --headless           no window, no sound: the game's log only
+  --size WxH           the window's size in pixels (default 540x960, portrait)
+  --fullscreen         start fullscreen (F11 or Alt+Enter toggles it)
+  --mute               no sound
 
-options of sim:
+options of sim and screenshot:
   --seed N             seed of the random source (default 1)
   --dt S               fixed frame time in seconds (default 1/60)
   --input FILE         a JSON timeline of pointer, key, scroll and call events
-  --trace FILE         write the trace (JSON Lines) to FILE
-  --dump-state FILE    write every object's state at the end to FILE
-  --hash               print a hash of the final state
-  --max-seconds S      without --seconds, give up after S seconds (default 600)
+  --hash               print a hash of the final state (sim)
+  --max-seconds S      without --seconds, give up after S seconds (sim; default 600)
+  --size WxH           the screen in pixels (default 540x960, or the input file's screen)
+  --at S               the moment of the screenshot, in seconds (screenshot)
+  --out FILE.png       where the screenshot goes (screenshot)
 
 Without --seconds, sim runs until the level's outcome is on screen and the input timeline
 has no events left. See docs/sim-formats.md for the formats.
@@ -68,9 +84,21 @@ extern "C" void OnInterrupt(int) {
 struct Options {
   std::string command;
   std::map<std::string, std::string> values;
-  bool headless = false;
-  bool hash = false;
+  std::set<std::string> flags;
+  bool Flag(const char* f) const { return flags.count(f) != 0; }
 };
+
+// "WxH", each from 16 to 8192 pixels.
+bool ParseSize(const std::string& text, int& w, int& h) {
+  unsigned a = 0, b = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%u%c%u%c", &a, &x, &b, &rest) != 3 || (x != 'x' && x != 'X'))
+    return false;
+  if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+  w = static_cast<int>(a);
+  h = static_cast<int>(b);
+  return true;
+}
 
 bool ParseNumber(const std::string& text, double& out) {
   char* end = nullptr;
@@ -88,31 +116,38 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     o.command = "help";
     return true;
   }
-  if (o.command != "play" && o.command != "sim") {
+  if (o.command != "play" && o.command != "sim" && o.command != "screenshot") {
     error = "unknown command '" + o.command + "'";
     return false;
   }
+  // Which commands take each option: p play, s sim, c screenshot.
   static const std::map<std::string, std::string> withValue = {
-      {"--scene", "both"},     {"--settings", "both"},  {"--analytics", "both"},
-      {"--content", "both"},   {"--seconds", "both"},   {"--seed", "sim"},
-      {"--dt", "sim"},         {"--input", "sim"},      {"--trace", "sim"},
-      {"--dump-state", "sim"}, {"--max-seconds", "sim"}};
+      {"--scene", "psc"},  {"--settings", "psc"},   {"--analytics", "psc"}, {"--content", "psc"},
+      {"--seconds", "ps"}, {"--seed", "sc"},        {"--dt", "sc"},         {"--input", "sc"},
+      {"--trace", "psc"},  {"--dump-state", "psc"}, {"--max-seconds", "s"}, {"--size", "psc"},
+      {"--at", "c"},       {"--out", "c"}};
+  static const std::map<std::string, std::string> flags = {{"--headless", "p"},
+                                                           {"--hash", "s"},
+                                                           {"--autoplay", "psc"},
+                                                           {"--fullscreen", "p"},
+                                                           {"--mute", "p"}};
+  const char mine = o.command == "play" ? 'p' : o.command == "sim" ? 's' : 'c';
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       o.command = "help";
       return true;
     }
-    if (a == "--headless" && o.command == "play") {
-      o.headless = true;
-      continue;
-    }
-    if (a == "--hash" && o.command == "sim") {
-      o.hash = true;
+    if (auto f = flags.find(a); f != flags.end() && f->second.find(mine) != std::string::npos) {
+      if (o.flags.count(a)) {
+        error = "option " + a + " given twice";
+        return false;
+      }
+      o.flags.insert(a);
       continue;
     }
     auto it = withValue.find(a);
-    if (it == withValue.end() || (it->second == "sim" && o.command != "sim")) {
+    if (it == withValue.end() || it->second.find(mine) == std::string::npos) {
       error = "unknown option '" + a + "' for " + o.command;
       return false;
     }
@@ -125,6 +160,10 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
       return false;
     }
     o.values[a] = args[++i];
+  }
+  if (o.command == "screenshot" && (!o.values.count("--at") || !o.values.count("--out"))) {
+    error = "screenshot needs --at SECONDS and --out FILE.png";
+    return false;
   }
   return true;
 }
@@ -143,6 +182,8 @@ struct TempSettings {
 
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
   const bool sim = o.command == "sim";
+  const bool shot = o.command == "screenshot";
+  const bool window = o.command == "play" && !o.Flag("--headless");
   host::HostConfig config;
   config.contentDir = Has(o, "--content") ? o.values.at("--content") : RUNNER_CONTENT_DIR;
   if (Has(o, "--scene")) config.startScene = o.values.at("--scene");
@@ -159,9 +200,20 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
     return true;
   };
+  double at = 0;
   if (!number("--seconds", seconds, 0, 1e7) || !number("--dt", dt, 0, 1) ||
-      !number("--max-seconds", maxSeconds, 0, 1e7))
+      !number("--max-seconds", maxSeconds, 0, 1e7) || !number("--at", at, -1e-9, 1e7))
     return 2;
+  int width = 0, height = 0;
+  if (Has(o, "--size") && !ParseSize(o.values.at("--size"), width, height)) {
+    err << "runner: --size " << o.values.at("--size")
+        << ": expected WIDTHxHEIGHT, each from 16 to 8192 pixels\n";
+    return 2;
+  }
+  if (width > 0) {
+    config.screenWidth = width;
+    config.screenHeight = height;
+  }
   if (Has(o, "--seed")) {
     const std::string& s = o.values.at("--seed");
     char* end = nullptr;
@@ -177,7 +229,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
   TempSettings temp;
   if (Has(o, "--settings")) {
     config.settingsFile = o.values.at("--settings");
-  } else if (sim) {
+  } else if (sim || shot) {
     temp.dir = std::filesystem::temp_directory_path() /
                ("runner-sim-" + std::to_string(::getpid()) + "-" +
                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -190,6 +242,12 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     std::string error;
     if (!host::InputTimeline::Load(o.values.at("--input"), timeline, error)) {
       err << "runner: " << error << "\n";
+      return 2;
+    }
+    if (width > 0 && (width != timeline.ScreenWidth() || height != timeline.ScreenHeight())) {
+      err << "runner: --size " << o.values.at("--size") << " differs from the screen of "
+          << o.values.at("--input") << " (" << timeline.ScreenWidth() << "x"
+          << timeline.ScreenHeight() << "), whose pointer positions are in its pixels\n";
       return 2;
     }
     config.screenWidth = timeline.ScreenWidth();
@@ -225,12 +283,19 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
+  std::unique_ptr<Autoplay> autoplay;
+  if (o.Flag("--autoplay")) autoplay = std::make_unique<Autoplay>(h);
+  auto beforeFrame = [&] {
+    if (autoplay) autoplay->BeforeFrame();
+  };
+
   int code = 0;
   if (sim) {
     const double limit = seconds > 0 ? seconds : maxSeconds;
     const long long frames = static_cast<long long>(std::floor(limit / dt + 1e-9));
     bool ended = false;
     for (long long f = 0; f < frames; ++f) {
+      beforeFrame();
       h.RunFrame(dt);
       if (seconds <= 0) {
         game::GameManager* gm = game::GameManager::gm.Get();
@@ -244,14 +309,50 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
       err << "runner: the level did not end within " << maxSeconds << " s\n";
       code = 1;
     }
+  } else if (shot) {
+    // The same fixed steps as sim, so a screenshot shows what a sim run's state says.
+    const long long frames = static_cast<long long>(std::floor(at / dt + 1e-9));
+    for (long long f = 0; f < frames; ++f) {
+      beforeFrame();
+      h.RunFrame(dt);
+    }
+#ifdef RUNNER_HAS_WINDOW
+    ScreenshotOptions so;
+    so.width = config.screenWidth;
+    so.height = config.screenHeight;
+    so.contentDir = config.contentDir;
+    so.out = o.values.at("--out");
+    code = RenderScreenshot(h, so, out, err);
+#else
+    err << "runner: this build has no renderer (configured with RUNNER_WINDOW=OFF)\n";
+    code = 1;
+#endif
   } else {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    if (!o.headless) err << "runner: no window backend yet; running headless\n";
+#ifdef RUNNER_HAS_WINDOW
+    if (window) {
+      WindowPlayOptions wo;
+      if (width > 0) {
+        wo.width = width;
+        wo.height = height;
+      }
+      wo.fullscreen = o.Flag("--fullscreen");
+      wo.mute = o.Flag("--mute");
+      wo.seconds = seconds;
+      wo.contentDir = config.contentDir;
+      wo.beforeFrame = beforeFrame;
+      wo.stopRequested = [] { return interrupted.load(); };
+      code = PlayInWindow(h, wo, out, err);
+    }
+#else
+    if (window) err << "runner: this build has no window (configured with RUNNER_WINDOW=OFF)\n";
+#endif
     auto next = std::chrono::steady_clock::now();
-    while (!interrupted && (seconds <= 0 || h.Clock().now < seconds)) {
+    while (!window && !interrupted && (seconds <= 0 || h.Clock().now < seconds)) {
       int fps = h.GetApplication().TargetFrameRate();
       double frame = 1.0 / (fps > 0 ? fps : 60);
+      beforeFrame();
       h.RunFrame(frame);
       next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(frame));
@@ -274,7 +375,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
       code = code ? code : 1;
     }
   }
-  if (o.hash) {
+  if (o.Flag("--hash")) {
     std::ostringstream s;
     s << std::hex << std::setw(16) << std::setfill('0') << h.StateHash();
     out << "hash " << s.str() << "\n";

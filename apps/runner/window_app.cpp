@@ -1,0 +1,162 @@
+#include "apps/runner/window_app.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "platform/app/sdl/window.h"
+#include "platform/audio/sdl/mixer_audio_output.h"
+#include "platform/host/host.h"
+#include "platform/input/sdl/event_pump.h"
+#include "platform/render/gl/scene_renderer.h"
+#include "platform/ui/gl/ui_renderer.h"
+
+namespace runner {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Draws the scene, then the interface over it, into the bound framebuffer.
+struct Painter {
+  host::gl::SceneRenderer scene;
+  host::gl::UiRenderer ui;
+  int sceneLoads = -1;
+
+  bool Init(const std::filesystem::path& content, std::string& error) {
+    return scene.Init(content, error) && ui.Init(content, error);
+  }
+  void Paint(host::Host& h, int width, int height) {
+    if (h.SceneLoads() != sceneLoads) {
+      // The old scene's meshes went with it.
+      scene.ForgetMeshes();
+      sceneLoads = h.SceneLoads();
+    }
+    glViewport(0, 0, width, height);
+    scene.Render(h.ActiveScene(), h.GetRenderSettings(), h.GetShaderGlobals(), width, height,
+                 h.Clock().now);
+    ui.Render(h.ActiveScene(), width, height);
+  }
+};
+
+}  // namespace
+
+int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, std::ostream& err) {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  host::sdl::Window window;
+  std::string error;
+  host::sdl::WindowOptions wo;
+  wo.title = "Runner";
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.fullscreen = o.fullscreen;
+  if (!window.Open(wo, error)) {
+    err << "runner: " << error << " (use --headless where there is no display)\n";
+    return 1;
+  }
+  Painter painter;
+  if (!painter.Init(o.contentDir, error)) {
+    err << "runner: " << error << "\n";
+    return 1;
+  }
+  host::sdl::MixerAudioOutput audio(&h.GetTrace());
+  if (!audio.Open(error)) {
+    err << "runner: sound: " << error << "; running silently\n";
+  } else {
+    if (!audio.Note().empty()) err << "runner: " << audio.Note() << "\n";
+    audio.SetMuted(o.mute);
+    h.SetAudioOutput(&audio);
+  }
+  int sceneLoads = h.SceneLoads();
+  host::sdl::EventPump pump(h.GetInput());
+  int w = 0, hgt = 0;
+  window.DrawableSize(w, hgt);
+  h.GetInput().SetScreenSize(w, hgt);
+
+  // With no vsync (or a driver that ignores it) the frame rate is held by sleeping; the first
+  // frames tell which it is.
+  bool limit = !window.HasVsync();
+  int measured = 0;
+  double measuredTime = 0;
+  auto last = Clock::now();
+  auto next = last;
+  int code = 0;
+  while (true) {
+    if (o.stopRequested && o.stopRequested()) break;
+    host::sdl::PumpResult r = pump.Pump(window);
+    if (r.quit) break;
+    if (r.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
+    window.DrawableSize(w, hgt);
+    if (o.beforeFrame) o.beforeFrame();
+
+    const auto now = Clock::now();
+    // A stall (a dragged window, a debugger) must not fire seconds of game time at once.
+    const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 1e-4, 0.1);
+    last = now;
+    h.RunFrame(dt);
+    if (h.SceneLoads() != sceneLoads) {
+      sceneLoads = h.SceneLoads();
+      audio.ForgetClips();
+    }
+    if (o.seconds > 0 && h.Clock().now >= o.seconds) break;
+
+    painter.Paint(h, w, hgt);
+    window.Swap();
+
+    const int fps = h.GetApplication().TargetFrameRate();
+    const double frame = 1.0 / (fps > 0 ? fps : 60);
+    if (!limit && measured < 30) {
+      measuredTime += std::chrono::duration<double>(Clock::now() - now).count();
+      if (++measured == 30 && measuredTime / 30 < frame * 0.5) limit = true;
+    }
+    if (limit) {
+      next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame));
+      const auto t = Clock::now();
+      if (next < t - std::chrono::milliseconds(100)) next = t;  // fell behind: do not race
+      std::this_thread::sleep_until(next);
+    } else {
+      next = Clock::now();
+    }
+  }
+  h.SetAudioOutput(nullptr);
+  audio.Close();
+  (void)out;
+  return code;
+}
+
+int RenderScreenshot(host::Host& h, const ScreenshotOptions& o, std::ostream& out,
+                     std::ostream& err) {
+  host::sdl::Window window;
+  std::string error;
+  host::sdl::WindowOptions wo;
+  wo.title = "Runner screenshot";
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.offscreen = true;
+  if (!window.Open(wo, error)) {
+    err << "runner: " << error << "\n";
+    return 1;
+  }
+  Painter painter;
+  host::gl::OffscreenTarget target;
+  if (!painter.Init(o.contentDir, error) || !target.Create(o.width, o.height, error, 4)) {
+    err << "runner: " << error << "\n";
+    return 1;
+  }
+  target.Bind();
+  painter.Paint(h, o.width, o.height);
+  target.Resolve();
+  if (!painter.scene.WritePng(o.out, o.width, o.height, error)) {
+    err << "runner: " << error << "\n";
+    return 1;
+  }
+  const auto stats = painter.scene.LastStats();
+  out << "screenshot " << o.out.string() << " " << o.width << "x" << o.height << " draw calls "
+      << stats.drawCalls + painter.ui.LastDrawCalls() << "\n";
+  return 0;
+}
+
+}  // namespace runner
