@@ -14,7 +14,8 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "content", "scenes")
+CONTENT = os.path.join(HERE, "..", "content")
+OUT = os.path.join(CONTENT, "scenes")
 STEP = 16.0  # units between path points
 
 # Per level: start balance, run speed, the walk (straight steps, then (turn degrees per step,
@@ -196,6 +197,46 @@ def character(level):
     }
 
 
+LEAD_IN = 40.0  # units of road laid behind the start, out past the chase camera
+ROAD_MAT = "templates/world/materials/Road.json"
+
+
+def lead_in_material(level):
+    """The lead-in's material: the road's, with the wear the world shows at the level's start
+    balance (the NatureController sets the road's own copy to it, and the lead-in's colours follow
+    the world through its ChangeMatColor, but the wear it leaves alone)."""
+    with open(os.path.join(CONTENT, ROAD_MAT)) as f:
+        mat = json.load(f)
+    mat["floats"]["_Blend"] = num((1 - level["balance"] / 100) * 0.7)
+    return f"templates/world/materials/RoadLeadIn{level['name']}.json", mat
+
+
+def lead_in(level, points):
+    """Road behind the start, so the chase view at the start shows road under and behind the
+    character rather than bare ground. A road of its own on a path of its own, straight back
+    along the first step: the level's path, and every distance along it, stay as they are. It
+    comes after the level's road and path, which the game finds as the first of their kinds."""
+    world = importlib.import_module("level_world")
+    (x0, y0, z0), (x1, y1, z1) = points[0], points[1]
+    d = math.dist(points[0], points[1])
+    back = [num(x0 - (x1 - x0) / d * LEAD_IN), num(y0), num(z0 - (z1 - z0) / d * LEAD_IN)]
+    mid = [num((a + b) / 2) for a, b in zip(back, points[0])]
+    path, _ = lead_in_material(level)
+    road = world.ROAD
+    return {"name": "RoadLeadIn", "behaviours": [
+        {"type": "Path", "fields": {"interpolation": "Linear", "points": [
+            {"position": p, "tangent": p, "tangent2": p} for p in (back, mid, points[0])]}},
+        {"type": "RoadMeshGenerator", "fields": {"path": "RoadLeadIn", "width": 6}},
+        {"type": "MeshRenderer", "fields": {"materials": [path]}},
+        {"type": "ChangeMatColor", "fields": {
+            "myRenderer": "RoadLeadIn",
+            "gColor": road["roadColor"], "gHighlightColor": road["roadHighColor"],
+            "gShadowColor": road["roadShadowColor"], "bColor": road["badRoadColor"],
+            "bHighlightColor": road["badRoadHighColor"], "bShadowColor": road["badRoadShadowColor"],
+        }},
+    ]}
+
+
 def level_scene(level):
     points = walk_points(level["walk"])
     return {
@@ -244,6 +285,7 @@ def level_scene(level):
                 {"type": "RoadMeshGenerator", "fields": {"path": "Path", "width": 6}},
                 {"type": "MeshRenderer", "fields": {"materials": ["templates/world/materials/Road.json"]}},
             ]},
+            lead_in(level, points),
             items_object(level["rows"]),
             character(level),
             {"name": "Canvas", "template": "templates/LevelCanvas.json"},
@@ -270,7 +312,12 @@ def part_objects(level, points):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
+    sys.path.insert(0, HERE)
     for level in LEVELS:
+        path, mat = lead_in_material(level)
+        with open(os.path.join(CONTENT, path), "w") as f:
+            json.dump(mat, f, indent=1)
+            f.write("\n")
         with open(os.path.join(OUT, level["name"] + ".json"), "w") as f:
             json.dump(level_scene(level), f, indent=1)
             f.write("\n")

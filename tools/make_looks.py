@@ -54,7 +54,10 @@ COLOURS = {
     "PantsDenim": "#2c3e63", "PantsGrey": "#55514b", "PantsDark": "#3b352f",
     "PantsBrown": "#7a5a45", "PantsGreen": "#2e8b57",
     "ShoesWhite": "#eeeeee", "ShoesMud": "#5a5048", "ShoesBlack": "#2a2622", "ShoesYellow": "#ffd23f",
-    "MaskRubber": "#3c403a", "MaskFilter": "#8a8f7a", "MaskLens": "#b9a65e", "Smog": "#4d4842",
+    # The polluted look keeps its grey-browns but a shade lighter than the dark road it runs on, with
+    # hazard-yellow filters and amber goggles as the accents that read from the chase view.
+    "PantsAsh": "#7a6e60", "ShoesGrime": "#8a7c6a",
+    "MaskRubber": "#3c403a", "MaskFilter": "#e0b02e", "MaskLens": "#ffd54a", "Smog": "#6e6860",
     "Leaf": "#5fcf3a", "LeafDeep": "#2fa52f", "Stem": "#5d8a2a",
     "PetalPink": "#ff6fa8", "PetalYellow": "#ffd23f", "PetalWhite": "#fff8f0",
 }
@@ -62,8 +65,8 @@ COLOURS = {
 LOOK_STYLE = {
     # skin, hair, shirt, pants, shoes; torso and head rest pitch (degrees forward); arm rest pitch;
     # rig amplitude and speed.
-    "RED2": dict(skin="SkinGrey", hair="HairAsh", shirt="ShirtSmog", pants="PantsDark",
-                 shoes="ShoesBlack", torso=18, head=12, arms=-6, amplitude=28, speed=1.3),
+    "RED2": dict(skin="SkinGrey", hair="HairAsh", shirt="ShirtSmog", pants="PantsAsh",
+                 shoes="ShoesGrime", torso=18, head=12, arms=-6, amplitude=28, speed=1.3),
     "RED1": dict(skin="SkinSallow", hair="HairDull", shirt="ShirtKhaki", pants="PantsGrey",
                  shoes="ShoesMud", torso=7, head=6, arms=-3, amplitude=34, speed=1.45),
     "NORMAL": dict(skin="Skin", hair="HairBrown", shirt="ShirtBlue", pants="PantsDenim",

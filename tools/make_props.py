@@ -33,6 +33,8 @@ ITEM_COLOURS = {
     "BottleLabel": ("#ff9800", "#ffd180", "#b35c00"),
     "Can": ("#c0c4c8", "#f4f6f8", "#6a6e72"),
     "OilStain": ("#1a1614", "#3a3060", "#080606"),
+    # The sheen round the stain: light enough to ring it on the polluted road's dark grey.
+    "OilSheen": ("#8a6ad8", "#c4b0ff", "#4a8a9a"),
 }
 
 # Particle materials: the particles carry their colours; the material says how they blend.
@@ -100,7 +102,10 @@ def natural_item():
 
 def harmful_item():
     return item("HarmfulItem", "Harmful", [
-        meshed("OilStain", [part("cylinder", [1.0, 0.015, 0.8], [0, 0.005, 0], "OilStain", segments=12)]),
+        meshed("OilStain", [
+            part("cylinder", [1.16, 0.012, 0.94], [0, 0.003, 0], "OilSheen", segments=14),
+            part("cylinder", [1.0, 0.015, 0.8], [0, 0.006, 0], "OilStain", segments=12),
+        ]),
         meshed("Bottle", [
             part("cylinder", [0.34, 0.56, 0.34], [0, 0, 0], "Bottle", segments=10),
             part("cylinder", [0.355, 0.2, 0.355], [0, 0.18, 0], "BottleLabel", segments=10),
@@ -130,7 +135,7 @@ def effect(name, emitters):
 
 
 GREENS = ["#7dff6a", "#c6ff7a", "#3ee07a", "#fffbd0"]
-LEAVES = ["#3fa63a", "#62c93c", "#8fdc5a", "#2f8a30"]
+HEAL_LEAVES = ["#a8f060", "#d4ff8a", "#7ee05a", "#fff59a"]
 
 EFFECT_TEMPLATES = {
     # Collecting a natural item: a burst of green sparkles where it was.
@@ -153,24 +158,25 @@ EFFECT_TEMPLATES = {
     ],
     # A tree getting better: fresh leaves bursting from its crown and drifting down.
     "TreeHeal": [
-        emitter("Leaves", maxParticles=24, duration=0.8, burst=14, rate=12, shape="sphere",
-                radius=1.0, speedMin=0.5, speedMax=1.6, lifetimeMin=1.2, lifetimeMax=1.9,
-                sizeMin=0.16, sizeMax=0.26, endSize=0.6, gravity=0.12, drag=0.8, colors=LEAVES,
-                endColor="#8fdc5a00", seed=6),
-        emitter("Glints", maxParticles=10, duration=0, burst=10, shape="sphere", radius=0.9,
-                speedMin=0.3, speedMax=0.8, lifetimeMin=0.6, lifetimeMax=1.0, sizeMin=0.1,
-                sizeMax=0.16, endSize=0.2, gravity=-0.05, drag=1, colors=GREENS,
+        # Lighter than the crown's own greens, so they read against the tree they come off.
+        emitter("Leaves", maxParticles=30, duration=0.8, burst=18, rate=14, shape="sphere",
+                radius=1.0, speedMin=0.6, speedMax=1.8, lifetimeMin=1.2, lifetimeMax=1.9,
+                sizeMin=0.22, sizeMax=0.34, endSize=0.6, gravity=0.12, drag=0.8, colors=HEAL_LEAVES,
+                endColor="#c6ff7a00", seed=6),
+        emitter("Glints", maxParticles=16, duration=0, burst=16, shape="sphere", radius=1.0,
+                speedMin=0.4, speedMax=1.0, lifetimeMin=0.7, lifetimeMax=1.1, sizeMin=0.18,
+                sizeMax=0.28, endSize=0.3, gravity=-0.05, drag=1, colors=GREENS,
                 endColor="#c6ff7a00", material=FX_MATS + "Glow.json", seed=7),
     ],
     # A tree getting worse: grey dust drifting off and dry leaves falling.
     "TreeWither": [
-        emitter("Dust", maxParticles=14, duration=0, burst=14, shape="sphere", radius=0.8,
-                speedMin=0.2, speedMax=0.8, lifetimeMin=1.6, lifetimeMax=2.6, sizeMin=0.25,
-                sizeMax=0.4, endSize=2.0, gravity=0.03, drag=1,
+        emitter("Dust", maxParticles=18, duration=0, burst=18, shape="sphere", radius=0.9,
+                speedMin=0.2, speedMax=0.8, lifetimeMin=1.6, lifetimeMax=2.6, sizeMin=0.35,
+                sizeMax=0.55, endSize=2.0, gravity=0.03, drag=1,
                 colors=["#7a7060", "#8a7a5a", "#5a5248"], endColor="#6a645a00", seed=8),
-        emitter("DryLeaves", maxParticles=8, duration=0, burst=8, shape="sphere", radius=0.7,
-                speedMin=0.2, speedMax=0.6, lifetimeMin=1.8, lifetimeMax=2.6, sizeMin=0.12,
-                sizeMax=0.18, endSize=0.8, gravity=0.2, drag=1.5,
+        emitter("DryLeaves", maxParticles=12, duration=0, burst=12, shape="sphere", radius=0.8,
+                speedMin=0.2, speedMax=0.6, lifetimeMin=1.8, lifetimeMax=2.6, sizeMin=0.18,
+                sizeMax=0.26, endSize=0.8, gravity=0.2, drag=1.5,
                 colors=["#8a6a3a", "#6a5030", "#a08850"], endColor="#6a503000", seed=9),
     ],
     # Running into a block: a flash of stars and a dust puff where the character was hit.
