@@ -101,10 +101,10 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, s
       sceneLoads = h.SceneLoads();
       audio.ForgetClips();
     }
-    if (o.seconds > 0 && h.Clock().now >= o.seconds) break;
-
     painter.Paint(h, w, hgt);
     window.Swap();
+    // The last frame is drawn too, so even the shortest run shows one.
+    if (o.seconds > 0 && h.Clock().now >= o.seconds) break;
 
     const int fps = h.GetApplication().TargetFrameRate();
     const double frame = 1.0 / (fps > 0 ? fps : 60);

@@ -24,6 +24,15 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     }
     ownsVideo_ = true;
   }
+  // With no display SDL quietly picks its offscreen driver, and a game would run unseen: that
+  // is a mistake unless asked for (SDL_VIDEODRIVER set, or an offscreen window wanted).
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (!options.offscreen && !SDL_getenv("SDL_VIDEODRIVER") && current &&
+      (std::string(current) == "offscreen" || std::string(current) == "dummy")) {
+    error = "no display to open a window on (DISPLAY is not set)";
+    Close();
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

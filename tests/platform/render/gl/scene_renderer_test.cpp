@@ -165,13 +165,15 @@ TEST_F(LevelRendering, SkyOverTheRoadWithTheFarEndInTheFog) {
   EXPECT_GT(top.b - top.r, atHorizon.b - atHorizon.r + 10) << "top row bluer than the horizon";
 
   // The road on either side of the character, below the horizon near the bottom: the road's warm
-  // grey-beige, not the ground's green.
+  // grey-beige, not the ground's green, which shows at the screen's edges beyond it.
   for (int x : {150, 390}) {
     const Rgb road = Mean(x - 10, 580, x + 10, 620);
     EXPECT_GE(road.r, road.g - 2) << x;
     EXPECT_GT(road.r, road.b + 5) << x;
-    const Rgb ground = Mean(x - 10, 900, x + 10, 940);
-    EXPECT_GT(ground.g, ground.r + 20) << "the ground in front of the road is green";
+  }
+  for (int x : {15, 525}) {
+    const Rgb ground = Mean(x - 10, 440, x + 10, 470);
+    EXPECT_GT(ground.g, ground.r + 20) << "the ground beside the road is green at x " << x;
   }
 
   // The far end, just below the horizon: in the fog's colour, and only because of the fog.

@@ -1,0 +1,184 @@
+// What a player's machine feels: frames of level 1 drawn at 1280x720 (on Mesa's software
+// renderer here), the time from launch to the first frame on screen, and the peak memory of a
+// run in a window.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/runner/autoplay.h"
+#include "game/register.h"
+#include "platform/app/sdl/window.h"
+#include "platform/host/host.h"
+#include "platform/render/gl/scene_renderer.h"
+#include "platform/ui/gl/ui_renderer.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "window_bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return std::filesystem::temp_directory_path();
+  return pattern;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+// Level 1 played by the demo mode, every frame simulated and drawn (scene, then interface) and
+// finished (glFinish), so the time is the whole frame's.
+void BM_LevelOneFrame(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  host::sdl::Window window;
+  std::string error;
+  if (!window.Open({.width = width, .height = height, .offscreen = true}, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  host::gl::SceneRenderer scene;
+  host::gl::UiRenderer ui;
+  host::gl::OffscreenTarget target;
+  if (!scene.Init(RUNNER_CONTENT_DIR, error) || !ui.Init(RUNNER_CONTENT_DIR, error) ||
+      !target.Create(width, height, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  game::RegisterBehaviours();
+  const std::filesystem::path dir = TempDir();
+  host::HostConfig config;
+  config.contentDir = RUNNER_CONTENT_DIR;
+  config.settingsFile = dir / "settings.json";
+  config.startScene = "Level1";
+  config.screenWidth = width;
+  config.screenHeight = height;
+  config.checkAllScenes = false;
+  host::Host h(config);
+  h.GetLog().SetDebugOut({});
+  if (!h.Start(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  runner::Autoplay autoplay(h);
+  target.Bind();
+  std::vector<double> ms;
+  ms.reserve(4096);
+  double drawCalls = 0, triangles = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    autoplay.BeforeFrame();
+    h.RunFrame(1.0 / 60.0);
+    glViewport(0, 0, width, height);
+    scene.Render(h.ActiveScene(), h.GetRenderSettings(), h.GetShaderGlobals(), width, height,
+                 h.Clock().now);
+    ui.Render(h.ActiveScene(), width, height);
+    glFinish();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    drawCalls += scene.LastStats().drawCalls + ui.LastDrawCalls();
+    triangles += scene.LastStats().triangles;
+  }
+  const double n = static_cast<double>(ms.size());
+  state.counters["median_ms"] = Percentile(ms, 0.5);
+  state.counters["p99_ms"] = Percentile(ms, 0.99);
+  state.counters["draw_calls"] = drawCalls / n;
+  state.counters["triangles"] = triangles / n;
+  std::filesystem::remove_all(dir);
+}
+// 600 frames: ten seconds of play, from the idle start through the first items and turns.
+BENCHMARK(BM_LevelOneFrame)
+    ->Args({1280, 720})
+    ->Args({540, 960})
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// Runs the shipped binary with SDL's offscreen video driver; wall time and the child's peak
+// resident memory.
+bool RunGame(const std::vector<std::string>& args, double& seconds, long& peakKb) {
+  std::vector<std::string> argv = {RUNNER_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> a;
+  for (auto& s : argv)
+    a.push_back(s.data());
+  a.push_back(nullptr);
+  std::vector<std::string> envs = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  for (char** e = environ; *e; ++e)
+    envs.emplace_back(*e);
+  std::vector<char*> e;
+  for (auto& s : envs)
+    e.push_back(s.data());
+  e.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const auto t0 = Clock::now();
+  const bool spawned = posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) == 0;
+  posix_spawn_file_actions_destroy(&fa);
+  if (!spawned) return false;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  peakKb = usage.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// From launch to the first frame drawn: the binary opens its window, reads the build list and
+// every scene, loads level 1, draws one frame and exits (the exit is included).
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  const std::filesystem::path dir = TempDir();
+  double total = 0;
+  long peak = 0;
+  for (auto _ : state) {
+    double s = 0;
+    if (!RunGame({"play", "--scene", "Level1", "--seconds", "0.001", "--mute", "--settings",
+                  (dir / "settings.json").string()},
+                 s, peak)) {
+      state.SkipWithError("runner play failed");
+      break;
+    }
+    total += s;
+  }
+  state.counters["startup_ms"] = 1000 * total / double(state.iterations());
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StartupToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The peak resident memory of eight seconds of level 1 played in a window by the demo mode.
+void BM_PeakMemory(benchmark::State& state) {
+  const std::filesystem::path dir = TempDir();
+  long peak = 0;
+  for (auto _ : state) {
+    double s = 0;
+    if (!RunGame({"play", "--scene", "Level1", "--seconds", "8", "--autoplay", "--mute", "--size",
+                  "1280x720", "--settings", (dir / "settings.json").string()},
+                 s, peak)) {
+      state.SkipWithError("runner play failed");
+      break;
+    }
+  }
+  state.counters["peak_rss_mb"] = double(peak) / 1024.0;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
