@@ -104,19 +104,23 @@ Ink InkOf(const Target& t, ColorRGBA colour) {
   return ink;
 }
 
+// One offscreen context for the whole process, never closed: the software driver then stays
+// loaded until the leak checker has read its one-off allocations' stacks, which the driver's
+// suppressions name by module.
+bool SharedContext(std::string& error) {
+  static auto* window = new host::sdl::Window;
+  return window->IsOpen() || window->Open({.width = 64, .height = 64, .offscreen = true}, error);
+}
+
 class UiGl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    window_ = std::make_unique<host::sdl::Window>();
     std::string error;
-    ASSERT_TRUE(window_->Open({.width = 64, .height = 64, .offscreen = true}, error)) << error;
+    ASSERT_TRUE(SharedContext(error)) << error;
     renderer_ = std::make_unique<host::gl::UiRenderer>();
     ASSERT_TRUE(renderer_->Init(RUNNER_CONTENT_DIR, error)) << error;
   }
-  static void TearDownTestSuite() {
-    renderer_.reset();  // its GL objects go while the context is still there
-    window_.reset();
-  }
+  static void TearDownTestSuite() { renderer_.reset(); }
   void SetUp() override {
     ASSERT_NE(renderer_, nullptr);
     host::RegisterUiBehaviours();
@@ -154,12 +158,10 @@ class UiGl : public ::testing::Test {
     return t;
   }
 
-  static std::unique_ptr<host::sdl::Window> window_;
   static std::unique_ptr<host::gl::UiRenderer> renderer_;
   host::Scene scene{"UiGl"};
 };
 
-std::unique_ptr<host::sdl::Window> UiGl::window_;
 std::unique_ptr<host::gl::UiRenderer> UiGl::renderer_;
 
 constexpr ColorRGBA kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1};
@@ -393,9 +395,8 @@ TEST_F(UiGl, SlidersShowTheirValueOnTheirOwnOrThroughTheirFillImages) {
 }
 
 TEST(UiGlInit, AMissingOrBrokenFontIsReportedByName) {
-  host::sdl::Window window;
   std::string error;
-  ASSERT_TRUE(window.Open({.width = 16, .height = 16, .offscreen = true}, error)) << error;
+  ASSERT_TRUE(SharedContext(error)) << error;
   struct Case {
     const char* name;
     std::string bytes;  // empty: no file
@@ -481,8 +482,8 @@ TEST_F(UiGlLevel, TheBalanceBarShowsGreenRightOfCentreAt70AndRedLeftOfItAt30) {
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(t.At(c.green ? 440 : 100, kRow)
                     .Near(c.green ? player->barGreenColor : player->barRedColor));
-    // The play hint is drawn in white inside its rectangle (y 691..768).
-    EXPECT_GT(t.Count(54, 691, 486, 768, [](Pixel p) { return p.r > 200 && p.g > 200; }), 200);
+    // The play hint is drawn in white inside its rectangle (y 826..883).
+    EXPECT_GT(t.Count(54, 826, 486, 883, [](Pixel p) { return p.r > 200 && p.g > 200; }), 200);
 
     // Once warmed, a frame of the interface allocates nothing (the driver's own C heap aside).
     bench::ResetAllocCounts();
