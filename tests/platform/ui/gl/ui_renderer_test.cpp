@@ -18,6 +18,11 @@
 #include "support/level_content.h"
 #include "support/temp_dir.h"
 
+// Under the sanitizers: the driver's one-off allocations are set aside (see CMakeLists.txt).
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" RUNNER_LSAN_GL_SUPPRESSIONS;
+}
+
 namespace {
 
 using host::ColorRGBA;
