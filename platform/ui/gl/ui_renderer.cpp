@@ -125,6 +125,10 @@ UiRenderer::~UiRenderer() {
 }
 
 bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& error) {
+  if (program_) {
+    error = "the interface renderer is already initialised";
+    return false;
+  }
   if (!LoadFont(contentDir / kFontFile, error)) return false;
   if (!BuildShader(error)) return false;
   glGenVertexArrays(1, &vao_);
