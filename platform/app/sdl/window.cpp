@@ -24,6 +24,10 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     }
     ownsVideo_ = true;
   }
+  // OpenGL stays loaded for the process's life: closing the last window would otherwise unload
+  // the driver, and the next window (a test's, a second screenshot) would load it all again.
+  static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)pinned;
   // With no display SDL quietly picks its offscreen driver, and a game would run unseen: that
   // is a mistake unless asked for (SDL_VIDEODRIVER set, or an offscreen window wanted).
   const char* current = SDL_GetCurrentVideoDriver();
@@ -68,7 +72,7 @@ void Window::Close() {
   context_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up with the pinned driver (see Open).
   ownsVideo_ = false;
 }
 
