@@ -79,12 +79,12 @@ Ray Camera::ScreenPointToRay(float x, float y, float screenWidth, float screenHe
   return {n.Position(), (n.Rotation() * local).Normalized()};
 }
 
-bool Camera::SeesSphere(Vec3 centre, float radius) const {
+bool Camera::SeesSphere(Vec3 centre, float radius, float aspect) const {
   const Node& n = GetNode();
   const Vec3 p = n.Rotation().Inverse() * (centre - n.Position());
   if (p.z + radius < nearClip || p.z - radius > farClip) return false;
   const float b = fieldOfView * 0.5f * kDeg2Rad;
-  const float a = std::atan(std::tan(b) * Aspect());
+  const float a = std::atan(std::tan(b) * (aspect > 0 ? aspect : Aspect()));
   // Inward normals of the four side planes, all through the camera's position.
   const Vec3 planes[] = {{-std::cos(a), 0, std::sin(a)},
                          {std::cos(a), 0, std::sin(a)},

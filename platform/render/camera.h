@@ -42,7 +42,8 @@ class Camera : public Behaviour {
   // The ray from the camera through a screen point in pixels (origin top-left, y down).
   Ray ScreenPointToRay(float x, float y, float screenWidth, float screenHeight) const;
   // Whether a sphere (world centre and radius) is at least partly inside the view frustum.
-  bool SeesSphere(Vec3 centre, float radius) const;
+  // `aspect` is the screen's width over height; 0 or less: Aspect().
+  bool SeesSphere(Vec3 centre, float radius, float aspect = 0) const;
   // The same for an axis-aligned box given by its world centre and half extents.
   bool SeesBox(Vec3 centre, Vec3 extents) const { return SeesSphere(centre, extents.Length()); }
 

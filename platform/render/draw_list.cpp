@@ -77,21 +77,7 @@ Mat4 DrawList::ModelMatrix(const Renderer& r) {
 }
 
 bool DrawList::Sees(const Camera& camera, float aspect, const MeshBounds& box) {
-  if (box.empty) return false;
-  const Node& n = camera.GetNode();
-  const Vec3 centre = box.Center();
-  const float radius = (box.Size() * 0.5f).Length();
-  const Vec3 p = n.Rotation().Inverse() * (centre - n.Position());
-  if (p.z + radius < camera.nearClip || p.z - radius > camera.farClip) return false;
-  const float b = camera.fieldOfView * 0.5f * kDeg2Rad;
-  const float a = std::atan(std::tan(b) * (aspect > 0 ? aspect : camera.Aspect()));
-  const Vec3 planes[] = {{-std::cos(a), 0, std::sin(a)},
-                         {std::cos(a), 0, std::sin(a)},
-                         {0, -std::cos(b), std::sin(b)},
-                         {0, std::cos(b), std::sin(b)}};
-  for (const Vec3& normal : planes)
-    if (Dot(normal, p) < -radius) return false;
-  return true;
+  return !box.empty && camera.SeesSphere(box.Center(), (box.Size() * 0.5f).Length(), aspect);
 }
 
 void DrawList::Build(const Scene& scene, float aspect,

@@ -1,5 +1,7 @@
 #include "platform/render/gl/scene_renderer.h"
 
+#include "platform/render/gl/gl_program.h"
+
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
@@ -138,56 +140,21 @@ bool LoadSource(const std::filesystem::path& dir, const std::string& name, std::
   return true;
 }
 
-GLuint Compile(GLenum kind, const std::string& source, const std::filesystem::path& file,
-               std::string& error) {
-  const GLuint s = glCreateShader(kind);
-  const char* text = source.c_str();
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    GLint length = 0;
-    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(s, length, nullptr, log.data());
-    error = file.string() + ": the shader does not compile:\n" + log.c_str();
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 bool Build(const std::filesystem::path& dir, const ProgramFiles& files, Program& out,
            std::string& error) {
   std::string vs, fs;
   if (!LoadSource(dir, files.vert, vs, error) || !LoadSource(dir, files.frag, fs, error))
     return false;
-  const GLuint v = Compile(GL_VERTEX_SHADER, vs, dir / files.vert, error);
+  const GLuint v = CompileShader(GL_VERTEX_SHADER, vs, (dir / files.vert).string(), error);
   if (!v) return false;
-  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, dir / files.frag, error);
+  const GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, (dir / files.frag).string(), error);
   if (!f) {
     glDeleteShader(v);
     return false;
   }
-  const GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    GLint length = 0;
-    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(p, length, nullptr, log.data());
-    error = (dir / files.vert).string() + " with " + (dir / files.frag).string() +
-            ": the shaders do not link:\n" + log.c_str();
-    glDeleteProgram(p);
-    return false;
-  }
+  const GLuint p = LinkProgram(
+      v, f, (dir / files.vert).string() + " with " + (dir / files.frag).string(), error);
+  if (!p) return false;
   out.id = p;
   const GLuint block = glGetUniformBlockIndex(p, "Frame");
   if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);

@@ -1,5 +1,7 @@
 #include "platform/ui/gl/ui_renderer.h"
 
+#include "platform/render/gl/gl_program.h"
+
 #include <epoxy/gl.h>
 #include <stb/stb_truetype.h>
 
@@ -97,22 +99,6 @@ bool TableDirectoryFits(const std::vector<unsigned char>& f) {
 
 uint8_t ToByte(float f) {
   return static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
-}
-
-bool CompileStage(GLenum kind, const char* source, GLuint& shader, std::string& error) {
-  shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok) return true;
-  char log[1024] = {};
-  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-  error = std::string("interface ") + (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-          " shader: " + log;
-  glDeleteShader(shader);
-  shader = 0;
-  return false;
 }
 
 }  // namespace
@@ -281,28 +267,17 @@ bool UiRenderer::LoadFont(const std::filesystem::path& file, std::string& error)
 }
 
 bool UiRenderer::BuildShader(std::string& error) {
-  GLuint vs = 0, fs = 0;
-  if (!CompileStage(GL_VERTEX_SHADER, kVertexShader, vs, error)) return false;
-  if (!CompileStage(GL_FRAGMENT_SHADER, kFragmentShader, fs, error)) {
+  const GLuint vs =
+      CompileShader(GL_VERTEX_SHADER, kVertexShader, "interface vertex shader", error);
+  if (!vs) return false;
+  const GLuint fs =
+      CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, "interface fragment shader", error);
+  if (!fs) {
     glDeleteShader(vs);
     return false;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    error = std::string("interface shader: link failed: ") + log;
-    glDeleteProgram(program_);
-    program_ = 0;
-    return false;
-  }
+  program_ = LinkProgram(vs, fs, "interface shaders", error);
+  if (!program_) return false;
   screenLoc_ = glGetUniformLocation(program_, "uScreen");
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
