@@ -35,6 +35,8 @@ struct Painter {
       scene.ForgetMeshes();
       sceneLoads = h.SceneLoads();
     }
+    const host::Input& in = h.GetInput();
+    ui.SetPointer(in.PointerPosition().x, in.PointerPosition().y, in.PointerHeld());
     glViewport(0, 0, width, height);
     scene.Render(h.ActiveScene(), h.GetRenderSettings(), h.GetShaderGlobals(), width, height,
                  h.Clock().now);
