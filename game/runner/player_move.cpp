@@ -125,7 +125,10 @@ void PlayerMove::OnFrame() {
     }
     ResetPos();
   }
-  if (input.PointerHeld() && std::fabs(mousePos.x - mouseStartPos.x) > kDragThreshold) {
+  // Drags steer a running character only: a finger held since before the level was never
+  // pressed here, so there is no touch point to measure its drag from.
+  if (isStarted && input.PointerHeld() &&
+      std::fabs(mousePos.x - mouseStartPos.x) > kDragThreshold) {
     host::Node& self = GetNode();
     host::Node& target = targetObject->GetNode();
     distance = host::Clamp((mousePos.x - mouseStartPos.x) * sensitivity, -maxDistance, maxDistance);

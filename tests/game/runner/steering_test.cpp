@@ -45,6 +45,25 @@ TEST_F(Steering, WaitsIdleUntilTheFirstPressWhichStartsTheRunWithoutSteering) {
   EXPECT_NEAR(player_->GetNode().Position().z, follower_->Distance(), 1e-3);
 }
 
+// A finger already down when the level appears (held through the Continue tap, or the boot
+// scene) was never pressed here: the waiting character must not slide off towards it.
+TEST_F(Steering, AHoldCarriedIntoTheLevelDoesNotSteerTheWaitingCharacter) {
+  Start(55);
+  host::Input& input = host_->GetInput();
+  input.PointerDown(kCentre + 200, kPointerY);
+  input.EndFrame();  // its press belonged to a frame before this scene's
+  input.PointerMove(kCentre + 240, kPointerY);
+  Seconds(1);
+  EXPECT_FALSE(player_->IsStarted());
+  EXPECT_EQ(Local().x, 0);
+  Release();
+  Press(kCentre);
+  MoveTo(kCentre + 100);
+  Seconds(1);
+  EXPECT_TRUE(player_->IsStarted());
+  EXPECT_GT(Local().x, 0.5f) << "a press made here steers as ever";
+}
+
 TEST_F(Steering, ADragSteersOnlyBeyondThirtyPixelsAndThenWithTheWholeDrag) {
   struct Case {
     float drag, target;
