@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
@@ -48,6 +49,18 @@ MixerAudioOutput::~MixerAudioOutput() {
   Close();
 }
 
+std::string MixerAudioOutput::NoSoundDeviceReason() {
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/snd", ec) || SDL_getenv("PULSE_SERVER")) return {};
+  if (const char* run = SDL_getenv("XDG_RUNTIME_DIR")) {
+    const std::filesystem::path dir(run);
+    if (std::filesystem::exists(dir / "pulse" / "native", ec) ||
+        std::filesystem::exists(dir / "pipewire-0", ec))
+      return {};
+  }
+  return "no /dev/snd and no sound server";
+}
+
 bool MixerAudioOutput::Open(std::string& error) {
   if (open_) return true;
   note_.clear();
@@ -64,7 +77,11 @@ bool MixerAudioOutput::Open(std::string& error) {
     return true;
   };
   std::string why;
-  if (!attempt(why)) {
+  // Where there is plainly nothing to play on, go silent at once: trying ALSA there only fills
+  // the terminal with the sound library's own complaints.
+  const bool nothingThere = !SDL_getenv("SDL_AUDIODRIVER") && !NoSoundDeviceReason().empty();
+  if (nothingThere) why = NoSoundDeviceReason();
+  if (nothingThere || !attempt(why)) {
     std::string silentWhy;
     bool silent;
     {

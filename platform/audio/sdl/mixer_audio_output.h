@@ -31,6 +31,8 @@ class MixerAudioOutput : public AudioOutput {
 
   // Opens the device SDL picks (SDL_AUDIODRIVER, when set, picks the driver); false only when
   // not even the silent fallback opens.
+  // Why this machine plainly has no sound (no /dev/snd, no sound server); empty when it may.
+  static std::string NoSoundDeviceReason();
   bool Open(std::string& error);
   void Close();
   bool IsOpen() const { return open_; }
