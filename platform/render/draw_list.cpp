@@ -25,22 +25,29 @@ bool Deformed(const Renderer& r) {
   return false;
 }
 
+// Keys, never addresses: the same scene sorts the same way in every run.
+uint64_t Key(const Material* m) {
+  return m ? m->SortKey() : 0;
+}
+uint64_t Key(const Mesh* m) {
+  return m ? m->SortKey() : 0;
+}
+
 bool OpaqueBefore(const DrawItem& a, const DrawItem& b) {
   if (a.shader != b.shader) return a.shader < b.shader;
-  if (a.material != b.material) return a.material < b.material;
-  if (a.mesh != b.mesh) return a.mesh < b.mesh;
+  if (a.material != b.material) return Key(a.material) < Key(b.material);
+  if (a.mesh != b.mesh) return Key(a.mesh) < Key(b.mesh);
   if (a.subMesh != b.subMesh) return a.subMesh < b.subMesh;
   if (a.deformed != b.deformed) return !a.deformed;
   if (a.depth != b.depth) return a.depth < b.depth;
-  return a.renderer < b.renderer;
+  return a.order < b.order;
 }
 
 bool ItemBefore(const DrawItem& a, const DrawItem& b) {
   if (a.transparent != b.transparent) return !a.transparent;
   if (!a.transparent) return OpaqueBefore(a, b);
   if (a.depth != b.depth) return a.depth > b.depth;
-  if (a.renderer != b.renderer) return a.renderer < b.renderer;
-  if (a.particles != b.particles) return a.particles < b.particles;
+  if (a.order != b.order) return a.order < b.order;
   return a.subMesh < b.subMesh;
 }
 
@@ -93,7 +100,7 @@ void DrawList::Build(const Scene& scene, float aspect,
   Build(scene, *camera, aspect, particles);
 }
 
-void DrawList::Add(const Renderer& r, const Camera& camera, float aspect) {
+void DrawList::Add(const Renderer& r, uint32_t order, const Camera& camera, float aspect) {
   const Mesh* mesh = r.GetMesh();
   if (!mesh || mesh->Indices().empty()) return;
   const bool world = MeshInWorldSpace(r);
@@ -129,6 +136,7 @@ void DrawList::Add(const Renderer& r, const Camera& camera, float aspect) {
     it.deformed = deformed;
     it.depth = depth;
     it.model = model;
+    it.order = order;
     items_.push_back(it);
   }
 }
@@ -141,15 +149,17 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   stats_ = {};
   renderers_.clear();
   scene.FindAll<Renderer>(renderers_);
-  for (const Renderer* r : renderers_)
-    if (r->ActiveAndEnabled()) Add(*r, camera, aspect);
+  for (uint32_t i = 0; i < renderers_.size(); ++i)
+    if (renderers_[i]->ActiveAndEnabled()) Add(*renderers_[i], i, camera, aspect);
 
   if (particles) {
     const Node& cam = camera.GetNode();
-    for (const ParticleSource& p : *particles) {
+    for (uint32_t i = 0; i < particles->size(); ++i) {
+      const ParticleSource& p = (*particles)[i];
       if (p.count == 0) continue;
       DrawItem it;
       it.particles = &p;
+      it.order = static_cast<uint32_t>(renderers_.size()) + i;
       it.material = p.material;
       it.shader = ShaderId(p.material ? p.material->shader : std::string());
       it.transparent = true;

@@ -17,6 +17,7 @@
 
 #include "platform/io/json_util.h"
 #include "platform/math/color.h"
+#include "platform/render/serial.h"
 #include "platform/render/shader.h"
 #include "platform/scene/fields.h"
 
@@ -97,6 +98,9 @@ class Material {
     return GetTexture(PropertyToId(name));
   }
 
+  // Creation order (a copy is newer than its source): what draws are sorted by.
+  uint64_t SortKey() const { return serial_.Value(); }
+
   // Its path, shader and properties, sorted by name (the state dump's form).
   Json Dump() const;
 
@@ -109,6 +113,7 @@ class Material {
   PropertyMap<ColorRGBA, kInline> colors_;
   PropertyMap<float, kInline> floats_;
   PropertyMap<std::string, 2> textures_;
+  Serial serial_;
 };
 
 // A shared material field: the content path of a material file, or null. The field holds the

@@ -13,6 +13,7 @@
 
 #include "platform/math/color.h"
 #include "platform/math/vec3.h"
+#include "platform/render/serial.h"
 
 namespace host {
 
@@ -55,6 +56,8 @@ class Mesh {
   const std::vector<uint32_t>& Indices() const { return indices_; }
   const MeshBounds& Bounds() const { return bounds_; }
   uint64_t Version() const { return version_; }
+  // Creation order (a copy is newer than its source): what draws are sorted by.
+  uint64_t SortKey() const { return serial_.Value(); }
 
   // Sizes every vertex list at once (keeping capacity, so refilling allocates nothing once grown).
   void Resize(size_t vertexCount, size_t indexCount);
@@ -94,6 +97,7 @@ class Mesh {
   std::vector<BlendShape> blendShapes_;
   MeshBounds bounds_;
   uint64_t version_ = 0;
+  Serial serial_;
 };
 
 }  // namespace host

@@ -117,6 +117,23 @@ TEST_F(Screenshot, TheBarShowsItsGreenSideAt70AndItsRedSideAt30) {
   EXPECT_GT(bad.Count(x0, y0, 270, y1, red, 30), bad.Count(270, y0, x1, y1, red, 30));
 }
 
+TEST_F(Screenshot, TheSameRunGivesTheSamePicture) {
+  // The demo mode playing, particles flying: the same scene, seed and steps draw the same bytes.
+  std::string png[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = (content_.Dir() / ("same-" + std::to_string(i) + ".png")).string();
+    std::ostringstream o, e;
+    ASSERT_EQ(runner::RunnerMain({"screenshot", "--content", content_.Root().string(), "--scene",
+                                  "Level1", "--autoplay", "--at", "6", "--out", out},
+                                 o, e),
+              0)
+        << e.str();
+    png[i] = testsupport::ReadFile(out);
+  }
+  ASSERT_GT(png[0].size(), 1000u);
+  EXPECT_TRUE(png[0] == png[1]) << "two runs drew different pictures";
+}
+
 TEST_F(Screenshot, BadCommandLinesAreRefusedWithTheReason) {
   std::ostringstream o, e;
   EXPECT_EQ(runner::RunnerMain({"screenshot", "--at", "1"}, o, e), 2);
