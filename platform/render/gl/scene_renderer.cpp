@@ -647,18 +647,22 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
   d.boundVao = 0;
   int32_t drawCalls = 0;
 
-  // The sky, behind everything.
-  if (settings.skybox) {
-    glDisable(GL_DEPTH_TEST);
+  // The sky, behind everything: drawn after the opaque meshes, at the far plane, so only the
+  // pixels nothing covers pay for its clouds (a software rasteriser feels every one).
+  bool skyDrawn = !settings.skybox;
+  auto drawSky = [&] {
+    if (skyDrawn) return;
+    skyDrawn = true;
     glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     d.UseProgram(d.programs[kSky]);
     d.UseMaterial(settings.skybox, globals);
     d.UseVao(d.skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
     ++drawCalls;
-  }
+  };
 
   // Which program draws each shader name of the list.
   const auto& items = d.list.Items();
@@ -697,6 +701,7 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
   for (const DrawBatch& b : d.list.Batches()) {
     const DrawItem& it = items[b.first];
     if (it.transparent && !transparentPass) {
+      drawSky();
       transparentPass = true;
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -752,6 +757,7 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
         static_cast<GLsizei>(b.count));
     ++drawCalls;
   }
+  drawSky();
   // Leave the state the interface expects to start from.
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
