@@ -16,10 +16,14 @@ void main() {
   vec3 n = gl_FrontFacing ? vNormal : -vNormal;
   vec3 c = ToonRamp(n, _Color.rgb, _HColor.rgb, _SColor.rgb) * vColor.rgb;
   // Blotches of grime and darker cracks, in world space so they stay put along the road.
-  float blotch = Fbm(vWorld.xz * 0.45);
-  float crack = 1.0 - smoothstep(0.0, 0.06, abs(ValueNoise(vWorld.xz * 1.7) - 0.5));
-  vec3 dirty = c * vec3(0.5, 0.45, 0.38);
-  float amount = clamp(_Blend * (0.55 + 0.9 * blotch) + _Blend * 0.5 * crack, 0.0, 1.0);
-  c = mix(c, dirty, amount) * AmbientTint();
+  // A clean road skips the noise: the whole frame takes the same branch.
+  if (_Blend > 0.0) {
+    float blotch = Fbm(vWorld.xz * 0.45);
+    float crack = 1.0 - smoothstep(0.0, 0.06, abs(ValueNoise(vWorld.xz * 1.7) - 0.5));
+    vec3 dirty = c * vec3(0.5, 0.45, 0.38);
+    float amount = clamp(_Blend * (0.55 + 0.9 * blotch) + _Blend * 0.5 * crack, 0.0, 1.0);
+    c = mix(c, dirty, amount);
+  }
+  c *= AmbientTint();
   fragColor = vec4(ApplyFog(c, vWorld), _Color.a > 0.0 ? _Color.a : 1.0);
 }
