@@ -86,6 +86,7 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, s
   auto last = Clock::now();
   auto next = last;
   int code = 0;
+  GLsync inFlight = nullptr;
   while (true) {
     if (o.stopRequested && o.stopRequested()) break;
     host::sdl::PumpResult r = pump.Pump(window);
@@ -105,6 +106,13 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, s
     }
     painter.Paint(h, w, hgt);
     window.Swap();
+    // At most one frame in flight: a driver that neither blocks on the swap nor keeps up (a
+    // software one on few cores) would otherwise queue frames, and their memory, without end.
+    if (inFlight) {
+      glClientWaitSync(inFlight, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1000000000});
+      glDeleteSync(inFlight);
+    }
+    inFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     // The last frame is drawn too, so even the shortest run shows one.
     if (o.seconds > 0 && h.Clock().now >= o.seconds) break;
 
@@ -123,6 +131,7 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, s
       next = Clock::now();
     }
   }
+  if (inFlight) glDeleteSync(inFlight);
   h.SetAudioOutput(nullptr);
   audio.Close();
   (void)out;
