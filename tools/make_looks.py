@@ -19,8 +19,7 @@ import json
 import math
 import os
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CONTENT = os.path.join(HERE, "..", "content")
+from content_files import CONTENT, write
 LOOKS_DIR = "templates/looks/"
 MAT_DIR = LOOKS_DIR + "materials/"
 LOOKS = ["RED2", "RED1", "NORMAL", "GREEN1", "GREEN2"]
@@ -253,14 +252,6 @@ def used_materials(o, out):
             out.update(m[len(MAT_DIR):-5] for m in b["fields"]["materials"])
     for c in o.get("children", []):
         used_materials(c, out)
-
-
-def write(path, doc):
-    full = os.path.join(CONTENT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
 
 
 def main():

@@ -16,8 +16,7 @@ emitter's burst is emitted on its first frame, so the place set after switching 
 import json
 import os
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CONTENT = os.path.join(HERE, "..", "content")
+from content_files import CONTENT, write
 ITEMS = "templates/items/"
 ITEM_MATS = ITEMS + "materials/"
 EFFECTS = "templates/effects/"
@@ -273,14 +272,6 @@ def edit(template, change):
     with open(full) as f:
         doc = json.load(f)
     change(doc["object"])
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-
-
-def write(path, doc):
-    full = os.path.join(CONTENT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
         json.dump(doc, f, indent=1)
         f.write("\n")
