@@ -24,17 +24,11 @@ using Clock = std::chrono::steady_clock;
 struct Painter {
   host::gl::SceneRenderer scene;
   host::gl::UiRenderer ui;
-  int sceneLoads = -1;
 
   bool Init(const std::filesystem::path& content, std::string& error) {
     return scene.Init(content, error) && ui.Init(content, error);
   }
   void Paint(host::Host& h, int width, int height) {
-    if (h.SceneLoads() != sceneLoads) {
-      // The old scene's meshes went with it.
-      scene.ForgetMeshes();
-      sceneLoads = h.SceneLoads();
-    }
     const host::Input& in = h.GetInput();
     ui.SetPointer(in.PointerPosition().x, in.PointerPosition().y, in.PointerHeld());
     glViewport(0, 0, width, height);
@@ -46,7 +40,8 @@ struct Painter {
 
 }  // namespace
 
-int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, std::ostream& err) {
+int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*/,
+                 std::ostream& err) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   host::sdl::Window window;
   std::string error;
@@ -85,7 +80,6 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, s
   double measuredTime = 0;
   auto last = Clock::now();
   auto next = last;
-  int code = 0;
   GLsync inFlight = nullptr;
   while (true) {
     if (o.stopRequested && o.stopRequested()) break;
@@ -101,7 +95,9 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, s
     last = now;
     h.RunFrame(dt);
     if (h.SceneLoads() != sceneLoads) {
+      // The old scene's meshes and clips went with it.
       sceneLoads = h.SceneLoads();
+      painter.scene.ForgetMeshes();
       audio.ForgetClips();
     }
     painter.Paint(h, w, hgt);
@@ -134,8 +130,7 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& out, s
   if (inFlight) glDeleteSync(inFlight);
   h.SetAudioOutput(nullptr);
   audio.Close();
-  (void)out;
-  return code;
+  return 0;
 }
 
 int RenderScreenshot(host::Host& h, const ScreenshotOptions& o, std::ostream& out,
