@@ -19,6 +19,7 @@ import json
 import math
 import os
 
+import content_files
 from content_files import CONTENT, write
 LOOKS_DIR = "templates/looks/"
 MAT_DIR = LOOKS_DIR + "materials/"
@@ -107,19 +108,7 @@ def part(shape, size, offset, mat, euler=None, segments=None):
 
 
 def mesh_behaviours(parts):
-    """A MeshRenderer with one material per slot and the MeshGenerator, slots in first-use order."""
-    slots = []
-    out = []
-    for p in parts:
-        if p["mat"] not in slots:
-            slots.append(p["mat"])
-        q = {k: v for k, v in p.items() if k != "mat"}
-        q["slot"] = slots.index(p["mat"])
-        out.append(q)
-    return [
-        {"type": "MeshRenderer", "fields": {"materials": [MAT_DIR + m + ".json" for m in slots]}},
-        {"type": "MeshGenerator", "fields": {"parts": out}},
-    ]
+    return content_files.mesh_behaviours(parts, MAT_DIR)
 
 
 def obj(name, position, parts=None, euler=None, children=None):

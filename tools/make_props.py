@@ -16,7 +16,7 @@ emitter's burst is emitted on its first frame, so the place set after switching 
 import json
 import os
 
-from content_files import CONTENT, write
+from content_files import CONTENT, mesh_behaviours, write
 ITEMS = "templates/items/"
 ITEM_MATS = ITEMS + "materials/"
 EFFECTS = "templates/effects/"
@@ -50,21 +50,10 @@ def toon(name):
 
 
 def meshed(name, parts, position=(0, 0, 0), euler=None):
-    slots = []
-    out = []
-    for p in parts:
-        if p["mat"] not in slots:
-            slots.append(p["mat"])
-        q = {k: v for k, v in p.items() if k != "mat"}
-        q["slot"] = slots.index(p["mat"])
-        out.append(q)
     o = {"name": name, "position": list(position)}
     if euler:
         o["euler"] = list(euler)
-    o["behaviours"] = [
-        {"type": "MeshRenderer", "fields": {"materials": [ITEM_MATS + m + ".json" for m in slots]}},
-        {"type": "MeshGenerator", "fields": {"parts": out}},
-    ]
+    o["behaviours"] = mesh_behaviours(parts, ITEM_MATS)
     return o
 
 
