@@ -1,5 +1,7 @@
 #include "game/register.h"
 
+#include "game/editor/object_list.h"
+#include "game/editor/prefab_spawner.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/intro.h"
 #include "game/hazards/block_obstacle.h"
@@ -43,6 +45,8 @@ void RegisterBehaviours() {
   r.Register<BlockObstacle>();
   r.Register<BreakableObstacle>();
   r.Register<FinalContoller>();
+  r.Register<ObjectList>();
+  r.Register<PrefabSpawner>();
 }
 
 }  // namespace game

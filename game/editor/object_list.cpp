@@ -1,0 +1,43 @@
+#include "game/editor/object_list.h"
+
+#include "platform/core/scene.h"
+#include "platform/scene/scene_file.h"
+
+namespace game {
+
+void ObjectList::CopyAt(const std::vector<host::ObjectRef>& poses) {
+  if (!prefab) return;
+  host::Scene& scene = GetScene();
+  for (const host::ObjectRef& p : poses) {
+    const host::SceneObject* at = p.Get();
+    if (!at) continue;
+    const host::Node& n = at->GetNode();
+    host::SceneObject& copy = host::Instantiate(*prefab.root, scene, n.Position(), n.Rotation());
+    copy.GetNode().SetParent(&GetObject().GetNode(), true);
+  }
+}
+
+void ObjectList::CreateObjects() {
+  CopyAt(positions);
+}
+
+void ObjectList::Spawn() {
+  CopyAt(lastPos);
+}
+
+void ObjectList::Save() {
+  host::Scene& scene = GetScene();
+  for (const host::ObjectRef& p : positions) {
+    host::SceneObject* item = p.Get();
+    if (!item) continue;
+    host::SceneObject& marker = scene.CreateObject();
+    marker.GetNode().SetPositionAndRotation(item->GetNode().Position(),
+                                            item->GetNode().Rotation());
+    marker.GetNode().SetParent(&GetObject().GetNode(), true);
+    lastPos.emplace_back(&marker);
+    scene.Destroy(*item);
+  }
+  positions.clear();
+}
+
+}  // namespace game

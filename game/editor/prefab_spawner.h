@@ -1,0 +1,29 @@
+#pragma once
+// Replays its item lists when it first becomes active in a level: every list's template at
+// every pose of that list.
+#include <string_view>
+#include <vector>
+
+#include "game/editor/object_list.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class PrefabSpawner : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "PrefabSpawner";
+  static void Describe(host::TypeBuilder<PrefabSpawner>& t) {
+    t.Field("spawners", &PrefabSpawner::spawners).Help("The lists saved and replayed.");
+    t.Field("isInGame", &PrefabSpawner::isInGame)
+        .Help("Replay the lists when first active (a level); off in the editor.");
+  }
+
+  void OnFirstActive() override;
+
+  std::vector<host::Ref<ObjectList>> spawners;
+  bool isInGame = false;
+};
+
+}  // namespace game
