@@ -29,6 +29,7 @@ Host::Host(HostConfig config)
   services_.Provide<Physics>(physicsWorld_.get());
   services_.Provide<RenderSettings>(&renderSettings_);
   services_.Provide<ShaderGlobals>(&shaderGlobals_);
+  services_.Provide<LevelSession>(&levelSession_);
   SetPhysics(physicsWorld_.get());
 }
 

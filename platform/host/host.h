@@ -20,6 +20,7 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/shader.h"
 #include "platform/scene/build_list.h"
+#include "platform/scene/level_file.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sequence/sequence.h"
@@ -89,6 +90,8 @@ class Host {
   Random& GetRandom() { return random_; }
   RenderSettings& GetRenderSettings() { return renderSettings_; }
   ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
+  // The editor's save destination and the layout it continues (set by the app).
+  LevelSession& GetLevelSession() { return levelSession_; }
   const SceneLoader& Loader() const { return *loader_; }
 
   void SetTimeline(InputTimeline* timeline) { timeline_ = timeline; }
@@ -129,6 +132,7 @@ class Host {
   // The scene's render settings (reset on every switch) and the shader globals (kept).
   RenderSettings renderSettings_;
   ShaderGlobals shaderGlobals_;
+  LevelSession levelSession_;
   // Before the scene, so it is still there while the scene's colliders leave it.
   std::unique_ptr<Physics> physicsWorld_;
   std::unique_ptr<SettingsStore> settings_;
