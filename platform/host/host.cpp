@@ -77,11 +77,11 @@ bool Host::Start(std::string& error) {
   std::filesystem::path file;
   std::string name;
   int32_t index = 0;
-  SceneManager::Request first{true, 0, ""};
+  SceneManager::Request first{true, 0, "", ""};
   if (!config_.startScene.empty()) {
     int32_t listed = sceneManager_->List().IndexOf(config_.startScene);
     if (listed >= 0) {
-      first = {true, listed, ""};
+      first = {true, listed, "", ""};
     } else {
       std::filesystem::path f(config_.startScene);
       if (!std::filesystem::is_regular_file(f)) {
@@ -102,6 +102,16 @@ bool Host::Start(std::string& error) {
 bool Host::ResolveRequest(const SceneManager::Request& r, std::filesystem::path& file,
                           std::string& name, int32_t& index, std::string& error) const {
   const SceneManager& sm = *sceneManager_;
+  if (!r.file.empty()) {
+    file = r.file;
+    if (!std::filesystem::is_regular_file(file)) {
+      error = r.file + ": no such file";
+      return false;
+    }
+    name = SceneNameOfPath(r.file);
+    index = -1;
+    return true;
+  }
   if (r.byIndex) {
     index = r.index;
     if (index >= 0 && index < sm.SceneCount()) {
@@ -195,6 +205,7 @@ void Host::RunFrame(double dt) {
   ui_.ProcessPointer(*scene_, input_, [this](const std::string& w) { log_.Warning(w); });
   for (const std::string& c : calls_)
     InvokeCall(c);
+  if (afterInput_) afterInput_();
 
   // 2. Fixed physics steps.
   const double step = clock_.fixedStep;

@@ -2,6 +2,7 @@
 // The host: every service a scene's behaviours reach, the active scene, and the frame.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +59,8 @@ class Host {
 
   // One frame of `dt` seconds, in this order:
   //   1. input: the events fed since the last frame and the timeline's due ones, then the
-  //      first-active moments still owed, then interface clicks and the timeline's calls;
+  //      first-active moments still owed, then interface clicks, the timeline's calls and the
+  //      app's after-input hook;
   //   2. the fixed physics steps due (0.02 s each, from an accumulator, at most
   //      maxPhysicsStepsPerFrame): each step runs the physics-step moments, then the physics
   //      world, then delivers its trigger entries;
@@ -95,6 +97,9 @@ class Host {
   const SceneLoader& Loader() const { return *loader_; }
 
   void SetTimeline(InputTimeline* timeline) { timeline_ = timeline; }
+  // Called in every frame once its input is in (the window's and the timeline's), before any
+  // behaviour runs: the app's own keys read the same presses the game does.
+  void SetAfterInput(std::function<void()> hook) { afterInput_ = std::move(hook); }
   // The physics world stepped in the fixed steps (the host's own unless replaced); none: the
   // steps run the behaviours only. Behaviours reach the host's own as the Physics service.
   void SetPhysics(PhysicsWorld* physics) { physics_ = physics; }
@@ -143,6 +148,7 @@ class Host {
   std::unique_ptr<Scene> scene_;
   std::filesystem::path activeFile_;
   InputTimeline* timeline_ = nullptr;
+  std::function<void()> afterInput_;
   PhysicsWorld* physics_ = nullptr;
   std::vector<std::string> calls_;
   double accumulator_ = 0;

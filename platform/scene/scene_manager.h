@@ -14,6 +14,7 @@ class SceneManager {
     bool byIndex = false;
     int32_t index = -1;
     std::string name;
+    std::string file;  // a scene or level file outside the build list (the app's request)
   };
 
   explicit SceneManager(BuildList list) : list_(std::move(list)) {}
@@ -27,8 +28,11 @@ class SceneManager {
   int32_t ActiveSceneIndex() const { return activeIndex_; }
 
   // Replaces the active scene at the end of the frame; the last request of a frame wins.
-  void LoadScene(const std::string& name) { request_ = Request{false, -1, name}; }
-  void LoadScene(int32_t buildIndex) { request_ = Request{true, buildIndex, ""}; }
+  void LoadScene(const std::string& name) { request_ = Request{false, -1, name, ""}; }
+  void LoadScene(int32_t buildIndex) { request_ = Request{true, buildIndex, "", ""}; }
+  // A file by its path, for the app (the editor playing the level it saved); the scene is named
+  // after the file and has no build index.
+  void LoadSceneFile(const std::string& file) { request_ = Request{false, -1, "", file}; }
 
   // For the host.
   std::optional<Request> TakeRequest() {

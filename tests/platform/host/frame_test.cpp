@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -169,6 +170,57 @@ TEST_F(Frame, ABrokenSceneInTheBuildListStopsTheStart) {
             std::string::npos)
       << error;
   EXPECT_TRUE(g_log.empty());  // nothing of the scenes ran
+}
+
+}  // namespace
+
+namespace {
+
+// The app's request for a file outside the build list: the scene is named after the file, has
+// no build index, and a missing file keeps the running scene.
+TEST_F(Frame, TheAppCanSwitchToAFileOutsideTheBuildList) {
+  std::filesystem::create_directories(root_ / "elsewhere");
+  std::ofstream(root_ / "elsewhere" / "Mine.json")
+      << R"({"objects": [{"name": "M", "behaviours": [{"type": "Recorder", "fields": {"label": "m"}}]}]})";
+  auto h = Start();
+  h->GetSceneManager().LoadSceneFile((root_ / "elsewhere" / "Gone.json").string());
+  h->RunFrame(1.0 / 60);
+  EXPECT_EQ(h->ActiveScene().Name(), "One");
+  EXPECT_NE(h->LastError().find("Gone.json: no such file"), std::string::npos) << h->LastError();
+
+  h->GetSceneManager().LoadSceneFile((root_ / "elsewhere" / "Mine.json").string());
+  h->RunFrame(1.0 / 60);
+  EXPECT_EQ(h->GetSceneManager().ActiveSceneName(), "Mine");
+  EXPECT_EQ(h->GetSceneManager().ActiveSceneIndex(), -1);
+  // A restart by index reloads the same file.
+  g_log.clear();
+  h->GetSceneManager().LoadScene(-1);
+  h->RunFrame(1.0 / 60);
+  EXPECT_EQ(h->GetSceneManager().ActiveSceneName(), "Mine");
+  EXPECT_NE(std::find(g_log.begin(), g_log.end(), "m create"), g_log.end());
+}
+
+// The hook runs once per frame after the input is in and before any frame step, so it sees the
+// presses of that frame, the timeline's included.
+TEST_F(Frame, TheAfterInputHookSeesTheFramesPresses) {
+  auto h = Start();
+  host::InputTimeline timeline;
+  std::string error;
+  ASSERT_TRUE(host::InputTimeline::Parse(
+      R"({"events": [{"t": 0.03, "key": "f5", "action": "down"}]})", "t.json", timeline, error))
+      << error;
+  h->SetTimeline(&timeline);
+  std::vector<std::string> seen;
+  h->SetAfterInput([&] {
+    seen.push_back(h->GetInput().KeyPressed("f5") ? "f5" : "-");
+    g_log.push_back("hook");
+  });
+  for (int i = 0; i < 3; ++i)
+    h->RunFrame(1.0 / 60);
+  EXPECT_EQ(seen, (std::vector<std::string>{"-", "f5", "-"}));
+  const auto hook = std::find(g_log.begin(), g_log.end(), "hook");
+  const auto frame = std::find(g_log.begin(), g_log.end(), "a frame");
+  EXPECT_LT(hook - g_log.begin(), frame - g_log.begin());
 }
 
 }  // namespace
