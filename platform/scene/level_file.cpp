@@ -1,8 +1,12 @@
 #include "platform/scene/level_file.h"
 
+#include <cmath>
+#include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "platform/io/atomic_file.h"
+#include "platform/scene/fields.h"
 
 namespace host {
 
@@ -29,14 +33,215 @@ bool IsLevelDocument(const Json& doc) {
          doc["kind"].get<std::string>() == kLevelKind;
 }
 
-bool ParseLevel(const Json&, const std::string& displayName, LevelLayout&, std::string& error,
-                const ContentRoot*) {
-  error = displayName + ": level files cannot be read yet";
-  return false;
+namespace {
+
+// A value as a message shows it. Deeply nested or huge values are described, not dumped: a
+// hostile file must not make its own error message costly.
+std::string Shown(const Json& j) {
+  if (j.is_array()) {
+    for (const Json& e : j)
+      if (e.is_structured()) return "a list of " + std::to_string(j.size()) + " values";
+    if (j.size() > 8) return "a list of " + std::to_string(j.size()) + " values";
+  } else if (j.is_object()) {
+    return "an object";
+  }
+  return JsonPreview(j);
+}
+
+void Need(bool ok, const std::string& at, const char* what, const Json& j) {
+  if (!ok) throw LoadError(at, std::string("expected ") + what + ", found " + Shown(j));
+}
+
+void OnlyKeys(const Json& j, const std::string& at, std::initializer_list<const char*> allowed) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool ok = false;
+    for (const char* a : allowed)
+      ok = ok || it.key() == a;
+    if (!ok) throw LoadError(at + "/" + it.key(), "unknown key '" + it.key() + "'");
+  }
+}
+
+const Json& Required(const Json& j, const std::string& at, const char* key, const char* what) {
+  if (!j.contains(key)) throw LoadError(at, std::string("missing \"") + key + "\" (" + what + ")");
+  return j[key];
+}
+
+std::string Text(float v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+// Numbers a level holds are refused beyond the limits rather than clamped: a coordinate of 1e30
+// is a broken file, not a far-away item.
+float Coordinate(const Json& j, const std::string& at) {
+  float v = 0;
+  Need(JsonToFloat(j, v), at, "a number", j);
+  if (!(std::fabs(v) <= LevelLimits::kMaxCoordinate))
+    throw LoadError(at, "expected a number from -" + Text(LevelLimits::kMaxCoordinate) + " to " +
+                            Text(LevelLimits::kMaxCoordinate) + ", found " + Shown(j));
+  return v;
+}
+
+Vec3 ReadPoint(const Json& j, const std::string& at) {
+  Need(j.is_array() && j.size() == 3, at, "a point [x, y, z]", j);
+  return {Coordinate(j[0], at + "/0"), Coordinate(j[1], at + "/1"), Coordinate(j[2], at + "/2")};
+}
+
+Quat ReadRotation(const Json& j, const std::string& at) {
+  Need(j.is_array() && j.size() == 4, at, "a rotation quaternion [x, y, z, w]", j);
+  float c[4];
+  for (int i = 0; i < 4; ++i)
+    c[i] = Coordinate(j[i], at + "/" + std::to_string(i));
+  const double length = std::sqrt(double(c[0]) * c[0] + double(c[1]) * c[1] + double(c[2]) * c[2] +
+                                  double(c[3]) * c[3]);
+  if (!(length > 1e-6)) throw LoadError(at, "a rotation quaternion must not be of zero length");
+  // A unit rotation is kept bit for bit, so a level read and saved again writes the same file.
+  const Quat q{c[0], c[1], c[2], c[3]};
+  return std::fabs(length - 1) <= 1e-6 ? q : q.Normalized();
+}
+
+int32_t ReadInteger(const Json& j, const std::string& at, int32_t lo, int32_t hi) {
+  Need(j.is_number_integer(), at, "an integer", j);
+  const bool inRange = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(hi)
+                                              : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+  if (!inRange)
+    throw LoadError(at, "expected an integer from " + std::to_string(lo) + " to " +
+                            std::to_string(hi) + ", found " + Shown(j));
+  return static_cast<int32_t>(j.get<int64_t>());
+}
+
+std::string ReadTemplate(const Json& j, const std::string& at, const ContentRoot* content) {
+  Need(j.is_string(), at, "a template path", j);
+  std::string path = j.get<std::string>();
+  std::filesystem::path file;
+  std::string why;
+  if (path.empty()) throw LoadError(at, "empty template path");
+  if (content && !content->Resolve(path, file, why)) throw LoadError(at, why);
+  return path;
+}
+
+LevelPose ReadPose(const Json& j, const std::string& at, std::initializer_list<const char*> keys) {
+  Need(j.is_object(), at, "a pose {\"position\": [x, y, z], \"rotation\": [x, y, z, w]}", j);
+  OnlyKeys(j, at, keys);
+  LevelPose p;
+  p.position = ReadPoint(Required(j, at, "position", "[x, y, z]"), at + "/position");
+  p.rotation = ReadRotation(Required(j, at, "rotation", "[x, y, z, w]"), at + "/rotation");
+  return p;
+}
+
+LevelRoad ReadRoad(const Json& j, const std::string& at) {
+  Need(j.is_object(), at, "a road {\"direction\", \"length\", \"rise\"}", j);
+  OnlyKeys(j, at, {"direction", "length", "rise"});
+  LevelRoad r;
+  const Json& d = Required(j, at, "direction", "forward, left, right or backward");
+  Need(d.is_string(), at + "/direction", "forward, left, right or backward", d);
+  r.direction = -1;
+  for (int32_t k = 0; k < 4; ++k)
+    if (d.get<std::string>() == RoadDirectionName(k)) r.direction = k;
+  if (r.direction < 0)
+    throw LoadError(at + "/direction",
+                    "expected forward, left, right or backward, found " + Shown(d));
+  r.length = ReadInteger(Required(j, at, "length", "units, above 0"), at + "/length", 1,
+                         LevelLimits::kMaxRoadLength);
+  r.rise = ReadInteger(Required(j, at, "rise", "units up, below 0 down"), at + "/rise",
+                       -LevelLimits::kMaxRise, LevelLimits::kMaxRise);
+  return r;
+}
+
+void ReadLevel(const Json& doc, LevelLayout& out, const ContentRoot* content) {
+  Need(doc.is_object(), "", "a level object {\"kind\": \"level\", ...}", doc);
+  OnlyKeys(doc, "", {"format", "kind", "roads", "points", "endPlatform", "items"});
+  const Json& format = Required(doc, "", "format", "1");
+  if (format != 1)
+    throw LoadError("/format", "unsupported format " + Shown(format) + " (this game reads 1)");
+  const Json& kind = Required(doc, "", "kind", "\"level\"");
+  if (kind != kLevelKind) throw LoadError("/kind", "expected \"level\", found " + Shown(kind));
+
+  const Json& roads = Required(doc, "", "roads", "a list of roads, may be empty");
+  Need(roads.is_array(), "/roads", "a list of roads", roads);
+  if (roads.size() > LevelLimits::kMaxRoads)
+    throw LoadError("/roads", "at most " + std::to_string(LevelLimits::kMaxRoads) +
+                                  " roads, found " + std::to_string(roads.size()));
+  out.roads.reserve(roads.size());
+  for (size_t i = 0; i < roads.size(); ++i)
+    out.roads.push_back(ReadRoad(roads[i], "/roads/" + std::to_string(i)));
+
+  const Json& points = Required(doc, "", "points", "the path's points, 2 or more");
+  Need(points.is_array(), "/points", "a list of points", points);
+  if (points.size() < 2 || points.size() > LevelLimits::kMaxPoints)
+    throw LoadError("/points", "a level needs from 2 to " +
+                                   std::to_string(LevelLimits::kMaxPoints) + " points, found " +
+                                   std::to_string(points.size()));
+  out.points.reserve(points.size());
+  double length = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    out.points.push_back(ReadPoint(points[i], "/points/" + std::to_string(i)));
+    if (i > 0) length += Distance(out.points[i - 1], out.points[i]);
+  }
+  if (!(length > 0))
+    throw LoadError("/points", "the points are all the same: the road has no length");
+
+  if (doc.contains("endPlatform")) {
+    const Json& end = doc["endPlatform"];
+    out.endPlatform = ReadPose(end, "/endPlatform", {"template", "position", "rotation"});
+    out.endPlatformPrefab =
+        ReadTemplate(Required(end, "/endPlatform", "template", "a template path"),
+                     "/endPlatform/template", content);
+  }
+
+  const Json& items = Required(doc, "", "items", "a list of item lists, may be empty");
+  Need(items.is_array(), "/items", "a list of item lists", items);
+  if (items.size() > LevelLimits::kMaxItemLists)
+    throw LoadError("/items", "at most " + std::to_string(LevelLimits::kMaxItemLists) +
+                                  " item lists, found " + std::to_string(items.size()));
+  size_t total = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string at = "/items/" + std::to_string(i);
+    const Json& list = items[i];
+    Need(list.is_object(), at, "an item list {\"template\", \"positions\"}", list);
+    OnlyKeys(list, at, {"template", "positions"});
+    LevelItemList l;
+    l.prefab =
+        ReadTemplate(Required(list, at, "template", "a template path"), at + "/template", content);
+    const Json& poses = Required(list, at, "positions", "a list of poses");
+    Need(poses.is_array(), at + "/positions", "a list of poses", poses);
+    total += poses.size();
+    if (total > LevelLimits::kMaxItems)
+      throw LoadError(at + "/positions", "at most " + std::to_string(LevelLimits::kMaxItems) +
+                                             " items in a level, over all lists");
+    l.poses.reserve(poses.size());
+    for (size_t k = 0; k < poses.size(); ++k)
+      l.poses.push_back(
+          ReadPose(poses[k], at + "/positions/" + std::to_string(k), {"position", "rotation"}));
+    out.items.push_back(std::move(l));
+  }
+}
+
+}  // namespace
+
+bool ParseLevel(const Json& doc, const std::string& displayName, LevelLayout& out,
+                std::string& error, const ContentRoot* content) {
+  LevelLayout layout;
+  try {
+    ReadLevel(doc, layout, content);
+  } catch (const LoadError& e) {
+    error = displayName + ": at " + (e.Location().empty() ? "/" : e.Location()) + ": " + e.what();
+    return false;
+  }
+  out = std::move(layout);
+  return true;
 }
 
 bool ReadLevelFile(const std::filesystem::path& file, LevelLayout& out, std::string& error,
                    const ContentRoot* content) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > LevelLimits::kMaxFileBytes) {
+    error = file.string() + ": " + std::to_string(size) + " bytes, more than a level file holds (" +
+            std::to_string(LevelLimits::kMaxFileBytes) + ")";
+    return false;
+  }
   ReadResult r = ReadWholeFile(file);
   if (!r.ok) {
     error = r.error;
@@ -44,7 +249,7 @@ bool ReadLevelFile(const std::filesystem::path& file, LevelLayout& out, std::str
   }
   Json doc;
   if (!ParseJson(r.bytes, doc, error)) {
-    error = file.string() + ": " + error;
+    error = file.string() + ": not valid JSON: " + error;
     return false;
   }
   return ParseLevel(doc, file.string(), out, error, content);
@@ -56,11 +261,13 @@ Json LevelToJson(const LevelLayout& layout) {
     roads.push_back(
         {{"direction", RoadDirectionName(r.direction)}, {"length", r.length}, {"rise", r.rise}});
   Json points = Json::array();
-  for (const Vec3& p : layout.points) points.push_back(JsonVec3(p));
+  for (const Vec3& p : layout.points)
+    points.push_back(JsonVec3(p));
   Json items = Json::array();
   for (const LevelItemList& list : layout.items) {
     Json poses = Json::array();
-    for (const LevelPose& p : list.poses) poses.push_back(PoseJson(p));
+    for (const LevelPose& p : list.poses)
+      poses.push_back(PoseJson(p));
     items.push_back({{"template", list.prefab}, {"positions", poses}});
   }
   Json doc = {{"format", 1}, {"kind", kLevelKind}, {"roads", roads}, {"points", points}};

@@ -56,6 +56,7 @@ struct LevelLimits {
   static constexpr float kMaxCoordinate = 100000;
   static constexpr int32_t kMaxRoadLength = 10000;
   static constexpr int32_t kMaxRise = 10000;
+  static constexpr uintmax_t kMaxFileBytes = 16u << 20;  // ReadLevelFile refuses larger files
 };
 
 const char* RoadDirectionName(int32_t direction);  // "forward", ...; "" outside 0..3

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/scene/level_file.h"
+
 namespace host {
 
 namespace {
@@ -281,6 +283,24 @@ bool SceneLoader::LoadScene(const std::filesystem::path& file, Scene& scene,
 
 bool SceneLoader::LoadSceneJson(const Json& doc, const std::string& displayName, Scene& scene,
                                 TemplateLibrary& library, std::string& error) const {
+  // A level file is played inside the scene the game's assembler makes of it; everything after
+  // that is an ordinary scene load, and its errors still name the level file.
+  if (IsLevelDocument(doc)) {
+    LevelLayout layout;
+    if (!ParseLevel(doc, displayName, layout, error, &content_)) return false;
+    const LevelAssembler& assemble = GetLevelAssembler();
+    if (!assemble) {
+      error = displayName + ": a level file, but this program has no way to play one";
+      return false;
+    }
+    Json assembled;
+    if (!assemble(layout, displayName, content_, assembled, error)) return false;
+    if (IsLevelDocument(assembled)) {
+      error = displayName + ": the level assembler gave back a level, not a scene";
+      return false;
+    }
+    return LoadSceneJson(assembled, displayName, scene, library, error);
+  }
   scene.HoldMoments();
   FileRead read(*this, library, displayName, scene);
   try {
