@@ -13,16 +13,20 @@
 #include <iomanip>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "apps/runner/autoplay.h"
+#include "apps/runner/edit_session.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
 #include "platform/host/host.h"
+#include "platform/io/atomic_file.h"
+#include "platform/scene/level_file.h"
 #ifdef RUNNER_HAS_WINDOW
 #include "apps/runner/window_app.h"
 #endif
@@ -35,7 +39,7 @@ namespace runner {
 
 namespace {
 
-const char* kHelp = R"(runner: a one-finger runner game
+const char* kHelp = R"(runner: a one-finger runner game with a level editor
 
 usage:
   runner play [--headless] [options]    start the game from the boot scene, in a window
@@ -43,10 +47,14 @@ usage:
   runner screenshot --at S --out FILE.png [options]
                                         run like sim for S seconds, then render what a window
                                         would show into a PNG (no display needed)
+  runner edit [--level FILE] [--out FILE] [--size WxH]
+                                        the level editor, in a window: lay a road, place items,
+                                        save; F5 saves and plays the level, F5 again edits it
   runner --help                         this text
 
-options of every command:
+options of every command but edit:
   --scene NAME|FILE    start from this scene of the build list, or this scene file
+  --level FILE         play this level file (saved by the editor) in the game's level scene
   --settings FILE      the settings file (play: $XDG_CONFIG_HOME/runner/settings.json;
                        sim and screenshot: a fresh file of their own, removed at the end)
   --analytics FILE     append analytics reports to FILE as JSON Lines (default: off)
@@ -62,6 +70,13 @@ options of play:
   --fullscreen         start fullscreen (F11 or Alt+Enter toggles it)
   --mute               no sound
 
+options of edit (and of sim --edit):
+  --level FILE         continue this level file instead of starting a new road
+  --out FILE           where Save writes the level (default: FILE's name, or the first free
+                       level-N.json, in $XDG_DATA_HOME/runner/levels or
+                       ~/.local/share/runner/levels)
+  --size WxH           the window's size (default 1280x720)
+
 options of sim and screenshot:
   --seed N             seed of the random source (default 1)
   --dt S               fixed frame time in seconds (default 1/60)
@@ -69,11 +84,13 @@ options of sim and screenshot:
   --hash               print a hash of the final state (sim)
   --max-seconds S      without --seconds, give up after S seconds (sim; default 600)
   --size WxH           the screen in pixels (default 540x960, or the input file's screen)
+  --edit               a scripted editing session in the editor's design scene (sim); it ends
+                       once the timeline is done and the level is saved
   --at S               the moment of the screenshot, in seconds (screenshot)
   --out FILE.png       where the screenshot goes (screenshot)
 
 Without --seconds, sim runs until the level's outcome is on screen and the input timeline
-has no events left. See docs/sim-formats.md for the formats.
+has no events left. See docs/sim-formats.md, docs/editor.md and docs/level-format.md.
 )";
 
 std::atomic<bool> interrupted{false};
@@ -116,22 +133,24 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     o.command = "help";
     return true;
   }
-  if (o.command != "play" && o.command != "sim" && o.command != "screenshot") {
+  if (o.command != "play" && o.command != "sim" && o.command != "screenshot" &&
+      o.command != "edit") {
     error = "unknown command '" + o.command + "'";
     return false;
   }
-  // Which commands take each option: p play, s sim, c screenshot.
+  // Which commands take each option: p play, s sim, c screenshot, e edit.
   static const std::map<std::string, std::string> withValue = {
-      {"--scene", "psc"},  {"--settings", "psc"},   {"--analytics", "psc"}, {"--content", "psc"},
-      {"--seconds", "ps"}, {"--seed", "sc"},        {"--dt", "sc"},         {"--input", "sc"},
-      {"--trace", "psc"},  {"--dump-state", "psc"}, {"--max-seconds", "s"}, {"--size", "psc"},
-      {"--at", "c"},       {"--out", "c"}};
-  static const std::map<std::string, std::string> flags = {{"--headless", "p"},
-                                                           {"--hash", "s"},
-                                                           {"--autoplay", "psc"},
-                                                           {"--fullscreen", "p"},
-                                                           {"--mute", "p"}};
-  const char mine = o.command == "play" ? 'p' : o.command == "sim" ? 's' : 'c';
+      {"--scene", "psc"},    {"--level", "psce"},  {"--settings", "psce"},   {"--analytics", "psc"},
+      {"--content", "psce"}, {"--seconds", "pse"}, {"--seed", "sc"},         {"--dt", "sc"},
+      {"--input", "sc"},     {"--trace", "psce"},  {"--dump-state", "psce"}, {"--max-seconds", "s"},
+      {"--size", "psce"},    {"--at", "c"},        {"--out", "cse"}};
+  static const std::map<std::string, std::string> flags = {
+      {"--headless", "p"},    {"--hash", "s"},  {"--autoplay", "psc"},
+      {"--fullscreen", "pe"}, {"--mute", "pe"}, {"--edit", "s"}};
+  const char mine = o.command == "play"   ? 'p'
+                    : o.command == "sim"  ? 's'
+                    : o.command == "edit" ? 'e'
+                                          : 'c';
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -165,6 +184,18 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     error = "screenshot needs --at SECONDS and --out FILE.png";
     return false;
   }
+  if (o.values.count("--scene") && o.values.count("--level")) {
+    error = "--scene and --level both name what to play; give one";
+    return false;
+  }
+  if (o.command == "sim" && !o.flags.count("--edit") && o.values.count("--out")) {
+    error = "--out is for the level an editing session saves (sim --edit)";
+    return false;
+  }
+  if (o.command == "sim" && o.flags.count("--edit") && o.flags.count("--autoplay")) {
+    error = "--autoplay plays a level; it has nothing to do in an editing session";
+    return false;
+  }
   return true;
 }
 
@@ -183,10 +214,56 @@ struct TempSettings {
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
   const bool sim = o.command == "sim";
   const bool shot = o.command == "screenshot";
-  const bool window = o.command == "play" && !o.Flag("--headless");
+  const bool editing = o.command == "edit" || (sim && o.Flag("--edit"));
+  const bool window = (o.command == "play" && !o.Flag("--headless")) || o.command == "edit";
   host::HostConfig config;
   config.contentDir = Has(o, "--content") ? o.values.at("--content") : RUNNER_CONTENT_DIR;
   if (Has(o, "--scene")) config.startScene = o.values.at("--scene");
+
+  // A level file to play, or (editing) to continue; refused here, before anything starts, if it
+  // is not one.
+  std::optional<host::LevelLayout> continued;
+  std::filesystem::path levelFile;
+  if (Has(o, "--level")) {
+    levelFile = o.values.at("--level");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(levelFile, ec)) {
+      err << "runner: --level " << levelFile.string() << ": no such file\n";
+      return 2;
+    }
+    const host::ReadResult read = host::ReadWholeFile(levelFile);
+    host::Json doc;
+    std::string error;
+    if (!read.ok || !host::ParseJson(read.bytes, doc, error)) {
+      err << "runner: --level " << levelFile.string() << ": " << (read.ok ? error : read.error)
+          << "\n";
+      return 2;
+    }
+    if (!host::IsLevelDocument(doc)) {
+      err << "runner: --level " << levelFile.string()
+          << ": not a level file (its \"kind\" is not \"level\"; a scene goes with --scene)\n";
+      return 2;
+    }
+    host::LevelLayout layout;
+    const host::ContentRoot content(config.contentDir);
+    if (!host::ParseLevel(doc, levelFile.string(), layout, error, &content)) {
+      err << "runner: " << error << "\n";
+      return 2;
+    }
+    if (editing)
+      continued = std::move(layout);
+    else
+      config.startScene = std::filesystem::absolute(levelFile).string();
+  }
+  std::filesystem::path saveTo;
+  if (editing) {
+    config.startScene =
+        (std::filesystem::path(config.contentDir) / "scenes" / "Editor.json").string();
+    config.screenWidth = 1280;  // a designer's desk, not a phone
+    config.screenHeight = 720;
+    saveTo = Has(o, "--out") ? std::filesystem::path(o.values.at("--out"))
+                             : DefaultLevelFile(DefaultLevelsDir(), levelFile);
+  }
   if (Has(o, "--analytics")) config.analyticsFile = o.values.at("--analytics");
 
   double seconds = -1, dt = 1.0 / 60.0, maxSeconds = 600;
@@ -266,6 +343,10 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
 
   game::RegisterBehaviours();
   host::Host h(config);
+  if (editing) {
+    h.GetLevelSession().saveTo = saveTo;
+    h.GetLevelSession().continueFrom = std::move(continued);
+  }
   h.GetLog().SetDebugOut([&out](const std::string& line) { out << line << std::endl; });
   h.GetLog().SetWarningOut(
       [&err](const std::string& line) { err << "warning: " << line << std::endl; });
@@ -283,6 +364,13 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
+  std::unique_ptr<EditSession> editSession;
+  if (editing) {
+    editSession = std::make_unique<EditSession>(h, config.startScene, out, err);
+    h.SetAfterInput([&editSession] { editSession->AfterInput(); });
+    out << "editing; Save writes " << saveTo.string() << std::endl;
+  }
+
   std::unique_ptr<Autoplay> autoplay;
   if (o.Flag("--autoplay")) autoplay = std::make_unique<Autoplay>(h);
   auto beforeFrame = [&] {
@@ -297,7 +385,14 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     for (long long f = 0; f < frames; ++f) {
       beforeFrame();
       h.RunFrame(dt);
-      if (seconds <= 0) {
+      if (seconds <= 0 && editing) {
+        const host::LevelSession& session = h.GetLevelSession();
+        if ((session.HasSaved() || !session.LastError().empty()) &&
+            (!haveTimeline || timeline.Finished())) {
+          ended = true;
+          break;
+        }
+      } else if (seconds <= 0) {
         game::GameManager* gm = game::GameManager::gm.Get();
         if (gm && gm->Settled() && (!haveTimeline || timeline.Finished())) {
           ended = true;
@@ -306,7 +401,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
       }
     }
     if (seconds <= 0 && !ended) {
-      err << "runner: the level did not end within " << maxSeconds << " s\n";
+      err << "runner: " << (editing ? "the editing session did not save" : "the level did not end")
+          << " within " << maxSeconds << " s\n";
       code = 1;
     }
   } else if (shot) {
@@ -333,6 +429,13 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
 #ifdef RUNNER_HAS_WINDOW
     if (window) {
       WindowPlayOptions wo;
+      if (editing) {
+        // A designer's desk, not a phone.
+        wo.width = 1280;
+        wo.height = 720;
+        wo.title = "Runner level editor";
+        wo.noWindowHint = "for a scripted session with no display, use runner sim --edit";
+      }
       if (width > 0) {
         wo.width = width;
         wo.height = height;
@@ -372,6 +475,15 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     dump << "\n]}\n";
     if (!dump) {
       err << "runner: --dump-state " << o.values.at("--dump-state") << ": cannot be written\n";
+      code = code ? code : 1;
+    }
+  }
+  if (editing) {
+    const host::LevelSession& session = h.GetLevelSession();
+    if (session.HasSaved()) {
+      out << "level saved to " << session.LastSaved().string() << "\n";
+    } else if (!session.LastError().empty()) {
+      err << "runner: the level was not saved: " << session.LastError() << "\n";
       code = code ? code : 1;
     }
   }

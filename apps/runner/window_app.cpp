@@ -46,12 +46,12 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
   host::sdl::Window window;
   std::string error;
   host::sdl::WindowOptions wo;
-  wo.title = "Runner";
+  wo.title = o.title;
   wo.width = o.width;
   wo.height = o.height;
   wo.fullscreen = o.fullscreen;
   if (!window.Open(wo, error)) {
-    err << "runner: " << error << " (use --headless where there is no display)\n";
+    err << "runner: " << error << " (" << o.noWindowHint << ")\n";
     return 1;
   }
   Painter painter;

@@ -17,6 +17,9 @@ struct WindowPlayOptions {
   int height = 960;
   bool fullscreen = false;
   bool mute = false;
+  std::string title = "Runner";
+  // Said after the reason when no window opens.
+  std::string noWindowHint = "use --headless where there is no display";
   double seconds = -1;  // stop after this much game time; -1: until the window closes
   std::filesystem::path contentDir;
   // Called before every frame (the demo mode steers here); may be empty.

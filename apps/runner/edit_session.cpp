@@ -1,0 +1,104 @@
+#include "apps/runner/edit_session.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <system_error>
+#include <utility>
+
+#include "platform/host/host.h"
+#include "platform/scene/call_binding.h"
+
+namespace runner {
+
+std::filesystem::path DefaultLevelsDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute())
+    return std::filesystem::path(xdg) / "runner" / "levels";
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base = home && *home ? home : std::filesystem::temp_directory_path();
+  return base / ".local" / "share" / "runner" / "levels";
+}
+
+std::filesystem::path DefaultLevelFile(const std::filesystem::path& dir,
+                                       const std::filesystem::path& continued) {
+  if (!continued.empty()) return dir / (continued.stem().string() + ".json");
+  // A new level never overwrites an earlier one.
+  for (int n = 1;; ++n) {
+    std::filesystem::path f = dir / ("level-" + std::to_string(n) + ".json");
+    std::error_code ec;
+    if (!std::filesystem::exists(f, ec)) return f;
+  }
+}
+
+EditSession::EditSession(host::Host& host, std::filesystem::path editorScene, std::ostream& out,
+                         std::ostream& err)
+    : host_(host), editorScene_(std::move(editorScene)), out_(out), err_(err) {}
+
+void EditSession::OnSceneChange() {
+  sceneLoads_ = host_.SceneLoads();
+  const std::string editorName = editorScene_.stem().string();
+  inEditor_ = host_.GetSceneManager().ActiveSceneName() == editorName;
+  savesAtSceneStart_ = host_.GetLevelSession().Saves();
+  pendingPlay_ = false;
+}
+
+void EditSession::AfterInput() {
+  if (host_.SceneLoads() != sceneLoads_) OnSceneChange();
+  host::LevelSession& session = host_.GetLevelSession();
+  if (pendingPlay_) {
+    if (session.Saves() > savesAtSceneStart_) {
+      Play();
+    } else if (!session.LastError().empty() && session.LastError() != errorAtRequest_) {
+      // The editor shows the reason; the level is not played from a file that was not written.
+      err_ << "runner: the level was not saved, so it cannot be played: " << session.LastError()
+           << "\n";
+      pendingPlay_ = false;
+    }
+    return;
+  }
+  if (!host_.GetInput().KeyPressed(kSwitchKey)) return;
+  if (!inEditor_) {
+    BackToEditing();
+    return;
+  }
+  if (session.Saves() > savesAtSceneStart_) {
+    Play();
+    return;
+  }
+  // Save first, as the Save control would; the save finishes a moment later.
+  host::CallBinding save;
+  std::string error;
+  if (!host::CallBinding::Parse("SplineTest.Save", save, error) ||
+      !save.Invoke(host_.ActiveScene(), error)) {
+    err_ << "runner: cannot save the level: " << error << "\n";
+    return;
+  }
+  errorAtRequest_ = session.LastError();
+  pendingPlay_ = true;
+}
+
+void EditSession::Play() {
+  pendingPlay_ = false;
+  const std::filesystem::path file = host_.GetLevelSession().LastSaved();
+  out_ << "playing " << file.string() << " (F5: back to editing)" << std::endl;
+  host_.GetSceneManager().LoadSceneFile(file.string());
+}
+
+void EditSession::BackToEditing() {
+  host::LevelSession& session = host_.GetLevelSession();
+  const std::filesystem::path file = session.LastSaved();
+  if (file.empty()) return;
+  host::LevelLayout layout;
+  std::string error;
+  if (!host::ReadLevelFile(file, layout, error, &host_.Loader().Content())) {
+    err_ << "runner: cannot edit the level again: " << error << "\n";
+    return;
+  }
+  session.continueFrom = std::move(layout);
+  out_ << "editing " << file.string() << std::endl;
+  host_.GetSceneManager().LoadSceneFile(editorScene_.string());
+}
+
+}  // namespace runner

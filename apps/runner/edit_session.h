@@ -1,0 +1,48 @@
+#pragma once
+// An editing session of `runner edit`: the design scene saves to one file, F5 saves and plays
+// that level in the game's level scene, and F5 in the level goes back to editing it.
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+namespace host {
+class Host;
+}
+
+namespace runner {
+
+// The folder new levels go to: $XDG_DATA_HOME/runner/levels, else ~/.local/share/runner/levels.
+std::filesystem::path DefaultLevelsDir();
+// `dir`/<stem>.json for a level continued from a file, else the first free "level-N.json".
+std::filesystem::path DefaultLevelFile(const std::filesystem::path& dir,
+                                       const std::filesystem::path& continued);
+
+class EditSession {
+ public:
+  // The key that switches between editing and playing.
+  static constexpr const char* kSwitchKey = "f5";
+
+  EditSession(host::Host& host, std::filesystem::path editorScene, std::ostream& out,
+              std::ostream& err);
+  // The host's after-input hook.
+  void AfterInput();
+
+  bool PlayRequested() const { return pendingPlay_; }
+
+ private:
+  void OnSceneChange();
+  void Play();
+  void BackToEditing();
+
+  host::Host& host_;
+  std::filesystem::path editorScene_;
+  std::ostream& out_;
+  std::ostream& err_;
+  int sceneLoads_ = -1;
+  bool inEditor_ = false;
+  int savesAtSceneStart_ = 0;
+  bool pendingPlay_ = false;
+  std::string errorAtRequest_;
+};
+
+}  // namespace runner
