@@ -1,5 +1,8 @@
 #include "platform/path/object_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
@@ -35,6 +38,7 @@ void ObjectController::OnCreate() {
     const SceneObject* o = r.Get();
     return !o || o->Parent() != &GetObject();
   });
+  CountFromLength();
   Fill();
 }
 
@@ -48,7 +52,24 @@ void ObjectController::OnDisable() {
 }
 
 void ObjectController::OnPathChanged(Path&) {
-  PlaceAll();
+  Refit();
+}
+
+void ObjectController::Refit() {
+  const int32_t before = spawnCount;
+  CountFromLength();
+  if (spawnCount != before)
+    Fill();
+  else
+    PlaceAll();
+}
+
+void ObjectController::CountFromLength() {
+  const Path* p = path.Get();
+  if (!(copiesPer100Units > 0) || !p) return;
+  // A hair over the product, so a 200-unit road measured as 199.9999 still gets its 8 copies.
+  const double n = std::floor(double(p->Length()) * copiesPer100Units / 100 + 1e-3);
+  spawnCount = static_cast<int32_t>(std::clamp(n, 0.0, double(kMaxCopiesFromLength)));
 }
 
 void ObjectController::SetSpawnCount(int32_t n) {
@@ -59,7 +80,7 @@ void ObjectController::SetSpawnCount(int32_t n) {
 void ObjectController::SetPath(Path* p) {
   path = p;
   if (ActiveAndEnabled()) link_.Listen(p, *this, *this);
-  if (Created()) PlaceAll();
+  if (Created()) Refit();
 }
 
 Random ObjectController::DrawsFor(int32_t i, uint32_t stream) const {

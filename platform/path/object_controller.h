@@ -35,6 +35,9 @@ class ObjectController : public Behaviour, public PathListener {
     t.Field("path", &ObjectController::path);
     t.Field("objects", &ObjectController::objects).Help("The templates copies are made from.");
     t.Field("spawnCount", &ObjectController::spawnCount);
+    t.Field("copiesPer100Units", &ObjectController::copiesPer100Units)
+        .Range(0, 1000)
+        .Help("Above 0: the spawn count follows the path's length, so many per 100 units.");
     t.Field("iteration", &ObjectController::iteration);
     t.Field("seed", &ObjectController::seed)
         .Help("Drives Random iteration and the random offsets; the same seed, the same copies.");
@@ -61,6 +64,8 @@ class ObjectController : public Behaviour, public PathListener {
   int32_t SpawnCount() const { return spawnCount; }
   // The copies there are, in placement order (fewer than the count when no template is set).
   const std::vector<ObjectRef>& Spawned() const { return spawned_; }
+  // A count taken from the path's length stops here, however long the path.
+  static constexpr int32_t kMaxCopiesFromLength = 10000;
   void SetPath(Path* p);
   Path* GetPath() const { return path.Get(); }
   // Places every copy again (after changing from, to or the offsets).
@@ -69,6 +74,7 @@ class ObjectController : public Behaviour, public PathListener {
   Ref<Path> path;
   std::vector<Template> objects;
   int32_t spawnCount = 0;
+  float copiesPer100Units = 0;
   SpawnIteration iteration = SpawnIteration::kOrdered;
   int32_t seed = 0;
   float from = 0;
@@ -83,6 +89,10 @@ class ObjectController : public Behaviour, public PathListener {
   Random DrawsFor(int32_t i, uint32_t stream) const;
   const Template* TemplateFor(int32_t i) const;
   void Fill();
+  // Sets spawnCount from the path's length when copiesPer100Units asks for it.
+  void CountFromLength();
+  // After a path change: a new count where the length sets it, every copy placed again.
+  void Refit();
 
   std::vector<ObjectRef> spawned_;
   bool warnedEmpty_ = false;

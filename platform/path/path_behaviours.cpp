@@ -2,6 +2,7 @@
 
 #include "platform/path/object_controller.h"
 #include "platform/path/path.h"
+#include "platform/path/path_bounds.h"
 #include "platform/path/path_follower.h"
 #include "platform/path/path_positioner.h"
 #include "platform/path/road_mesh_generator.h"
@@ -15,6 +16,7 @@ void RegisterPathBehaviours() {
   types.Register<PathPositioner>();
   types.Register<ObjectController>();
   types.Register<RoadMeshGenerator>();
+  types.Register<PathBounds>();
 }
 
 }  // namespace host

@@ -2,8 +2,8 @@
 
 namespace host {
 
-// Registers Path, PathFollower, PathPositioner, ObjectController and RoadMeshGenerator with
-// the global type registry.
+// Registers Path, PathFollower, PathPositioner, ObjectController, RoadMeshGenerator and
+// PathBounds with the global type registry.
 void RegisterPathBehaviours();
 
 }  // namespace host

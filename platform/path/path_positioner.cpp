@@ -35,11 +35,19 @@ void PathPositioner::SetPercent(float p) {
   Place();
 }
 
+void PathPositioner::SetDistanceFromEnd(float units) {
+  distanceFromEnd = std::isfinite(units) && units > 0 ? units : 0;
+  Place();
+}
+
 void PathPositioner::Place() {
   const Path* p = path.Get();
   if (ActiveAndEnabled()) link_.Keep(path.Get(), *this, *this);
   if (!p) return;
-  const PathSample s = p->EvaluatePercent(percent);
+  // Evaluate holds the distance within the path, so a path shorter than the distance puts the
+  // object at its start.
+  const PathSample s = distanceFromEnd > 0 ? p->Evaluate(p->Length() - distanceFromEnd)
+                                           : p->EvaluatePercent(percent);
   GetNode().SetPositionAndRotation(s.position, s.Rotation());
   placed_ = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Puts its object at a fraction of a path's length, facing along it, and keeps it there as the
-// path changes. It does no work per frame.
+// Puts its object at a fraction of a path's length (or a distance before its end), facing along
+// it, and keeps it there as the path changes. It does no work per frame.
 #include <string_view>
 
 #include "platform/core/behaviour.h"
@@ -16,6 +16,10 @@ class PathPositioner : public Behaviour, public PathListener {
   static void Describe(TypeBuilder<PathPositioner>& t) {
     t.Field("path", &PathPositioner::path);
     t.Field("percent", &PathPositioner::percent).Range(0, 1).Help("0 the start, 1 the end.");
+    t.Field("distanceFromEnd", &PathPositioner::distanceFromEnd)
+        .Range(0, 1e9f)
+        .Help(
+            "Above 0: this many units before the path's end, whatever its length; percent unused.");
   }
 
   void OnEnable() override;
@@ -28,10 +32,13 @@ class PathPositioner : public Behaviour, public PathListener {
   float Percent() const { return percent; }
   // Held within 0..1; the object moves there at once.
   void SetPercent(float p);
+  // 0 or more (0 goes back to percent); the object moves there at once.
+  void SetDistanceFromEnd(float units);
   void Place();
 
   Ref<Path> path;
   float percent = 0;
+  float distanceFromEnd = 0;
 
  private:
   bool placed_ = false;
