@@ -1,7 +1,10 @@
 #include "game/register.h"
 
+#include "game/editor/camera_controller.h"
+#include "game/editor/editor_overlay.h"
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
+#include "game/editor/spline_test.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/intro.h"
 #include "game/hazards/block_obstacle.h"
@@ -47,6 +50,9 @@ void RegisterBehaviours() {
   r.Register<FinalContoller>();
   r.Register<ObjectList>();
   r.Register<PrefabSpawner>();
+  r.Register<SplineTest>();
+  r.Register<CameraController>();
+  r.Register<EditorOverlay>();
 }
 
 }  // namespace game

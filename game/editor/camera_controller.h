@@ -1,0 +1,43 @@
+#pragma once
+// The editor's free-flying camera in build mode: held keys move it along its own axes once per
+// physics step, and a drag with the right mouse button turns it.
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/quat.h"
+#include "platform/math/vec3.h"
+#include "platform/render/camera.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class CameraController : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "CameraController";
+  static void Describe(host::TypeBuilder<CameraController>& t) {
+    t.State("speed", &CameraController::speed);
+    t.State("sensitivity", &CameraController::sensitivity);
+    t.State("cam", &CameraController::cam);
+    t.State("anchorPoint", &CameraController::anchorPoint);
+    t.State("anchorRot", &CameraController::anchorRot);
+  }
+
+  void OnCreate() override;
+  void OnPhysicsStep() override;
+  void OnFrame() override;
+
+  float Speed() const { return speed; }
+  float Sensitivity() const { return sensitivity; }
+
+ private:
+  // Per physics step, no frame-time scaling: a fixed step moves a fixed distance.
+  float speed = 0.5f;
+  float sensitivity = 1;  // degrees per pixel
+  host::Ref<host::Camera> cam;
+  // The pointer as (y, -x, 0), so the whole offset since the press turns the camera.
+  host::Vec3 anchorPoint;
+  host::Quat anchorRot;
+};
+
+}  // namespace game

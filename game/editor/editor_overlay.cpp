@@ -1,0 +1,70 @@
+#include "game/editor/editor_overlay.h"
+
+#include "game/editor/editor_keys.h"
+#include "platform/input/input.h"
+
+namespace game {
+
+std::string EditorOverlay::HelpText() {
+  std::string text;
+  bool first = true;
+  EditorMode mode = EditorMode::kBoth;
+  for (const EditorKey& k : kEditorKeys) {
+    if (first || k.mode != mode) {
+      mode = k.mode;
+      if (!first) text += "\n";
+      text +=
+          mode == EditorMode::kBoth ? std::string("Always") : "In " + std::string(ModeName(mode));
+      text += "\n";
+    }
+    first = false;
+    text += std::string(k.shown) + ": " + std::string(k.effect);
+    if (k.byApp) text += " (when the editor runs from the game)";
+    text += "\n";
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+void EditorOverlay::OnFirstActive() {
+  if (host::TextLabel* t = helpText.Get()) t->text = HelpText();
+  Refresh(true);
+}
+
+void EditorOverlay::OnFrame() {
+  if (Service<host::Input>().KeyPressed(KeyName(EditorAction::kHelp)))
+    if (host::SceneObject* panel = helpPanel.Get()) panel->SetActive(!panel->ActiveSelf());
+  Refresh(false);
+}
+
+void EditorOverlay::Refresh(bool force) {
+  const SplineTest* e = editor.Get();
+  if (!e) return;
+  const bool build = e->IsBuildModeOn();
+  const int32_t roads = e->RoadCounter();
+  const int32_t item = e->SelectedItemIndex();
+  if (force || build != shownBuild || roads != shownRoads || item != shownItem) {
+    shownBuild = build;
+    shownRoads = roads;
+    shownItem = item;
+    if (host::TextLabel* t = statusText.Get())
+      t->text = std::string(build ? "Build mode" : "Road mode") +
+                "   Item: " + std::string(e->SelectedItemName()) +
+                "   Roads: " + std::to_string(roads) + "   F1: help";
+  }
+  // A problem continuing the level stays on screen until a save says how that went.
+  const std::string& status = e->SavedLayout() || e->Saving() || e->ContinueError().empty()
+                                  ? e->SaveStatus()
+                                  : e->ContinueError();
+  if (force || status != shownSave) {
+    shownSave = status;
+    if (host::TextLabel* t = saveText.Get()) {
+      t->text = status;
+      t->color = e->SaveFailed() || (&status == &e->ContinueError())
+                     ? host::ColorRGBA{1, 0.45f, 0.4f, 1}
+                     : host::ColorRGBA{1, 1, 1, 1};
+    }
+  }
+}
+
+}  // namespace game

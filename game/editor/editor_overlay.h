@@ -1,0 +1,52 @@
+#pragma once
+// The editor's help and status on screen: F1 shows or hides the list of every key (the key
+// table itself), and a status line always tells the mode, the selected item, the road count and
+// whether the level was saved.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "game/editor/spline_test.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/scene/fields.h"
+#include "platform/ui/widgets.h"
+
+namespace game {
+
+class EditorOverlay : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "EditorOverlay";
+  static void Describe(host::TypeBuilder<EditorOverlay>& t) {
+    t.Field("editor", &EditorOverlay::editor).Required();
+    t.Field("helpPanel", &EditorOverlay::helpPanel).Required().Help("Shown and hidden by F1.");
+    t.Field("helpText", &EditorOverlay::helpText).Required().Help("Filled from the key table.");
+    t.Field("statusText", &EditorOverlay::statusText)
+        .Required()
+        .Help("The mode, the selected item and the road count.");
+    t.Field("saveText", &EditorOverlay::saveText).Required().Help("Where the level was saved.");
+  }
+
+  // The help as the panel shows it: every entry of the key table, grouped by mode.
+  static std::string HelpText();
+
+  void OnFirstActive() override;
+  void OnFrame() override;
+
+  host::Ref<SplineTest> editor;
+  host::ObjectRef helpPanel;
+  host::Ref<host::TextLabel> helpText;
+  host::Ref<host::TextLabel> statusText;
+  host::Ref<host::TextLabel> saveText;
+
+ private:
+  void Refresh(bool force);
+
+  // What the texts show, so they are rewritten only when it changes.
+  bool shownBuild = false;
+  int32_t shownRoads = -1;
+  int32_t shownItem = -1;
+  std::string shownSave;
+};
+
+}  // namespace game

@@ -1,0 +1,522 @@
+#include "game/editor/spline_test.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "game/editor/editor_keys.h"
+#include "game/editor/prefab_spawner.h"
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/render/camera.h"
+#include "platform/scene/scene_file.h"
+#include "platform/ui/ui_system.h"
+
+namespace game {
+
+void SplineTest::Describe(host::TypeBuilder<SplineTest>& t) {
+  t.Field("roads", &SplineTest::roads).Help("Every road laid, oldest first; given empty.");
+  t.Field("startPos", &SplineTest::startPos).Help("Where the next road begins.");
+  t.Field("sc", &SplineTest::sc).Required().Help("The path the editor builds; given empty.");
+  t.State("pointCounter", &SplineTest::pointCounter);
+  t.State("latestDirection", &SplineTest::latestDirection);
+  t.State("tempDirection", &SplineTest::tempDirection);
+  t.State("totalDistance", &SplineTest::totalDistance);
+  t.Field("sp", &SplineTest::sp);
+  t.State("roadCounter", &SplineTest::roadCounter);
+  t.State("addedCount", &SplineTest::addedCount);
+  t.State("tempPos", &SplineTest::tempPos);
+  t.Field("objectController", &SplineTest::objectController)
+      .Help("The path's object controllers, which spawn the placement tiles.");
+  t.Field("spawnObjects", &SplineTest::spawnObjects);
+  t.Field("spawnItems", &SplineTest::spawnItems).Help("The placeable items, in selection order.");
+  t.State("selectedItem", &SplineTest::selectedItem);
+  t.State("selectedItemIndex", &SplineTest::selectedItemIndex);
+  t.Field("parrent", &SplineTest::parrent);
+  t.Field("objectText", &SplineTest::objectText).Required().Help("Shows the selected item.");
+  t.State("isBuildModeOn", &SplineTest::isBuildModeOn);
+  t.Field("camera", &SplineTest::camera)
+      .Required()
+      .Help("The editor camera, with a Camera and a CameraController.");
+  t.Field("objectList", &SplineTest::objectList);
+  t.Field("positionParrent", &SplineTest::positionParrent)
+      .Required()
+      .Help("Parent of the item lists; carries the PrefabSpawner.");
+  t.State("cameraController", &SplineTest::cameraController);
+  t.Field("tile", &SplineTest::tile).Required().Help("The tile put back when an item is removed.");
+  t.Field("endPlatform", &SplineTest::endPlatform)
+      .Required()
+      .Help("Put at the end of the road on save.");
+  t.State("camOldPos", &SplineTest::camOldPos);
+  t.State("camOldRot", &SplineTest::camOldRot);
+  t.State("undoStack", &SplineTest::undoStack);
+  t.State("redoStack", &SplineTest::redoStack);
+  t.State("saveStatus", &SplineTest::saveStatus);
+  t.Operation("Save", &SplineTest::Save);
+}
+
+bool SplineTest::Validate(const SplineTest& s, std::string& field, std::string& reason) {
+  auto fail = [&](const char* f, std::string why) {
+    field = f;
+    reason = std::move(why);
+    return false;
+  };
+  if (s.spawnItems.empty())
+    return fail("spawnItems", "the editor needs at least one item to place");
+  std::set<std::string> names;
+  for (size_t k = 0; k < s.spawnItems.size(); ++k) {
+    if (!s.spawnItems[k]) return fail("spawnItems", "item " + std::to_string(k) + " is null");
+    // Removal finds a placed item's list by its copy's name.
+    if (!names.insert(s.spawnItems[k].root->Name()).second)
+      return fail("spawnItems", "two items are named '" + s.spawnItems[k].root->Name() +
+                                    "': placed items are told apart by name");
+  }
+  if (!s.roads.empty())
+    return fail("roads",
+                "roads are laid by the editor; a level to continue comes from the level "
+                "session, so the scene gives roads empty");
+  if (const host::Path* p = s.sc.Get(); p && p->PointCount() != 0)
+    return fail("sc", "the editor's path must be given empty; it holds " +
+                          std::to_string(p->PointCount()) + " points");
+  for (const auto& c : s.objectController)
+    if (!c) return fail("objectController", "an object controller entry is null");
+  if (const host::SceneObject* cam = s.camera.Get()) {
+    if (!cam->GetBehaviour<host::Camera>())
+      return fail("camera", "the camera object '" + cam->Path() + "' has no Camera");
+    if (!cam->GetBehaviour<CameraController>())
+      return fail("camera", "the camera object '" + cam->Path() + "' has no CameraController");
+  }
+  if (const host::SceneObject* pp = s.positionParrent.Get();
+      pp && !pp->GetBehaviour<PrefabSpawner>())
+    return fail("positionParrent", "'" + pp->Path() + "' has no PrefabSpawner");
+  return true;
+}
+
+void SplineTest::Warn(const std::string& text) const {
+  if (auto* log = GetScene().GetServices().Find<host::Log>()) log->Warning(text);
+}
+
+std::string_view SplineTest::SelectedItemName() const {
+  return selectedItem ? std::string_view(selectedItem.root->Name()) : std::string_view();
+}
+
+void SplineTest::LayPoint(int32_t index, host::Vec3 position) {
+  host::PathPoint p;
+  p.position = p.tangent = p.tangent2 = position;
+  sc->SetPoint(index, p);
+}
+
+void SplineTest::OnFirstActive() {
+  host::LevelSession* session = GetScene().GetServices().Find<host::LevelSession>();
+  const host::LevelLayout* layout =
+      session && session->continueFrom ? &*session->continueFrom : nullptr;
+  if (layout && layout->points.empty()) {
+    continueError = "the level to continue has no path points; starting a new road instead";
+    Warn("SplineTest: " + continueError);
+    layout = nullptr;
+  }
+
+  if (!layout) LayPoint(0, startPos);
+
+  selectedItem = spawnItems[0];
+  if (host::TextLabel* label = objectText.Get()) label->text = selectedItem.root->Name();
+
+  host::Scene& scene = GetScene();
+  PrefabSpawner* spawner = positionParrent->GetBehaviour<PrefabSpawner>();
+  for (size_t c = 0; c < spawnItems.size(); ++c) {
+    host::SceneObject& holder =
+        scene.CreateObject("Object-" + std::to_string(c), positionParrent.Get());
+    ObjectList& list = scene.AddBehaviour<ObjectList>(holder);
+    list.prefab = spawnItems[c];
+    objectList.emplace_back(&list);
+    if (spawner) spawner->spawners.emplace_back(&list);
+  }
+
+  if (layout)
+    ContinueLayout(*layout);
+  else
+    AddRoad(RoadClass(Direction::forward, kRoadLength), roadCounter);
+
+  cameraController = camera->GetBehaviour<CameraController>();
+  camOldPos = camera->GetNode().Position();
+  camOldRot = camera->GetNode().Rotation();
+  OnOffBuildMode(false);
+}
+
+void SplineTest::AddRoad(RoadClass road, int32_t i) {
+  roadCounter += 1;
+  roads.push_back(road);
+  const RoadClass& r = roads[static_cast<size_t>(i)];
+  const host::Vec3 v = DirectionVector(r.direction);
+  const host::Vec3 rise = host::Vec3::Up() * static_cast<float>(r.upDownValue);
+  const float length = static_cast<float>(r.length);
+  if (i == 0 || roads[static_cast<size_t>(i) - 1].direction == r.direction) {
+    startPos = startPos + v * length + rise;
+    latestDirection = v;
+    LayPoint(pointCounter, startPos);
+  } else {
+    // A square corner: on in the old direction, then along the new one, then the road itself.
+    startPos = startPos + latestDirection * kCornerLeg;
+    LayPoint(pointCounter, startPos);
+    pointCounter += 1;
+    startPos = startPos + v * kCornerLeg;
+    latestDirection = v;
+    LayPoint(pointCounter, startPos);
+    pointCounter += 1;
+    startPos = startPos + v * length + rise;
+    LayPoint(pointCounter, startPos);
+  }
+  pointCounter += 1;
+  UpdateObjectControllers();
+  camera->GetNode().SetPosition(startPos + (tempPos - startPos) * 0.5f +
+                                host::Vec3{0, kRoadModeHeight, 0});
+}
+
+void SplineTest::OnOffBuildMode(bool isOpenning) {
+  isBuildModeOn = isOpenning;
+  host::Node& cam = camera->GetNode();
+  if (isOpenning) {
+    camOldPos = cam.Position();
+    camOldRot = cam.Rotation();
+    const host::Vec3 p = cam.Position();
+    cam.SetPosition({p.x, kBuildModeHeight, p.z});
+    if (CameraController* c = cameraController.Get()) c->SetEnabled(true);
+  } else {
+    cam.SetPosition({camOldPos.x, kRoadModeHeight, camOldPos.z});
+    cam.SetRotation(camOldRot);
+    if (CameraController* c = cameraController.Get()) c->SetEnabled(false);
+  }
+  // The label goes with the tiles, so without controllers it stays as it is.
+  for (const auto& c : objectController) {
+    if (host::ObjectController* oc = c.Get()) oc->GetObject().SetActive(isBuildModeOn);
+    if (host::TextLabel* label = objectText.Get()) label->GetObject().SetActive(isBuildModeOn);
+  }
+}
+
+void SplineTest::UpdateObjectControllers() {
+  spawnObjects.clear();
+  for (const auto& c : objectController) {
+    host::ObjectController* oc = c.Get();
+    if (!oc) continue;
+    oc->SetSpawnCount(roadCounter * kTilesPerRoad);
+    for (host::Node* child : oc->GetNode().Children())
+      spawnObjects.emplace_back(&child->GetObject());
+  }
+}
+
+void SplineTest::OnFrame() {
+  const host::Input& input = Service<host::Input>();
+  if (input.KeyPressed(KeyName(EditorAction::kToggleBuild))) OnOffBuildMode(!isBuildModeOn);
+  if (isBuildModeOn)
+    BuildModeSteps();
+  else
+    RoadModeSteps();
+}
+
+void SplineTest::RoadModeSteps() {
+  const host::Input& input = Service<host::Input>();
+  auto pressed = [&](EditorAction a) { return input.KeyPressed(KeyName(a)); };
+  // One of these a frame, the first that applies.
+  if (pressed(EditorAction::kRoadForward)) {
+    KeyboardRoad(Direction::forward);
+  } else if (pressed(EditorAction::kRoadLeft)) {
+    KeyboardRoad(Direction::left);
+  } else if (pressed(EditorAction::kRoadRight)) {
+    KeyboardRoad(Direction::right);
+  } else if (pressed(EditorAction::kRoadBackward)) {
+    KeyboardRoad(Direction::backward);
+  } else if (pressed(EditorAction::kUndo)) {
+    Undo();
+  } else if (pressed(EditorAction::kRedo)) {
+    Redo();
+  } else if (input.KeyHeld(KeyName(EditorAction::kRaise))) {
+    MoveLastPoint({0, 0.1f, 0});
+  } else if (input.KeyHeld(KeyName(EditorAction::kLower))) {
+    MoveLastPoint({0, -0.1f, 0});
+  } else if (pressed(EditorAction::kCursorToLast)) {
+    startPos = sc->GetPoint(pointCounter - 1).position;
+  }
+  const float a = input.Axis(KeyName(EditorAction::kScrollHeight));
+  if (a != 0) MoveLastPoint(host::Vec3::Up() * a * 2.0f);
+}
+
+void SplineTest::MoveLastPoint(host::Vec3 by) {
+  LayPoint(pointCounter - 1, sc->GetPoint(pointCounter - 1).position + by);
+}
+
+void SplineTest::KeyboardRoad(Direction d) {
+  tempDirection = latestDirection;
+  const int32_t n = sc->PointCount();
+  tempPos = startPos;
+  AddRoad(RoadClass(d, kRoadLength), roadCounter);
+  addedCount = sc->PointCount() - n;
+  RoadEdit e;
+  e.tempPos = tempPos;
+  e.tempDirection = tempDirection;
+  e.addedCount = addedCount;
+  undoStack.push_back(std::move(e));
+  redoStack.clear();
+}
+
+void SplineTest::ShowLatestRecord() {
+  if (undoStack.empty()) {
+    // As before any road was added from the keyboard.
+    tempPos = tempDirection = {};
+    addedCount = 0;
+    return;
+  }
+  const RoadEdit& e = undoStack.back();
+  tempPos = e.tempPos;
+  tempDirection = e.tempDirection;
+  addedCount = e.addedCount;
+}
+
+void SplineTest::Undo() {
+  if (undoStack.empty() || roads.empty()) return;
+  RoadEdit e = std::move(undoStack.back());
+  undoStack.pop_back();
+  std::vector<host::PathPoint> points = sc->GetPoints();
+  const size_t m = points.size();
+  const size_t n = std::min(m, static_cast<size_t>(e.addedCount));
+  e.points.assign(points.end() - static_cast<std::ptrdiff_t>(n), points.end());
+  points.resize(m - n);
+  e.road = roads.back();
+  e.afterPos = startPos;
+  e.afterDirection = latestDirection;
+
+  startPos = e.tempPos;
+  sc->SetPoints(std::move(points));
+  roads.pop_back();
+  pointCounter -= static_cast<int32_t>(n);
+  latestDirection = e.tempDirection;
+  roadCounter -= 1;
+  UpdateObjectControllers();
+  redoStack.push_back(std::move(e));
+  ShowLatestRecord();
+}
+
+void SplineTest::Redo() {
+  if (redoStack.empty()) return;
+  RoadEdit e = std::move(redoStack.back());
+  redoStack.pop_back();
+  std::vector<host::PathPoint> points = sc->GetPoints();
+  points.insert(points.end(), e.points.begin(), e.points.end());
+  pointCounter += static_cast<int32_t>(e.points.size());
+  sc->SetPoints(std::move(points));
+  roads.push_back(e.road);
+  roadCounter += 1;
+  startPos = e.afterPos;
+  latestDirection = e.afterDirection;
+  UpdateObjectControllers();
+  e.points.clear();
+  undoStack.push_back(std::move(e));
+  ShowLatestRecord();
+}
+
+void SplineTest::BuildModeSteps() {
+  const host::Input& input = Service<host::Input>();
+  if (input.MouseButtonPressed(ButtonOf(EditorAction::kPlace)) && !IsPointerOverUIObject())
+    PlaceOnTile();
+  if (input.MouseButtonPressed(ButtonOf(EditorAction::kRemove)) && !IsPointerOverUIObject())
+    RemovePlaced();
+  const float a = input.Axis(KeyName(EditorAction::kScrollSelect));
+  if (a != 0) SelectBy(a);
+  for (const auto& c : objectController)
+    if (host::ObjectController* oc = c.Get()) oc->GetObject().SetActive(true);
+  if (host::TextLabel* label = objectText.Get()) label->GetObject().SetActive(true);
+}
+
+bool SplineTest::IsPointerOverUIObject() const {
+  const host::Vec3 p = Service<host::Input>().PointerPosition();
+  return Service<host::UiSystem>().IsOverUi(GetScene(), p.x, p.y);
+}
+
+bool SplineTest::CastPointerRay(host::RaycastHit& hit) const {
+  const host::Camera* cam = camera->GetBehaviour<host::Camera>();
+  const host::Input& input = Service<host::Input>();
+  const host::Vec3 p = input.PointerPosition();
+  const host::Ray ray = cam->ScreenPointToRay(p.x, p.y, static_cast<float>(input.ScreenWidth()),
+                                              static_cast<float>(input.ScreenHeight()));
+  return Service<host::Physics>().Raycast(ray.origin, ray.direction, kRayLength, hit);
+}
+
+void SplineTest::PlaceOnTile() {
+  host::RaycastHit hit;
+  if (!CastPointerRay(hit) || !hit.collider) return;
+  host::SceneObject& tileObject = hit.collider->GetObject();
+  if (!tileObject.CompareTag("Tile")) return;
+  ObjectList* list = objectList[static_cast<size_t>(selectedItemIndex)].Get();
+  if (!list || !selectedItem) return;
+  const host::Node& at = tileObject.GetNode();
+  host::Vec3 position = at.Position();
+  if (selectedItemIndex == kFloatingItem) position = position + host::Vec3{0, kFloatHeight, 0};
+  host::SceneObject& copy =
+      host::Instantiate(*selectedItem.root, GetScene(), position, at.Rotation());
+  copy.GetNode().SetRotation(at.Rotation());
+  copy.GetNode().SetParent(&list->GetNode(), true);
+  list->positions.emplace_back(&copy);
+  tileObject.SetActive(false);
+}
+
+// "<item name>(Clone)", compared without building the text.
+static bool IsCopyOf(std::string_view name, std::string_view item) {
+  constexpr std::string_view kClone = "(Clone)";
+  return name.size() == item.size() + kClone.size() && name.starts_with(item) &&
+         name.ends_with(kClone);
+}
+
+void SplineTest::RemovePlaced() {
+  host::RaycastHit hit;
+  if (!CastPointerRay(hit) || !hit.collider) return;
+  host::SceneObject& item = hit.collider->GetObject();
+  for (size_t k = 0; k < spawnItems.size(); ++k) {
+    if (!IsCopyOf(item.Name(), spawnItems[k].root->Name())) continue;
+    const host::Node& at = item.GetNode();
+    host::SceneObject& back =
+        host::Instantiate(*tile.root, GetScene(), at.Position(), host::Quat::Identity());
+    back.GetNode().SetRotation(at.Rotation());
+    if (ObjectList* list = objectList[k].Get())
+      std::erase_if(list->positions, [&](const host::ObjectRef& r) { return r.Get() == &item; });
+    GetScene().Destroy(item);
+  }
+}
+
+void SplineTest::SelectBy(float axis) {
+  const int32_t last = static_cast<int32_t>(spawnItems.size()) - 1;
+  selectedItemIndex += static_cast<int32_t>(std::trunc(axis * 10));
+  // A jump past either end lands on the far end, not on the remainder.
+  if (selectedItemIndex > last)
+    selectedItemIndex = 0;
+  else if (selectedItemIndex < 0)
+    selectedItemIndex = last;
+  selectedItem = spawnItems[static_cast<size_t>(selectedItemIndex)];
+  if (host::TextLabel* label = objectText.Get()) label->text = selectedItem.root->Name();
+}
+
+void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
+  const int32_t n = static_cast<int32_t>(layout.points.size());
+  for (int32_t i = 0; i < n; ++i)
+    LayPoint(i, layout.points[static_cast<size_t>(i)]);
+  pointCounter = n;
+  for (const host::LevelRoad& r : layout.roads) {
+    RoadClass road(static_cast<Direction>(std::clamp(r.direction, 0, 3)), r.length);
+    road.upDownValue = r.rise;
+    roads.push_back(road);
+  }
+  roadCounter = static_cast<int32_t>(roads.size());
+  startPos = layout.points.back();
+  latestDirection = roads.empty() ? host::Vec3::Forward() : DirectionVector(roads.back().direction);
+  UpdateObjectControllers();
+  // Over the last leg, as laying that road would have framed it.
+  const host::Vec3 before = n > 1 ? layout.points[static_cast<size_t>(n) - 2] : startPos;
+  camera->GetNode().SetPosition(startPos + (before - startPos) * 0.5f +
+                                host::Vec3{0, kRoadModeHeight, 0});
+
+  host::Scene& scene = GetScene();
+  std::vector<host::Vec3> occupied;
+  for (const host::LevelItemList& items : layout.items) {
+    size_t k = 0;
+    while (k < spawnItems.size() && spawnItems[k].path != items.prefab)
+      ++k;
+    if (k == spawnItems.size()) {
+      if (items.poses.empty()) continue;
+      // Kept for the next save as they came, so nothing the designer placed is lost.
+      carriedItems.push_back(items);
+      const std::string why = std::to_string(items.poses.size()) + " item(s) of '" + items.prefab +
+                              "' cannot be edited here (not among the editor's items); they are "
+                              "kept as they are in the saved level";
+      continueError += (continueError.empty() ? "" : "; ") + why;
+      Warn("SplineTest: " + why);
+      continue;
+    }
+    ObjectList* list = objectList[k].Get();
+    const float lift = static_cast<int32_t>(k) == kFloatingItem ? kFloatHeight : 0.0f;
+    for (const host::LevelPose& pose : items.poses) {
+      host::SceneObject& copy =
+          host::Instantiate(*spawnItems[k].root, scene, pose.position, pose.rotation);
+      copy.GetNode().SetParent(&list->GetNode(), true);
+      list->positions.emplace_back(&copy);
+      occupied.push_back(pose.position - host::Vec3{0, lift, 0});
+    }
+  }
+  // The tiles under placed items take no clicks, as when the items were placed.
+  constexpr float kSameSpot = 0.05f;
+  for (const host::ObjectRef& r : spawnObjects) {
+    host::SceneObject* t = r.Get();
+    if (!t || !t->CompareTag("Tile")) continue;
+    const host::Vec3 p = t->GetNode().Position();
+    for (const host::Vec3& o : occupied)
+      if ((p - o).Length() < kSameSpot) t->SetActive(false);
+  }
+}
+
+void SplineTest::Save() {
+  // One save: a second press while it runs, or after it stopped the editor, changes nothing.
+  if (saving || !Enabled()) return;
+  host::SceneObject& platform = host::Instantiate(*endPlatform.root, GetScene());
+  platform.GetNode().SetPosition(sc->GetPoint(sc->PointCount() - 1).position +
+                                 host::Vec3{0, kEndPlatformLift, 0});
+  endPlatformCopy = &platform;
+  saving = true;
+  saveStatus = "Saving...";
+  host::BeginSequence(*this, saveDelay());
+}
+
+host::Sequence SplineTest::saveDelay() {
+  host::Ref<PrefabSpawner> spawner = positionParrent->GetBehaviour<PrefabSpawner>();
+  if (PrefabSpawner* s = spawner.Get())
+    for (const host::Ref<ObjectList>& list : s->spawners)
+      if (ObjectList* l = list.Get()) l->Save();
+  for (const auto& c : objectController)
+    if (host::ObjectController* oc = c.Get()) GetScene().Destroy(oc->GetObject());
+  co_await host::WaitSeconds{kSaveDelaySeconds};
+  if (PrefabSpawner* s = spawner.Get()) s->isInGame = true;
+  SetEnabled(false);
+
+  host::LevelLayout layout = BuildLayout();
+  std::string error;
+  host::LevelSession* session = GetScene().GetServices().Find<host::LevelSession>();
+  if (!session) {
+    error = "no level session to save to";
+  } else if (session->Save(layout, error)) {
+    saveStatus = "Saved to " + session->LastSaved().string();
+    saveFailed = false;
+  }
+  if (!error.empty()) {
+    saveStatus = "Save failed: " + error;
+    saveFailed = true;
+    Warn("SplineTest: the level was not saved: " + error);
+  }
+  savedLayout = std::move(layout);
+  saving = false;
+}
+
+host::LevelLayout SplineTest::BuildLayout() const {
+  host::LevelLayout layout;
+  for (const RoadClass& r : roads)
+    layout.roads.push_back({static_cast<int32_t>(r.direction), r.length, r.upDownValue});
+  for (const host::PathPoint& p : sc->GetPoints())
+    layout.points.push_back(p.position);
+  if (const host::SceneObject* platform = endPlatformCopy.Get()) {
+    layout.endPlatform =
+        host::LevelPose{platform->GetNode().Position(), platform->GetNode().Rotation()};
+    layout.endPlatformPrefab = endPlatform.path;
+  }
+  if (const PrefabSpawner* s = positionParrent->GetBehaviour<PrefabSpawner>()) {
+    for (const host::Ref<ObjectList>& list : s->spawners) {
+      const ObjectList* l = list.Get();
+      if (!l) continue;
+      host::LevelItemList items;
+      items.prefab = l->prefab.path;
+      for (const host::ObjectRef& m : l->lastPos)
+        if (const host::SceneObject* marker = m.Get())
+          items.poses.push_back({marker->GetNode().Position(), marker->GetNode().Rotation()});
+      layout.items.push_back(std::move(items));
+    }
+  }
+  layout.items.insert(layout.items.end(), carriedItems.begin(), carriedItems.end());
+  return layout;
+}
+
+}  // namespace game

@@ -1,0 +1,168 @@
+#pragma once
+// The level editor: lays the road path from straight roads typed on the keyboard (road mode),
+// places and removes items on the path's placement tiles with the mouse (build mode), and saves
+// the layout as a level file through the host's level session.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/editor/camera_controller.h"
+#include "game/editor/object_list.h"
+#include "game/editor/road_class.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/math/quat.h"
+#include "platform/math/vec3.h"
+#include "platform/path/object_controller.h"
+#include "platform/path/path.h"
+#include "platform/path/path_point.h"
+#include "platform/path/path_positioner.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/level_file.h"
+#include "platform/sequence/sequence.h"
+#include "platform/ui/widgets.h"
+
+namespace game {
+
+// What one road added from the keyboard changed, so undo and redo put back exactly what was
+// there. tempPos, tempDirection and addedCount are the state before the road; the rest is
+// filled when the road is undone, for its redo.
+struct RoadEdit {
+  host::Vec3 tempPos;
+  host::Vec3 tempDirection;
+  int32_t addedCount = 0;
+  RoadClass road;
+  std::vector<host::PathPoint> points;  // the points the undo took off
+  host::Vec3 afterPos;                  // startPos and latestDirection as the undo found them
+  host::Vec3 afterDirection;
+
+  static void DescribeRecord(host::RecordBuilder<RoadEdit>& r) {
+    r.Field("tempPos", &RoadEdit::tempPos);
+    r.Field("tempDirection", &RoadEdit::tempDirection);
+    r.Field("addedCount", &RoadEdit::addedCount);
+    r.Field("road", &RoadEdit::road);
+    r.Field("points", &RoadEdit::points);
+    r.Field("afterPos", &RoadEdit::afterPos);
+    r.Field("afterDirection", &RoadEdit::afterDirection);
+  }
+};
+
+class SplineTest : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "SplineTest";
+  static void Describe(host::TypeBuilder<SplineTest>& t);
+  static bool Validate(const SplineTest& s, std::string& field, std::string& reason);
+
+  // Keyboard roads are this long and level.
+  static constexpr int32_t kRoadLength = 20;
+  // Each leg of a corner.
+  static constexpr float kCornerLeg = 20;
+  static constexpr float kRoadModeHeight = 70;
+  static constexpr float kBuildModeHeight = 50;
+  static constexpr float kRayLength = 100;
+  static constexpr int32_t kTilesPerRoad = 10;
+  // The item that floats: placed this far above its tile.
+  static constexpr int32_t kFloatingItem = 3;
+  static constexpr float kFloatHeight = 2;
+  static constexpr float kEndPlatformLift = 0.1f;
+  static constexpr float kSaveDelaySeconds = 0.1f;
+
+  void OnFirstActive() override;
+  void OnFrame() override;
+
+  // True when the pointer is over an interface element.
+  bool IsPointerOverUIObject() const;
+  // Ends the road with the platform and begins the save sequence; the editor stops when it ends.
+  void Save();
+
+  // For the overlay and the tests.
+  bool IsBuildModeOn() const { return isBuildModeOn; }
+  int32_t PointCounter() const { return pointCounter; }
+  int32_t RoadCounter() const { return roadCounter; }
+  int32_t AddedCount() const { return addedCount; }
+  int32_t SelectedItemIndex() const { return selectedItemIndex; }
+  std::string_view SelectedItemName() const;
+  host::Vec3 LatestDirection() const { return latestDirection; }
+  host::Vec3 TempPos() const { return tempPos; }
+  host::Vec3 TempDirection() const { return tempDirection; }
+  host::Vec3 CamOldPos() const { return camOldPos; }
+  host::Quat CamOldRot() const { return camOldRot; }
+  const std::vector<RoadEdit>& UndoStack() const { return undoStack; }
+  const std::vector<RoadEdit>& RedoStack() const { return redoStack; }
+  bool Saving() const { return saving; }
+  // "Not saved yet", "Saving...", "Saved to <file>" or what went wrong.
+  const std::string& SaveStatus() const { return saveStatus; }
+  bool SaveFailed() const { return saveFailed; }
+  // The layout the last save handed to the level session.
+  const std::optional<host::LevelLayout>& SavedLayout() const { return savedLayout; }
+  // What went wrong continuing a level; empty when nothing did.
+  const std::string& ContinueError() const { return continueError; }
+
+  std::vector<RoadClass> roads;
+  host::Vec3 startPos;
+  host::Ref<host::Path> sc;
+  host::Ref<host::PathPositioner> sp;
+  std::vector<host::Ref<host::ObjectController>> objectController;
+  std::vector<host::ObjectRef> spawnObjects;
+  std::vector<host::Template> spawnItems;
+  host::ObjectRef parrent;
+  host::Ref<host::TextLabel> objectText;
+  host::ObjectRef camera;
+  std::vector<host::Ref<ObjectList>> objectList;
+  host::ObjectRef positionParrent;
+  host::Template tile;
+  host::Template endPlatform;
+
+ private:
+  void AddRoad(RoadClass road, int32_t i);
+  void OnOffBuildMode(bool isOpenning);
+  void UpdateObjectControllers();
+  void RoadModeSteps();
+  void BuildModeSteps();
+  void KeyboardRoad(Direction d);
+  void Undo();
+  void Redo();
+  // tempPos, tempDirection and addedCount follow the latest undo record.
+  void ShowLatestRecord();
+  void MoveLastPoint(host::Vec3 by);
+  void LayPoint(int32_t index, host::Vec3 position);
+  bool CastPointerRay(host::RaycastHit& hit) const;
+  void PlaceOnTile();
+  void RemovePlaced();
+  void SelectBy(float axis);
+  void ContinueLayout(const host::LevelLayout& layout);
+  // The roads, the path, the end platform and every list's markers, as a level file holds them.
+  host::LevelLayout BuildLayout() const;
+  void Warn(const std::string& text) const;
+  host::Sequence saveDelay();
+
+  int32_t pointCounter = 1;
+  host::Vec3 latestDirection;
+  host::Vec3 tempDirection;
+  int32_t totalDistance = 0;
+  int32_t roadCounter = 0;
+  int32_t addedCount = 0;
+  host::Vec3 tempPos;
+  host::Template selectedItem;
+  int32_t selectedItemIndex = 0;
+  bool isBuildModeOn = false;
+  host::Ref<CameraController> cameraController;
+  host::Vec3 camOldPos;
+  host::Quat camOldRot;
+
+  std::vector<RoadEdit> undoStack;
+  std::vector<RoadEdit> redoStack;
+  host::ObjectRef endPlatformCopy;
+  bool saving = false;
+  bool saveFailed = false;
+  std::string saveStatus = "Not saved yet";
+  std::optional<host::LevelLayout> savedLayout;
+  // Items of a continued level whose template the editor cannot place: written back as they were.
+  std::vector<host::LevelItemList> carriedItems;
+  std::string continueError;
+};
+
+}  // namespace game
