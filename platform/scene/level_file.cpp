@@ -179,6 +179,10 @@ void ReadLevel(const Json& doc, LevelLayout& out, const ContentRoot* content) {
     out.points.push_back(ReadPoint(points[i], "/points/" + std::to_string(i)));
     if (i > 0) length += Distance(out.points[i - 1], out.points[i]);
   }
+  if (length > LevelLimits::kMaxPathLength)
+    throw LoadError("/points", "the road is " + std::to_string(std::lround(length)) +
+                                   " units long, more than a level's " +
+                                   Text(LevelLimits::kMaxPathLength));
   if (!(length > 0))
     throw LoadError("/points", "the points are all the same: the road has no length");
 

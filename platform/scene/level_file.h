@@ -56,6 +56,8 @@ struct LevelLimits {
   static constexpr float kMaxCoordinate = 100000;
   static constexpr int32_t kMaxRoadLength = 10000;
   static constexpr int32_t kMaxRise = 10000;
+  // Over the points, end to end: the road's mesh and the props along it grow with it.
+  static constexpr float kMaxPathLength = 50000;
   static constexpr uintmax_t kMaxFileBytes = 16u << 20;  // ReadLevelFile refuses larger files
 };
 

@@ -139,6 +139,14 @@ TEST_F(LevelContent, RefusesMalformedAndHostileDocumentsNamingFileLocationAndRea
        "expected a number"},
       {"a far coordinate", [](Json& d) { d["points"][1][0] = 1e30; }, "/points/1/0",
        "from -100000 to 100000, found 1e+30"},
+      {"a road too long",
+       [](Json& d) {
+         Json zigzag = Json::array();
+         for (int i = 0; i < 600; ++i)
+           zigzag.push_back({i % 2 ? 90000 : -90000, 0, 0});
+         d["points"] = zigzag;
+       },
+       "/points", "more than a level's 50000"},
       {"all points the same",
        [](Json& d) {
          d["points"] = Repeated({3, 0, 3}, 4);
