@@ -52,10 +52,13 @@ def fraction(distance, length):
     return round(min(max(distance / length, 0.0), 1.0), 4)
 
 
-def positioned(name, percent, children):
+def positioned(name, percent, children, from_end=None):
+    fields = {"path": "Path", "percent": percent}
+    if from_end is not None:
+        fields = {"path": "Path", "distanceFromEnd": from_end}
     return {
         "name": name,
-        "behaviours": [{"type": "PathPositioner", "fields": {"path": "Path", "percent": percent}}],
+        "behaviours": [{"type": "PathPositioner", "fields": fields}],
         "children": children,
     }
 
@@ -70,7 +73,10 @@ def objects(level, points):
         holders.append(positioned(f"Obstacle{i}", fraction(distance, length), [
             {"name": kind, "template": template, "position": [lane, 0, 0]},
         ]))
-    finish = positioned("Finish", fraction(length - FINISH_BEFORE_END, length), [
-        {"name": "FinishLine", "template": FINISH},
-    ])
+    line = [{"name": "FinishLine", "template": FINISH}]
+    if level.get("followsPath"):
+        # Whatever road replaces this one, the line stays its distance before the end.
+        finish = positioned("Finish", 0, line, from_end=FINISH_BEFORE_END)
+    else:
+        finish = positioned("Finish", fraction(length - FINISH_BEFORE_END, length), line)
     return [{"name": "Hazards", "children": holders}, finish]

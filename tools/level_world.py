@@ -66,15 +66,18 @@ def path_length(points):
     return sum(math.dist(a, b) for a, b in zip(points, points[1:]))
 
 
-def num(v):
-    r = round(v, 2)
+def num(v, digits=2):
+    r = round(v, digits)
     return int(r) if r == int(r) else r
 
 
-def prop_rows(points):
+def prop_rows(points, follows=False):
     length = path_length(points)
     rows = []
     for name, templates, lane, jitter, per100, seed in ROWS:
+        # Following the path, the controller counts its copies from the road it is given.
+        count = {"copiesPer100Units": per100} if follows else {
+            "spawnCount": max(2, int(length / 100 * per100))}
         rows.append({
             "name": name,
             "behaviours": [{
@@ -82,7 +85,7 @@ def prop_rows(points):
                 "fields": {
                     "path": "Path",
                     "objects": [TPL + t + ".json" for t in templates],
-                    "spawnCount": max(2, int(length / 100 * per100)),
+                    **count,
                     "iteration": "Random" if len(templates) > 1 else "Ordered",
                     "seed": seed,
                     "from": 0.03,
@@ -151,6 +154,45 @@ def scenery(points):
     return objects
 
 
+GROUND_MARGIN = 80  # units of ground beyond the road's extent on every side
+GROUND_DROP = 0.3  # the ground's top below the road's lowest point
+
+
+def bounds(margin, anchor, offset, size_scale=None):
+    fields = {"path": "Path", "margin": [margin, 0, margin], "anchor": anchor, "offset": offset}
+    if size_scale:
+        fields["sizeScale"] = size_scale
+    return {"type": "PathBounds", "fields": fields}
+
+
+def scenery_following():
+    """The scenery of scenery() for a road not known here: each piece is placed (and the ground
+    and water sized) from the path's box when the level starts, by the same rules."""
+    objects = [
+        {"name": "Ground", "template": TPL + "Ground.json",
+         "behaviours": [bounds(GROUND_MARGIN, [0.5, 0, 0.5], [0, -GROUND_DROP, 0], [1, 0, 1])]},
+        # 45 beyond the road's low-x side, 60% as deep as the ground.
+        {"name": "Water", "template": TPL + "Water.json", "scale": [50, 1, 1],
+         "behaviours": [bounds(GROUND_MARGIN, [0, 0, 0.5], [GROUND_MARGIN - 45, num(0.05 - GROUND_DROP), 0],
+                               [0, 0, 0.6])]},
+    ]
+    mountains = []
+    for i in range(14):
+        a = i / 14 * 2 * math.pi
+        h = 28 + 14 * ((i * 7) % 5) / 4
+        # On the ellipse through the middles of the sides of the ground's box, 20 beyond it.
+        mountains.append({
+            "name": f"Mountain{i}", "template": TPL + "Mountain.json",
+            "euler": [0, (i * 47) % 360, 0],
+            "scale": [num(h * 1.6), num(h), num(h * 1.5)],
+            "behaviours": [bounds(GROUND_MARGIN + 20,
+                                  [num(0.5 + 0.5 * math.sin(a), 4), 0, num(0.5 + 0.5 * math.cos(a), 4)],
+                                  [0, -GROUND_DROP, 0])],
+        })
+    objects.append({"name": "Mountains", "children": mountains})
+    return objects
+
+
 def nature(level):
     fields = {
         "skyBox": "templates/world/materials/Sky.json",
@@ -166,6 +208,7 @@ def nature(level):
 
 
 def objects(level, points):
+    follows = level.get("followsPath", False)
     world = {
         "name": WORLD,
         "behaviours": [{
@@ -173,9 +216,9 @@ def objects(level, points):
             "fields": {"fog": True, "fogColor": FOG["fogColor"], "fogDensity": 0.012,
                        "ambientColor": "#8a96a8", "skybox": "templates/world/materials/Sky.json"},
         }],
-        "children": scenery(points) + [
+        "children": (scenery_following() if follows else scenery(points)) + [
             {"name": "RainCloud", "template": TPL + "RainCloud.json", "position": [0, 6, 0]},
-            prop_rows(points),
+            prop_rows(points, follows),
             grove(),
         ],
     }

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the level scenes content/scenes/Level1..3.json from the recipes below.
+"""Writes the level scenes content/scenes/Level1..3.json from the recipes below, and the shell
+content/scenes/LevelShell.json that level files are played in.
 
 Each level is a road path laid like a turtle walks (legs of a fixed step, turning and rising by
 the recipe's amounts), the road built along it, the character on its path follower, the items
@@ -64,6 +65,20 @@ LEVELS = [
         ],
     },
 ]
+
+# The scene a level file is played in (docs/level-format.md): a level like the shipped ones without
+# item rows or obstacles, on a default straight road so that it loads and plays by itself. The
+# file's points replace the road, so everything shaped by the road follows the path instead of
+# being worked out here, and the file's items go under the spawner.
+SHELL = {
+    "name": "LevelShell",
+    "balance": 50,
+    "speed": 10,
+    "points": [[0, 0, 0], [0, 0, 100], [0, 0, 200]],
+    "rows": [],
+    "followsPath": True,
+}
+SPAWNER = "LevelItems"
 
 ITEM = {"Natural": "templates/items/NaturalItem.json", "Harmful": "templates/items/HarmfulItem.json"}
 LOOKS = ["RED2", "RED1", "NORMAL", "GREEN1", "GREEN2"]
@@ -237,8 +252,40 @@ def lead_in(level, points):
     ]}
 
 
+def lead_in_following(level):
+    """The shell's lead-in: a piece of road 40 units long laid straight back from the path's start
+    along its first way, wherever the level's road starts and heads (the path's own road mesh is
+    in world space, so the piece is a plane of the road's width under a positioner instead)."""
+    world = importlib.import_module("level_world")
+    path, _ = lead_in_material(level)
+    road = world.ROAD
+    piece = "RoadLeadIn/Piece"
+    return {"name": "RoadLeadIn", "behaviours": [
+        {"type": "PathPositioner", "fields": {"path": "Path", "percent": 0}},
+    ], "children": [{"name": "Piece", "behaviours": [
+        {"type": "MeshGenerator", "fields": {"parts": [
+            {"shape": "plane", "size": [6, 1, num(LEAD_IN)], "offset": [0, 0, num(-LEAD_IN / 2)],
+             "segments": 8}]}},
+        {"type": "MeshRenderer", "fields": {"materials": [path]}},
+        {"type": "ChangeMatColor", "fields": {
+            "myRenderer": piece,
+            "gColor": road["roadColor"], "gHighlightColor": road["roadHighColor"],
+            "gShadowColor": road["roadShadowColor"], "bColor": road["badRoadColor"],
+            "bHighlightColor": road["badRoadHighColor"], "bShadowColor": road["badRoadShadowColor"],
+        }},
+    ]}]}
+
+
+def spawner_object():
+    """Where a level file's items go: the assembler adds an ObjectList child per item list and
+    names it in the spawner's list; the spawner copies them when the level starts."""
+    return {"name": SPAWNER, "behaviours": [
+        {"type": "PrefabSpawner", "fields": {"isInGame": True, "spawners": []}}]}
+
+
 def level_scene(level):
-    points = walk_points(level["walk"])
+    points = level["points"] if "points" in level else walk_points(level["walk"])
+    follows = level.get("followsPath", False)
     return {
         "format": 1,
         "objects": [
@@ -285,8 +332,8 @@ def level_scene(level):
                 {"type": "RoadMeshGenerator", "fields": {"path": "Path", "width": 6}},
                 {"type": "MeshRenderer", "fields": {"materials": ["templates/world/materials/Road.json"]}},
             ]},
-            lead_in(level, points),
-            items_object(level["rows"]),
+            lead_in_following(level) if follows else lead_in(level, points),
+            spawner_object() if follows else items_object(level["rows"]),
             character(level),
             {"name": "Canvas", "template": "templates/LevelCanvas.json"},
         ]
@@ -313,7 +360,7 @@ def part_objects(level, points):
 def main():
     os.makedirs(OUT, exist_ok=True)
     sys.path.insert(0, HERE)
-    for level in LEVELS:
+    for level in LEVELS + [SHELL]:
         path, mat = lead_in_material(level)
         with open(os.path.join(CONTENT, path), "w") as f:
             json.dump(mat, f, indent=1)

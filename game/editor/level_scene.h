@@ -1,0 +1,26 @@
+#pragma once
+// Plays a level file: the shell scene content/scenes/LevelShell.json (the world, the character,
+// the bar, the finish line, on a default road) with the file's road and items put into it. The
+// names below are the shell's objects the assembler fills (docs/level-format.md).
+#include <string>
+
+#include "platform/io/json_util.h"
+#include "platform/scene/content_path.h"
+#include "platform/scene/level_file.h"
+
+namespace game {
+
+inline constexpr const char* kLevelShell = "scenes/LevelShell.json";
+// A root object carrying the level's Path: its points become the file's.
+inline constexpr const char* kShellPath = "Path";
+// A root object carrying a PrefabSpawner, at the origin: it gets one child "Object-<k>" per item
+// list, an ObjectList whose positions are marker children "Pose-<i>" at the saved poses.
+inline constexpr const char* kShellSpawner = "LevelItems";
+// The root object the file's end platform template is copied to.
+inline constexpr const char* kEndPlatformObject = "EndPlatform";
+
+// The host's LevelAssembler: the scene document that plays `layout`. Errors name displayName.
+bool AssembleLevelScene(const host::LevelLayout& layout, const std::string& displayName,
+                        const host::ContentRoot& content, host::Json& scene, std::string& error);
+
+}  // namespace game
