@@ -452,8 +452,13 @@ void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
 }
 
 void SplineTest::Save() {
-  // One save: a second press while it runs, or after it stopped the editor, changes nothing.
-  if (saving || !Enabled()) return;
+  // One save: a second press while it runs changes nothing. Once it stopped the editor, a press
+  // only retries a write that failed (the folder made meanwhile, say).
+  if (saving) return;
+  if (!Enabled()) {
+    if (saveFailed && savedLayout) WriteLayout(*savedLayout);
+    return;
+  }
   host::SceneObject& platform = host::Instantiate(*endPlatform.root, GetScene());
   platform.GetNode().SetPosition(sc->GetPoint(sc->PointCount() - 1).position +
                                  host::Vec3{0, kEndPlatformLift, 0});
@@ -474,7 +479,12 @@ host::Sequence SplineTest::saveDelay() {
   if (PrefabSpawner* s = spawner.Get()) s->isInGame = true;
   SetEnabled(false);
 
-  host::LevelLayout layout = BuildLayout();
+  savedLayout = BuildLayout();
+  WriteLayout(*savedLayout);
+  saving = false;
+}
+
+void SplineTest::WriteLayout(const host::LevelLayout& layout) {
   std::string error;
   host::LevelSession* session = GetScene().GetServices().Find<host::LevelSession>();
   if (!session) {
@@ -482,14 +492,12 @@ host::Sequence SplineTest::saveDelay() {
   } else if (session->Save(layout, error)) {
     saveStatus = "Saved to " + session->LastSaved().string();
     saveFailed = false;
+    return;
   }
-  if (!error.empty()) {
-    saveStatus = "Save failed: " + error;
-    saveFailed = true;
-    Warn("SplineTest: the level was not saved: " + error);
-  }
-  savedLayout = std::move(layout);
-  saving = false;
+  if (error.empty()) error = "the level session refused the save without saying why";
+  saveStatus = "Save failed: " + error;
+  saveFailed = true;
+  Warn("SplineTest: the level was not saved: " + error);
 }
 
 host::LevelLayout SplineTest::BuildLayout() const {

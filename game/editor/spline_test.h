@@ -136,6 +136,8 @@ class SplineTest : public host::Behaviour {
   void ContinueLayout(const host::LevelLayout& layout);
   // The roads, the path, the end platform and every list's markers, as a level file holds them.
   host::LevelLayout BuildLayout() const;
+  // Hands the layout to the level session and says how that went in the save status.
+  void WriteLayout(const host::LevelLayout& layout);
   void Warn(const std::string& text) const;
   host::Sequence saveDelay();
 

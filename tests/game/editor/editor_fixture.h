@@ -1,0 +1,86 @@
+#pragma once
+// The editor's design scene as shipped, on a landscape 1280x720 screen, driven frame by frame
+// through the host's input as a designer's keyboard and mouse would drive it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/editor/camera_controller.h"
+#include "game/editor/editor_overlay.h"
+#include "game/editor/object_list.h"
+#include "game/editor/prefab_spawner.h"
+#include "game/editor/spline_test.h"
+#include "platform/host/host.h"
+#include "support/level_content.h"
+
+namespace editor_test {
+
+// What undo and redo must put back exactly.
+struct RoadState {
+  std::vector<host::PathPoint> points;
+  std::vector<game::RoadClass> roads;
+  int32_t pointCounter = 0;
+  int32_t roadCounter = 0;
+  host::Vec3 startPos;
+  host::Vec3 latestDirection;
+  friend bool operator==(const RoadState&, const RoadState&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const RoadState& s);
+
+class EditorFixture : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 1280;
+  static constexpr int kHeight = 720;
+
+  void SetUp() override;
+  void TearDown() override { host_.reset(); }
+
+  // Loads the design scene (changed by `edit`), with the session's save file and the layout to
+  // continue, and runs its first frame. False, with the reason recorded, when the host refuses.
+  bool Start(const std::function<void(host::Json&)>& edit = {},
+             const std::optional<host::LevelLayout>& continueFrom = {},
+             const std::filesystem::path& saveTo = {});
+
+  void Frames(int n = 1, double dt = 1.0 / 60);
+  // A key pressed for one frame, then let go.
+  void Tap(std::string_view key);
+  // Keys held down together for n frames.
+  void Hold(const std::vector<std::string>& keys, int n, double dt = 1.0 / 60);
+  // A click of a mouse button (0 left, 1 right) at a screen point.
+  void Click(int button, float x, float y);
+  void Scroll(float amount);
+  // To build mode and back.
+  void ToggleBuild() { Tap("tab"); }
+
+  // The screen point (pixels, top-left origin) where the main camera sees a world point.
+  host::Vec3 ScreenOf(host::Vec3 world) const;
+  // Puts the editor camera at a height straight above a point, looking down.
+  void LookDownFrom(host::Vec3 above, float height);
+
+  host::Scene& Scene() { return host_->ActiveScene(); }
+  host::SceneObject* Find(const std::string& path) { return Scene().FindObject(path); }
+  game::SplineTest& Editor() { return *editor_; }
+  host::Path& Path() { return *editor_->sc; }
+  host::Node& CameraNode() { return editor_->camera->GetNode(); }
+  game::ObjectList& List(int k) { return *editor_->objectList[static_cast<size_t>(k)]; }
+  std::vector<host::Vec3> Points() const;
+  RoadState State() const;
+  // The active tiles of a lane ("LaneLeft", "LaneCentre", "LaneRight"), in path order.
+  std::vector<host::SceneObject*> Tiles(const std::string& lane);
+  size_t Count(std::string_view kind) const;
+
+  testsupport::LevelContent content_{"editor-test"};
+  std::unique_ptr<host::Host> host_;
+  game::SplineTest* editor_ = nullptr;
+  std::vector<host::Json> trace_;
+  std::vector<std::string> warnings_;
+  std::string error_;
+};
+
+}  // namespace editor_test
