@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "game/register.h"
 #include "platform/core/node.h"
 #include "platform/host/host.h"
@@ -167,6 +168,28 @@ TEST_F(LevelPlay, AnLShapedLevelLoadsWithItsItemsAndIsRunToTheEnd) {
   // The finale stops the run as the character meets the line, 5 before the road's end.
   auto* follower = Find("PlayerRoot").GetBehaviour<host::PathFollower>();
   EXPECT_NEAR(follower->Distance(), length - 5, 1.5);
+}
+
+TEST_F(LevelPlay, RunningALevelFileAllocatesNothingPerFrame) {
+  std::string error;
+  ASSERT_TRUE(Start(WriteLevel("levels/Corner.json", host::LevelToJson(Corner())), error)) << error;
+  host_->GetInput().PointerDown(270, 800);
+  Frames(1);
+  host_->GetInput().PointerUp();
+  // Past the first item and the effects it set off, short of the second (and of the trace's
+  // events, whose sink here allocates).
+  Frames(60 * 5);
+  auto* follower = Find("PlayerRoot").GetBehaviour<host::PathFollower>();
+  const float from = follower->Distance();
+  const size_t events = trace_.size();
+  bench::ResetAllocCounts();
+  {
+    bench::CountingScope counting;
+    Frames(60 * 3);
+  }
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(trace_.size(), events);
+  EXPECT_GT(follower->Distance() - from, 25) << "the character did run";
 }
 
 struct BadLevel {
