@@ -180,13 +180,15 @@ def scenery_following():
     for i in range(14):
         a = i / 14 * 2 * math.pi
         h = 28 + 14 * ((i * 7) % 5) / 4
-        # On the ellipse through the middles of the sides of the ground's box, 20 beyond it.
+        # On the rectangle 20 beyond the ground's edges, so however the road runs (an L puts it
+        # in a corner of its box) no mountain stands within 100 units of it.
+        m = max(abs(math.sin(a)), abs(math.cos(a)))
         mountains.append({
             "name": f"Mountain{i}", "template": TPL + "Mountain.json",
             "euler": [0, (i * 47) % 360, 0],
             "scale": [num(h * 1.6), num(h), num(h * 1.5)],
             "behaviours": [bounds(GROUND_MARGIN + 20,
-                                  [num(0.5 + 0.5 * math.sin(a), 4), 0, num(0.5 + 0.5 * math.cos(a), 4)],
+                                  [num(0.5 + 0.5 * math.sin(a) / m, 4), 0, num(0.5 + 0.5 * math.cos(a) / m, 4)],
                                   [0, -GROUND_DROP, 0])],
         })
     objects.append({"name": "Mountains", "children": mountains})

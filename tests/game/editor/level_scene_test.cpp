@@ -150,6 +150,15 @@ TEST_F(LevelPlay, AnLShapedLevelLoadsWithItsItemsAndIsRunToTheEnd) {
     EXPECT_LT(ground.Position().y, p.y) << d;
   }
 
+  // The mountains keep clear of the road, wherever it turns.
+  for (host::Node* m : Find("World/Mountains").GetNode().Children()) {
+    for (float d = 0; d <= length; d += 2) {
+      const Vec3 p = path.Evaluate(d).position;
+      const Vec3 at = m->Position();
+      EXPECT_GT(std::hypot(at.x - p.x, at.z - p.z), 99) << m->GetObject().Name() << " " << d;
+    }
+  }
+
   // A press starts the run; held in the centre, the character takes both naturals and crosses
   // the finish line.
   host_->GetInput().PointerDown(270, 800);
