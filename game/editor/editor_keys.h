@@ -67,7 +67,7 @@ inline constexpr EditorKey kEditorKeys[] = {
     {EditorAction::kToggleBuild, EditorInput::kKeyPressed, "tab", -1, "Tab", EditorMode::kBoth,
      false, "Switch between road mode and build mode"},
     {EditorAction::kSave, EditorInput::kControl, "Save", -1, "Save button", EditorMode::kBoth,
-     false, "End the road with the platform, save the level and stop editing"},
+     false, "Save the level and stop editing"},
     {EditorAction::kPlaySaved, EditorInput::kKeyPressed, "f5", -1, "F5", EditorMode::kBoth, true,
      "Play the saved level / back to editing"},
     {EditorAction::kRoadForward, EditorInput::kKeyPressed, "w", -1, "W", EditorMode::kRoad, false,

@@ -19,7 +19,7 @@ std::string EditorOverlay::HelpText() {
     }
     first = false;
     text += std::string(k.shown) + ": " + std::string(k.effect);
-    if (k.byApp) text += " (when the editor runs from the game)";
+    if (k.byApp) text += " (runner edit)";
     text += "\n";
   }
   if (!text.empty()) text.pop_back();

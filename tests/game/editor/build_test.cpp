@@ -182,3 +182,59 @@ TEST_F(Build, BuildModeFliesAtFiftyAndRoadModeReturnsToSeventyWithTheSavedRotati
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+TEST_F(EditorFixture, ADesignSceneTheEditorCannotWorkWithIsRefusedWithTheReason) {
+  using testsupport::LevelContent;
+  struct Case {
+    const char* name;
+    std::function<void(host::Json&)> edit;
+    const char* location;
+    const char* reason;
+  };
+  auto editor = [](host::Json& s) -> host::Json& {
+    return LevelContent::Fields(s, "Editor", "SplineTest");
+  };
+  const Case cases[] = {
+      {"NoItems", [&](host::Json& s) { editor(s)["spawnItems"] = host::Json::array(); },
+       "/fields/spawnItems", "at least one item"},
+      {"TwoItemsOfOneName",
+       [&](host::Json& s) {
+         editor(s)["spawnItems"] = {"templates/items/NaturalItem.json",
+                                    "templates/items/NaturalItem.json"};
+       },
+       "/fields/spawnItems", "two items are named 'NaturalItem'"},
+      {"ACameraThatCannotFly",
+       [](host::Json& s) {
+         auto& b = LevelContent::Object(s, "EditorCamera")["behaviours"];
+         b.erase(b.begin() + 1);
+       },
+       "/fields/camera", "has no CameraController"},
+      {"NoSpawner",
+       [](host::Json& s) { LevelContent::Object(s, "Items")["behaviours"] = host::Json::array(); },
+       "/fields/positionParrent", "has no PrefabSpawner"},
+      {"APathAlreadyLaid",
+       [](host::Json& s) {
+         LevelContent::Fields(s, "Path", "Path")["points"] = {{{"position", {0, 0, 0}}}};
+       },
+       "/fields/sc", "must be given empty"},
+      {"RoadsGiven",
+       [&](host::Json& s) {
+         editor(s)["roads"] = {{{"length", 20}, {"direction", "left"}}};
+       },
+       "/fields/roads", "roads are laid by the editor"},
+      {"NoEndPlatform", [&](host::Json& s) { editor(s).erase("endPlatform"); }, "/fields",
+       "needs its field 'endPlatform' set"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Start(c.edit)) << c.name;
+    EXPECT_NE(error_.find("scenes/Test.json"), std::string::npos) << error_;
+    EXPECT_NE(error_.find(c.location), std::string::npos) << c.name << ": " << error_;
+    EXPECT_NE(error_.find(c.reason), std::string::npos) << c.name << ": " << error_;
+  }
+}
+
+}  // namespace
+}  // namespace editor_test

@@ -248,6 +248,23 @@ TEST_F(Saving, ALayoutWithoutPointsStartsANewRoadAndSaysSo) {
   EXPECT_EQ(Points(), (std::vector<Vec3>{{0, 0, 0}, {0, 0, 20}}));
 }
 
+TEST(EditorKeys, TheDocumentedKeysAreTheKeyTable) {
+  const std::string doc =
+      testsupport::ReadFile(std::filesystem::path(RUNNER_CONTENT_DIR) / ".." / "docs/editor.md");
+  ASSERT_FALSE(doc.empty());
+  size_t at = 0;
+  for (const game::EditorKey& k : game::kEditorKeys) {
+    const std::string mode = k.mode == game::EditorMode::kBoth   ? "both"
+                             : k.mode == game::EditorMode::kRoad ? "road"
+                                                                 : "build";
+    const std::string row = "| " + std::string(k.shown) + " | " + mode + " | " +
+                            std::string(k.effect) + (k.byApp ? " (runner edit)" : "") + " |";
+    const size_t found = doc.find(row, at);
+    EXPECT_NE(found, std::string::npos) << "docs/editor.md lacks, in table order: " << row;
+    if (found != std::string::npos) at = found;
+  }
+}
+
 TEST_F(Saving, TheOverlayListsEveryKeyAndShowsModeItemRoadsAndSaveStatus) {
   ASSERT_TRUE(Start()) << error_;
   const game::EditorOverlay& overlay = *Scene().FindFirst<game::EditorOverlay>();
