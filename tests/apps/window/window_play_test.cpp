@@ -98,39 +98,62 @@ std::string Capture(const std::string& command) {
   return text;
 }
 
+// An X server of its own (Xvfb) and a program's window on it, found by its title.
+class XSession {
+ public:
+  explicit XSession(const testsupport::TempDir& dir)
+      : dir_(dir),
+        display_(":" + std::to_string(40 + static_cast<int>(::getpid() % 200))),
+        x_({"Xvfb", display_, "-screen", "0", "1400x1200x24", "-nolisten", "tcp"}, {},
+           (dir.Path() / "xvfb.log").string()) {
+    const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
+    for (int i = 0; i < 250 && !std::filesystem::exists(socket); ++i)
+      std::this_thread::sleep_for(20ms);
+    ready_ = x_.Started() && std::filesystem::exists(socket);
+  }
+  bool Ready() const { return ready_; }
+  std::string DisplayEnv() const { return "DISPLAY=" + display_; }
+  std::string Xdo() const { return DisplayEnv() + " xdotool "; }
+  // The window with exactly this title, focused; empty when none appeared.
+  std::string FindWindow(const std::string& title) const {
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      window =
+          Capture(Xdo() + "search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n1");
+      while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+        window.pop_back();
+      if (window.empty()) std::this_thread::sleep_for(100ms);
+    }
+    // No window manager: focus is given, not asked for.
+    if (!window.empty())
+      (void)Capture(Xdo() + "windowfocus --sync " + window + " 2>/dev/null; echo");
+    return window;
+  }
+
+ private:
+  const testsupport::TempDir& dir_;
+  std::string display_;
+  Child x_;
+  bool ready_ = false;
+};
+
 TEST(WindowPlay, APressStartsTheRunAndADragRightSteersRight) {
   if (!OnPath("Xvfb") || !OnPath("xdotool"))
     GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt installs them)";
   testsupport::TempDir dir("window-play");
-  // A display number of our own, so parallel runs do not meet.
-  const int display = 40 + static_cast<int>(::getpid() % 200);
-  const std::string d = ":" + std::to_string(display);
-  Child x({"Xvfb", d, "-screen", "0", "1024x1200x24", "-nolisten", "tcp"}, {},
-          (dir.Path() / "xvfb.log").string());
-  ASSERT_TRUE(x.Started());
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  for (int i = 0; i < 250 && !std::filesystem::exists(socket); ++i)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
+  XSession x(dir);
+  ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
 
   const std::string dump = (dir.Path() / "state.json").string();
   const std::string trace = (dir.Path() / "trace.jsonl").string();
   Child game({RUNNER_BINARY, "play", "--scene", "Level1", "--seconds", "7", "--settings",
               (dir.Path() / "settings.json").string(), "--dump-state", dump, "--trace", trace},
-             {"DISPLAY=" + d, "SDL_AUDIODRIVER=dummy"}, (dir.Path() / "game.log").string());
+             {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"}, (dir.Path() / "game.log").string());
   ASSERT_TRUE(game.Started());
 
-  const std::string xdo = "DISPLAY=" + d + " xdotool ";
-  std::string window;
-  for (int i = 0; i < 100 && window.empty(); ++i) {
-    window = Capture(xdo + "search --onlyvisible --name '^Runner$' 2>/dev/null | head -n1");
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
-      window.pop_back();
-    if (window.empty()) std::this_thread::sleep_for(100ms);
-  }
+  const std::string xdo = x.Xdo();
+  const std::string window = x.FindWindow("Runner");
   ASSERT_FALSE(window.empty()) << "no window titled Runner appeared:\n" << dir.Read("game.log");
-  // No window manager: focus is given, not asked for.
-  (void)Capture(xdo + "windowfocus --sync " + window + " 2>/dev/null; echo");
   std::this_thread::sleep_for(1s);  // the boot scene hands over to level 1
   ASSERT_FALSE(
       Capture(xdo + "mousemove --window " + window + " 270 700 mousedown 1; echo").empty());
@@ -162,6 +185,36 @@ TEST(WindowPlay, APressStartsTheRunAndADragRightSteersRight) {
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(state["scene"], "Level1");
+}
+
+// The editor as a designer meets it: roads typed on the keyboard, the on-screen Save control
+// clicked, and the level file written where --out says.
+TEST(WindowEdit, TypedRoadsAndTheSaveControlWriteTheLevel) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool"))
+    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt installs them)";
+  testsupport::TempDir dir("window-edit");
+  XSession x(dir);
+  ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
+  const std::string level = (dir.Path() / "mine.json").string();
+  Child editor({RUNNER_BINARY, "edit", "--out", level, "--seconds", "6", "--settings",
+                (dir.Path() / "settings.json").string()},
+               {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"}, (dir.Path() / "editor.log").string());
+  ASSERT_TRUE(editor.Started());
+  const std::string window = x.FindWindow("Runner level editor");
+  ASSERT_FALSE(window.empty()) << "no editor window appeared:\n" << dir.Read("editor.log");
+  std::this_thread::sleep_for(500ms);
+  for (const char* key : {"w", "d", "w"}) {
+    (void)Capture(x.Xdo() + "key --window " + window + " " + key + "; echo");
+    std::this_thread::sleep_for(150ms);
+  }
+  // The Save control sits at the top right of the 1280x720 window.
+  (void)Capture(x.Xdo() + "mousemove --window " + window + " 1200 24 click 1; echo");
+  ASSERT_EQ(editor.Wait(60s), 0) << dir.Read("editor.log");
+  ASSERT_TRUE(std::filesystem::exists(level)) << dir.Read("editor.log");
+  const Json saved = Json::parse(dir.Read("mine.json"));
+  ASSERT_EQ(saved["roads"].size(), 4u);  // the start-up road and the three typed
+  EXPECT_EQ(saved["roads"][2]["direction"], "right");
+  EXPECT_NE(dir.Read("editor.log").find("Save writes " + level), std::string::npos);
 }
 
 }  // namespace

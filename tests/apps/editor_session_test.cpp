@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/runner/runner_app.h"
+#include "platform/io/json_util.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using host::Json;
+
+class EditorSession : public ::testing::Test {
+ protected:
+  std::string File(const std::string& name) const { return (dir_.Path() / name).string(); }
+  int Run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    return runner::RunnerMain(args, out_, err_);
+  }
+  Json ReadJson(const std::string& file) const {
+    Json j;
+    std::string error;
+    EXPECT_TRUE(host::ParseJson(testsupport::ReadFile(file), j, error)) << error;
+    return j;
+  }
+  // Lines of a trace.
+  std::vector<Json> Trace(const std::string& file) const {
+    std::vector<Json> lines;
+    std::istringstream in(testsupport::ReadFile(file));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(Json::parse(line));
+    return lines;
+  }
+
+  testsupport::TempDir dir_{"editor-session"};
+  std::ostringstream out_, err_;
+};
+
+std::string Content(const std::string& rel) {
+  return (std::filesystem::path(RUNNER_CONTENT_DIR) / rel).string();
+}
+
+bool Near(const Json& a, const Json& b, float tol = 1e-4f) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::fabs(a[i].get<float>() - b[i].get<float>()) > tol) return false;
+  return a.size() == b.size();
+}
+
+// q and -q are the same rotation.
+bool SameRotation(const Json& a, const Json& b) {
+  Json negated = Json::array();
+  for (const Json& v : b)
+    negated.push_back(-v.get<float>());
+  return Near(a, b) || Near(a, negated);
+}
+
+// The objects of a state dump directly under a list object named `list` (any parent); only the
+// copies of items, or only the others.
+std::vector<const Json*> ChildrenOf(const Json& dump, const std::string& list, bool copies) {
+  std::vector<const Json*> out;
+  for (const Json& o : dump["objects"]) {
+    const std::string path = o["path"];
+    const size_t at = path.find("/" + list + "/");
+    if (at == std::string::npos) continue;
+    if (path.find('/', at + list.size() + 2) != std::string::npos) continue;
+    const bool copy = path.size() > 7 && path.substr(path.size() - 7) == "(Clone)";
+    if (copy == copies) out.push_back(&o);
+  }
+  return out;
+}
+
+// The shipped levels are what their scripted sessions make, byte for byte; played, every item
+// stands where the editor left it.
+TEST_F(EditorSession, TheShippedLevelsAreWhatTheirSessionsMakeAndPlayAsPlaced) {
+  for (const std::string name : {"Level4", "Level5"}) {
+    SCOPED_TRACE(name);
+    const std::string saved = File(name + ".json");
+    ASSERT_EQ(Run({"sim", "--edit", "--input", Content("inputs/Edit" + name + ".json"), "--out",
+                   saved, "--dump-state", File("edited.json")}),
+              0)
+        << err_.str();
+    EXPECT_NE(out_.str().find("level saved to " + saved), std::string::npos) << out_.str();
+    EXPECT_EQ(testsupport::ReadFile(saved),
+              testsupport::ReadFile(Content("levels/" + name + ".json")))
+        << "run python3 tools/make_edited_levels.py after changing the editor or its scene";
+
+    const Json level = ReadJson(saved);
+    const Json edited = ReadJson(File("edited.json"));
+    ASSERT_EQ(
+        Run({"sim", "--level", saved, "--seconds", "0.5", "--dump-state", File("played.json")}), 0)
+        << err_.str();
+    const Json played = ReadJson(File("played.json"));
+    EXPECT_EQ(played["scene"], name);
+    size_t placed = 0;
+    for (size_t k = 0; k < level["items"].size(); ++k) {
+      const Json& poses = level["items"][k]["positions"];
+      const std::string list = "Object-" + std::to_string(k);
+      // In the editor: one marker per placed item, at its pose, in placing order.
+      const auto markers = ChildrenOf(edited, list, false);
+      ASSERT_EQ(markers.size(), poses.size()) << list;
+      // In the level: one copy of the list's item per pose.
+      const auto copies = ChildrenOf(played, list, true);
+      ASSERT_EQ(copies.size(), poses.size()) << list;
+      for (size_t j = 0; j < poses.size(); ++j) {
+        const Json& pose = poses[j];
+        EXPECT_TRUE(Near((*markers[j])["position"], pose["position"])) << list << " " << j;
+        EXPECT_TRUE(Near((*copies[j])["position"], pose["position"])) << list << " " << j;
+        EXPECT_TRUE(SameRotation((*copies[j])["rotation"], pose["rotation"])) << list << " " << j;
+        ++placed;
+      }
+    }
+    EXPECT_GT(placed, 10u);
+  }
+}
+
+// A played level runs to its outcome like any level.
+TEST_F(EditorSession, ASavedLevelPlaysToItsOutcome) {
+  ASSERT_EQ(Run({"sim", "--level", Content("levels/Level4.json"), "--input",
+                 Content("inputs/HoldCentre.json"), "--trace", File("trace.jsonl")}),
+            0)
+      << err_.str();
+  bool finished = false;
+  for (const Json& line : Trace(File("trace.jsonl")))
+    if (line["event"] == "analytics" && line["report"] == "level_finished") finished = true;
+  EXPECT_TRUE(finished);
+}
+
+// F5 saves and plays the level, F5 in the level goes back to editing it, with the road as saved.
+TEST_F(EditorSession, F5PlaysTheSavedLevelAndReturnsToEditingIt) {
+  testsupport::WriteFile(File("input.json"), R"({"screen": [1280, 720], "events": [
+    {"t": 0.5, "key": "d", "action": "down"}, {"t": 0.55, "key": "d", "action": "up"},
+    {"t": 0.8, "key": "w", "action": "down"}, {"t": 0.85, "key": "w", "action": "up"},
+    {"t": 1.0, "key": "f5", "action": "down"}, {"t": 1.05, "key": "f5", "action": "up"},
+    {"t": 3.0, "key": "f5", "action": "down"}, {"t": 3.05, "key": "f5", "action": "up"},
+    {"t": 4.0, "key": "x", "action": "down"}]})");
+  ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--out", File("mine.json"),
+                 "--trace", File("trace.jsonl"), "--dump-state", File("state.json")}),
+            0)
+      << err_.str();
+  std::vector<std::string> scenes;
+  for (const Json& line : Trace(File("trace.jsonl")))
+    if (line["event"] == "scene") scenes.push_back(line["name"]);
+  EXPECT_EQ(scenes, (std::vector<std::string>{"Editor", "mine", "Editor"}));
+
+  const Json level = ReadJson(File("mine.json"));
+  ASSERT_EQ(level["roads"].size(), 3u);  // the start-up road, then right and forward
+  const Json state = ReadJson(File("state.json"));
+  EXPECT_EQ(state["scene"], "Editor");
+  bool found = false;
+  for (const Json& o : state["objects"])
+    for (const Json& b : o["behaviours"])
+      if (b["type"] == "SplineTest") {
+        found = true;
+        EXPECT_TRUE(b["enabled"].get<bool>());  // editing again, not the saved, stopped editor
+        EXPECT_EQ(b["fields"]["roads"].size(), 3u);
+      }
+  EXPECT_TRUE(found);
+  for (const Json& o : state["objects"])
+    for (const Json& b : o["behaviours"])
+      if (b["type"] == "Path" && o["path"] == "Path") {
+        const Json& points = b["fields"]["points"];
+        ASSERT_EQ(points.size(), level["points"].size());
+        for (size_t i = 0; i < points.size(); ++i)
+          EXPECT_TRUE(Near(points[i]["position"], level["points"][i])) << i;
+      }
+}
+
+TEST_F(EditorSession, ASaveThatCannotBeWrittenFailsTheSessionAndSaysWhere) {
+  testsupport::WriteFile(File("input.json"), R"({"screen": [1280, 720], "events": [
+    {"t": 0.5, "call": "SplineTest.Save"}]})");
+  const std::string target = "/proc/runner-cannot-write-here/level.json";
+  EXPECT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--out", target}), 1);
+  EXPECT_NE(err_.str().find(target), std::string::npos) << err_.str();
+}
+
+TEST_F(EditorSession, BadLevelFilesAreRefusedBeforeAnythingRuns) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"({"objects": []})", "not a level file"},
+      {R"({"format": 1, "kind": "level", "roads": [], "points": [[0, 0, 0], [0, 0, "x"]]})",
+       "points"},
+      {R"({"format": 1, "kind": "level", "roads": [], "points": [[0, 0, 0], [0, 0, 20]],
+           "items": [{"template": "../../etc/passwd", "positions": []}]})",
+       "etc/passwd"},
+      {"{not json", "level.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::WriteFile(File("level.json"), c.text);
+    for (const char* command : {"sim", "edit"}) {
+      EXPECT_EQ(Run({command, "--level", File("level.json")}), 2);
+      EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
+      EXPECT_NE(err_.str().find("level.json"), std::string::npos) << err_.str();
+    }
+  }
+  EXPECT_EQ(Run({"sim", "--level", File("missing.json")}), 2);
+  EXPECT_NE(err_.str().find("missing.json: no such file"), std::string::npos) << err_.str();
+  EXPECT_EQ(Run({"sim", "--level", Content("levels/Level4.json"), "--scene", "Level1"}), 2);
+}
+
+}  // namespace
