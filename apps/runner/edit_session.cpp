@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "game/editor/editor_keys.h"
 #include "platform/host/host.h"
 #include "platform/scene/call_binding.h"
 
@@ -58,7 +59,7 @@ void EditSession::AfterInput() {
     }
     return;
   }
-  if (!host_.GetInput().KeyPressed(kSwitchKey)) return;
+  if (!host_.GetInput().KeyPressed(game::KeyName(game::EditorAction::kPlaySaved))) return;
   if (!inEditor_) {
     BackToEditing();
     return;

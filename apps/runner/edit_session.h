@@ -19,9 +19,6 @@ std::filesystem::path DefaultLevelFile(const std::filesystem::path& dir,
 
 class EditSession {
  public:
-  // The key that switches between editing and playing.
-  static constexpr const char* kSwitchKey = "f5";
-
   EditSession(host::Host& host, std::filesystem::path editorScene, std::ostream& out,
               std::ostream& err);
   // The host's after-input hook.

@@ -69,7 +69,7 @@ inline constexpr EditorKey kEditorKeys[] = {
     {EditorAction::kSave, EditorInput::kControl, "Save", -1, "Save button", EditorMode::kBoth,
      false, "Save the level and stop editing"},
     {EditorAction::kPlaySaved, EditorInput::kKeyPressed, "f5", -1, "F5", EditorMode::kBoth, true,
-     "Play the saved level / back to editing"},
+     "Save and play the level / back to editing"},
     {EditorAction::kRoadForward, EditorInput::kKeyPressed, "w", -1, "W", EditorMode::kRoad, false,
      "Add a 20-unit road forward"},
     {EditorAction::kRoadLeft, EditorInput::kKeyPressed, "a", -1, "A", EditorMode::kRoad, false,

@@ -217,18 +217,19 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
   ASSERT_TRUE(s.started);
   s.countAutoplay = true;
   bench::ResetAllocCounts();
-  ASSERT_TRUE(s.RunUntil([&] { return s.Counter() >= 4; }, 240))
+  ASSERT_TRUE(s.RunUntil([&] { return s.Counter() >= 6; }, 400))
       << "the level counter stopped at " << s.Counter()
       << "; last: " << (s.outcomes.empty() ? Outcome{} : s.outcomes.back());
-  EXPECT_GT(s.countedFrames, 60 * 90) << "the count covers the three levels";
+  EXPECT_GT(s.countedFrames, 60 * 150) << "the count covers the five levels";
   EXPECT_GT(s.runningFrames, 60 * 60);
   EXPECT_EQ(s.runningFrameAllocs, 0u) << "the game allocated while the character ran";
   EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
 
-  // The fourth is the first level again, after the last one's Continue.
-  ASSERT_GE(s.outcomes.size(), 3u);
-  const char* scenes[] = {"Level1", "Level2", "Level3"};
-  for (size_t i = 0; i < 3; ++i) {
+  // The sixth is the first level again, after the last one's Continue. Levels 4 and 5 are level
+  // files made in the editor.
+  ASSERT_GE(s.outcomes.size(), 5u);
+  const char* scenes[] = {"Level1", "Level2", "Level3", "Level4", "Level5"};
+  for (size_t i = 0; i < 5; ++i) {
     const Outcome& o = s.outcomes[i];
     SCOPED_TRACE(::testing::Message() << o);
     EXPECT_EQ(o.scene, scenes[i]);
