@@ -23,7 +23,6 @@ CONTENT = os.path.join(ROOT, "content")
 SCREEN = (1280, 720)
 FRAME = 1.0 / 60
 STEP = 0.02  # the fixed physics step, in which the fly camera moves
-GROUND_AHEAD = 13  # how far ahead of the camera its view centre meets the road, pitched down
 
 ITEMS = ["NaturalItem", "HarmfulItem", "BlockObstacle", "SmogCloud", "BreakableObstacle"]
 
@@ -130,8 +129,11 @@ class Session:
         axis, which a camera pitched down points mostly forward, with E and Q."""
         pos, rot, _ = camera
         up = rotate(rot, (0, 1, 0))
+        forward = rotate(rot, (0, 0, 1))
+        # Where the view's centre meets the ground, ahead of the camera.
+        ahead = (pos[1] - target[1]) * forward[2] / -forward[1]
         dx = target[0] - pos[0]
-        dz = (target[2] - GROUND_AHEAD) - pos[2]
+        dz = (target[2] - ahead) - pos[2]
         if abs(dx) > 1:
             self.hold("d" if dx > 0 else "a", abs(dx) / 0.5 * STEP)
         if abs(dz) > 1:

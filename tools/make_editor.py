@@ -175,9 +175,11 @@ def scene():
             for name, x in LANES]},
         {"name": "Items", "behaviours": [
             {"type": "PrefabSpawner", "fields": {"spawners": [], "isInGame": False}}]},
-        # Pitched down so that from 70 units over the middle of the last road the road fills
-        # the view; the editor moves it, and the fly camera turns it in build mode.
-        {"name": "EditorCamera", "position": [0, 70, 0], "euler": [75, 0, 0], "behaviours": [
+        # Looking almost straight down, a map of the layout: from 70 units over the middle of
+        # the last road it shows the roads before and after it (not quite 90, where turning
+        # about y and z would be the same and the look drag would lose one). The editor moves
+        # it, and the fly camera turns it in build mode.
+        {"name": "EditorCamera", "position": [0, 70, 0], "euler": [85, 0, 0], "behaviours": [
             {"type": "Camera", "fields": {"main": True, "fieldOfView": 60, "farClip": 1000}},
             {"type": "CameraController", "enabled": False},
         ]},
