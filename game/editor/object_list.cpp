@@ -31,8 +31,7 @@ void ObjectList::Save() {
     host::SceneObject* item = p.Get();
     if (!item) continue;
     host::SceneObject& marker = scene.CreateObject();
-    marker.GetNode().SetPositionAndRotation(item->GetNode().Position(),
-                                            item->GetNode().Rotation());
+    marker.GetNode().SetPositionAndRotation(item->GetNode().Position(), item->GetNode().Rotation());
     marker.GetNode().SetParent(&GetObject().GetNode(), true);
     lastPos.emplace_back(&marker);
     scene.Destroy(*item);
