@@ -30,6 +30,9 @@ Host::Host(HostConfig config)
   services_.Provide<RenderSettings>(&renderSettings_);
   services_.Provide<ShaderGlobals>(&shaderGlobals_);
   services_.Provide<LevelSession>(&levelSession_);
+  services_.Provide<PauseControl>(&pause_);
+  services_.Provide<SoundSwitch>(&sound_);
+  windowEvents_.reserve(8);
   SetPhysics(physicsWorld_.get());
 }
 
@@ -155,6 +158,8 @@ bool Host::LoadAndActivate(const std::filesystem::path& file, const std::string&
   if (!loader_->LoadScene(file, *scene, *library, error)) return false;
 
   if (scene_) scene_->Unload();
+  // A new scene runs, whatever the old one's pause menu left.
+  pause_.Withdraw();
   scheduler_.Clear();
   tweener_.Clear();
   ui_.Reset();
@@ -181,18 +186,27 @@ void Host::InvokeCall(const std::string& text) {
     log_.Warning(error);
 }
 
+void Host::ExactTime::Advance(double dt) {
+  if (dt != runDt) {
+    runStart = now;
+    runDt = dt;
+    runFrames = 0;
+  }
+  ++runFrames;
+  now = runStart + static_cast<double>(runFrames) * dt;
+}
+
 void Host::RunFrame(double dt) {
   ++clock_.frame;
-  // Counting runs of equal frame times keeps the clock exact (60 frames of 1/60 s make 1 s)
-  // instead of adding up rounding errors frame after frame.
-  if (dt != runDt_) {
-    runStart_ = clock_.now;
-    runDt_ = dt;
-    runFrames_ = 0;
+  uptime_.Advance(dt);
+  const bool paused = pause_.Paused();
+  if (!paused) {
+    gameTime_.Advance(dt);
+    clock_.now = gameTime_.now;
+    clock_.frameTime = static_cast<float>(dt);
+  } else {
+    clock_.frameTime = 0;
   }
-  ++runFrames_;
-  clock_.now = runStart_ + static_cast<double>(runFrames_) * dt;
-  clock_.frameTime = static_cast<float>(dt);
   scheduler_.SetNow(clock_.now);
   // The interface lays out on the input's screen, which a window resize changes.
   ui_.SetScreenSize(static_cast<float>(input_.ScreenWidth()),
@@ -200,13 +214,39 @@ void Host::RunFrame(double dt) {
 
   // 1. Input.
   calls_.clear();
-  if (timeline_) timeline_->Apply(clock_.now, input_, calls_);
+  windowEvents_.clear();
+  if (timeline_) timeline_->Apply(uptime_.now, input_, calls_, &windowEvents_);
   scene_->RunFirstActives();
   ui_.ProcessPointer(*scene_, input_, [this](const std::string& w) { log_.Warning(w); });
   for (const std::string& c : calls_)
     InvokeCall(c);
+  for (WindowEvent e : windowEvents_)
+    pause_.OnWindowEvent(e);
+  pause_.ReadInput(input_);
   if (afterInput_) afterInput_();
 
+  // 2. to 5.: the steps of game time, which a paused frame skips.
+  if (!paused) RunTimeSteps(dt);
+
+  // 6. End-of-frame destruction.
+  scene_->EndOfFrame();
+
+  input_.EndFrame();
+
+  // 7. Scene switch.
+  if (auto request = sceneManager_->TakeRequest()) {
+    std::filesystem::path file;
+    std::string name, error;
+    int32_t index = -1;
+    if (!ResolveRequest(*request, file, name, index, error) ||
+        !LoadAndActivate(file, name, index, error)) {
+      lastError_ = error;
+      log_.Warning("scene switch refused: " + error);
+    }
+  }
+}
+
+void Host::RunTimeSteps(double dt) {
   // 2. Fixed physics steps.
   const double step = clock_.fixedStep;
   accumulator_ += dt;
@@ -235,23 +275,6 @@ void Host::RunFrame(double dt) {
 
   // 5. Tweens.
   tweener_.Update(dt);
-
-  // 6. End-of-frame destruction.
-  scene_->EndOfFrame();
-
-  input_.EndFrame();
-
-  // 7. Scene switch.
-  if (auto request = sceneManager_->TakeRequest()) {
-    std::filesystem::path file;
-    std::string name, error;
-    int32_t index = -1;
-    if (!ResolveRequest(*request, file, name, index, error) ||
-        !LoadAndActivate(file, name, index, error)) {
-      lastError_ = error;
-      log_.Warning("scene switch refused: " + error);
-    }
-  }
 }
 
 Json Host::DumpState() const {

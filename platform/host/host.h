@@ -12,6 +12,7 @@
 #include "platform/app/application.h"
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
+#include "platform/host/pause.h"
 #include "platform/input/input.h"
 #include "platform/input/timeline.h"
 #include "platform/log/log.h"
@@ -69,10 +70,15 @@ class Host {
   //   5. the tweens;
   //   6. end-of-frame destruction (and the input's one-frame presses and releases end);
   //   7. a requested scene switch.
+  // A frame that begins paused runs 1, 6 and 7 only, and its clock does not advance; a pause or
+  // resume asked for during a frame's input takes effect from the next frame, so a paused run
+  // continues exactly where it stopped.
   void RunFrame(double dt);
 
   Scene& ActiveScene() { return *scene_; }
   const FrameClock& Clock() const { return clock_; }
+  // Seconds of frames run since the start, paused ones included: the timeline's clock.
+  double Uptime() const { return uptime_.now; }
   Services& GetServices() { return services_; }
   Input& GetInput() { return input_; }
   Log& GetLog() { return log_; }
@@ -90,6 +96,8 @@ class Host {
   Tweener& GetTweener() { return tweener_; }
   Application& GetApplication() { return application_; }
   Random& GetRandom() { return random_; }
+  PauseControl& GetPause() { return pause_; }
+  SoundSwitch& GetSound() { return sound_; }
   RenderSettings& GetRenderSettings() { return renderSettings_; }
   ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
   // The editor's save destination and the layout it continues (set by the app).
@@ -120,6 +128,8 @@ class Host {
   bool ResolveRequest(const SceneManager::Request& r, std::filesystem::path& file,
                       std::string& name, int32_t& index, std::string& error) const;
   void InvokeCall(const std::string& text);
+  // Steps 2 to 5 of a frame: what game time moves.
+  void RunTimeSteps(double dt);
 
   HostConfig config_;
   FrameClock clock_;
@@ -152,8 +162,17 @@ class Host {
   PhysicsWorld* physics_ = nullptr;
   std::vector<std::string> calls_;
   double accumulator_ = 0;
-  double runStart_ = 0, runDt_ = -1;
-  uint64_t runFrames_ = 0;
+  // Counting runs of equal frame times keeps a clock exact (60 frames of 1/60 s make 1 s)
+  // instead of adding up rounding errors frame after frame.
+  struct ExactTime {
+    double now = 0, runStart = 0, runDt = -1;
+    uint64_t runFrames = 0;
+    void Advance(double dt);
+  };
+  ExactTime gameTime_, uptime_;
+  PauseControl pause_{&trace_};
+  SoundSwitch sound_{&trace_};
+  std::vector<WindowEvent> windowEvents_;
   std::string lastError_;
   int sceneLoads_ = 0;
 };

@@ -7,6 +7,26 @@
 #include "platform/io/json_util.h"
 
 namespace host {
+namespace {
+
+constexpr WindowEvent kWindowEvents[] = {WindowEvent::kFocusLost, WindowEvent::kFocusGained,
+                                         WindowEvent::kMinimised, WindowEvent::kRestored};
+
+}  // namespace
+
+const char* WindowEventName(WindowEvent e) {
+  switch (e) {
+    case WindowEvent::kFocusLost:
+      return "focus-lost";
+    case WindowEvent::kFocusGained:
+      return "focus-gained";
+    case WindowEvent::kMinimised:
+      return "minimised";
+    case WindowEvent::kRestored:
+      return "restored";
+  }
+  return "?";
+}
 
 bool InputTimeline::Load(const std::string& file, InputTimeline& out, std::string& error) {
   std::ifstream in(file, std::ios::binary);
@@ -110,8 +130,25 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
         ev.kind = TimelineEvent::Kind::kCall;
         ev.text = e["call"].get<std::string>();
         extra = onlyKeys({"call"});
+      } else if (e.contains("window")) {
+        const std::string w = e["window"].is_string() ? e["window"].get<std::string>() : "";
+        bool known = false;
+        for (WindowEvent k : kWindowEvents)
+          if (w == WindowEventName(k)) {
+            ev.window = k;
+            known = true;
+          }
+        if (!known)
+          return fail(at + "/window",
+                      "expected \"focus-lost\", \"focus-gained\", \"minimised\" or "
+                      "\"restored\", found " +
+                          JsonPreview(e["window"]));
+        ev.kind = TimelineEvent::Kind::kWindow;
+        extra = onlyKeys({"window"});
       } else {
-        return fail(at, "an event needs one of \"pointer\", \"key\", \"scroll\" or \"call\"");
+        return fail(at,
+                    "an event needs one of \"pointer\", \"key\", \"scroll\", \"call\" or "
+                    "\"window\"");
       }
       if (!extra.empty()) return fail(at + "/" + extra, "unknown key for this event");
       t.events_.push_back(std::move(ev));
@@ -124,7 +161,8 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
   return true;
 }
 
-void InputTimeline::Apply(double now, Input& input, std::vector<std::string>& calls) {
+void InputTimeline::Apply(double now, Input& input, std::vector<std::string>& calls,
+                          std::vector<WindowEvent>* window) {
   while (next_ < events_.size() && events_[next_].t <= now + 1e-9) {
     const TimelineEvent& e = events_[next_++];
     switch (e.kind) {
@@ -149,6 +187,9 @@ void InputTimeline::Apply(double now, Input& input, std::vector<std::string>& ca
         break;
       case TimelineEvent::Kind::kCall:
         calls.push_back(e.text);
+        break;
+      case TimelineEvent::Kind::kWindow:
+        if (window) window->push_back(e.window);
         break;
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
-// The scripted input backend: a JSON timeline of pointer, key, scroll and call events at times
-// in seconds (docs/sim-formats.md).
+// The scripted input backend: a JSON timeline of pointer, key, scroll, call and window events at
+// times in seconds (docs/sim-formats.md).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,29 @@
 
 namespace host {
 
+// What a window tells the game besides input: its focus and whether it is minimised.
+enum class WindowEvent : uint8_t { kFocusLost, kFocusGained, kMinimised, kRestored };
+// "focus-lost", "focus-gained", "minimised", "restored": the timeline's names.
+const char* WindowEventName(WindowEvent e);
+
 struct TimelineEvent {
-  enum class Kind { kPointerDown, kPointerMove, kPointerUp, kKeyDown, kKeyUp, kScroll, kCall };
+  enum class Kind {
+    kPointerDown,
+    kPointerMove,
+    kPointerUp,
+    kKeyDown,
+    kKeyUp,
+    kScroll,
+    kCall,
+    kWindow
+  };
   double t = 0;
   Kind kind = Kind::kCall;
   float x = 0, y = 0;  // pointer
   int button = 0;      // pointer down and up: the mouse button, 0 being the pointer itself
   std::string text;    // key name or call target
   float amount = 0;    // scroll
+  WindowEvent window = WindowEvent::kFocusLost;
 };
 
 class InputTimeline {
@@ -29,8 +45,10 @@ class InputTimeline {
   int ScreenHeight() const { return height_; }
   const std::vector<TimelineEvent>& Events() const { return events_; }
 
-  // Feeds every event due by `now` into input; calls are appended to `calls` for the host.
-  void Apply(double now, Input& input, std::vector<std::string>& calls);
+  // Feeds every event due by `now` into input; calls are appended to `calls` and window events
+  // to `window` (when given) for the host.
+  void Apply(double now, Input& input, std::vector<std::string>& calls,
+             std::vector<WindowEvent>* window = nullptr);
   bool Finished() const { return next_ >= events_.size(); }
 
  private:
