@@ -16,6 +16,8 @@
 #include "game/runner/player_move.h"
 #include "game/runner/player_transformation.h"
 #include "game/runner/slider_switcher.h"
+#include "game/ui/level_progress.h"
+#include "game/ui/pause_menu.h"
 #include "game/world/barrel_controller.h"
 #include "game/world/blend_tree_controller.h"
 #include "game/world/change_mat_color.h"
@@ -33,6 +35,8 @@ void RegisterBehaviours() {
   auto& r = host::TypeRegistry::Global();
   r.Register<Intro>();
   r.Register<GameManager>();
+  r.Register<LevelProgress>();
+  r.Register<PauseMenu>();
   r.Register<PlayerMove>();
   r.Register<PlayerTransformation>();
   r.Register<SliderSwitcher>();

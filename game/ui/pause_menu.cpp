@@ -1,0 +1,64 @@
+#include "game/ui/pause_menu.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/host/pause.h"
+#include "platform/log/log.h"
+#include "platform/settings/settings_store.h"
+
+namespace game {
+
+void PauseMenu::OnCreate() {
+  auto& settings = Service<host::SettingsStore>();
+  const int32_t stored = settings.GetInt(kSoundOnKey, 1);
+  if (stored != 0 && stored != 1)
+    Service<host::Log>().Warning("stored \"" + std::string(kSoundOnKey) + "\" is " +
+                                 std::to_string(stored) + ", neither 0 nor 1; sound stays on");
+  soundOn = stored != 0;
+  Service<host::SoundSwitch>().SetOn(soundOn);
+  ShowSound();
+}
+
+void PauseMenu::OnEnable() {
+  Service<host::PauseControl>().Offer(key, [this](bool nowPaused) { Shown(nowPaused); });
+  offered_ = true;
+}
+
+void PauseMenu::OnDisable() {
+  if (!offered_) return;
+  offered_ = false;
+  Service<host::PauseControl>().Withdraw();
+}
+
+void PauseMenu::OnFrame() {
+  // Once the outcome replaces the in-game interface there is nothing left to pause.
+  if (offered_ && !inGamePanel->ActiveInScene()) {
+    offered_ = false;
+    Service<host::PauseControl>().Withdraw();
+  }
+}
+
+void PauseMenu::Pause() {
+  Service<host::PauseControl>().Pause(host::PauseControl::Reason::kMenu);
+}
+
+void PauseMenu::Resume() {
+  Service<host::PauseControl>().Resume(host::PauseControl::Reason::kMenu);
+}
+
+void PauseMenu::Shown(bool nowPaused) {
+  paused = nowPaused;
+  pausePanel->SetActive(nowPaused);
+}
+
+void PauseMenu::ToggleSound() {
+  soundOn = !soundOn;
+  Service<host::SettingsStore>().SetInt(kSoundOnKey, soundOn ? 1 : 0);
+  Service<host::SoundSwitch>().SetOn(soundOn);
+  ShowSound();
+}
+
+void PauseMenu::ShowSound() {
+  if (host::TextLabel* l = soundLabel.Get()) l->text = soundOn ? "Sound: on" : "Sound: off";
+}
+
+}  // namespace game

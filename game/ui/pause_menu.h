@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/scene/fields.h"
+#include "platform/ui/widgets.h"
+
+namespace game {
+
+// The settings key of the sound switch: 1 on (the default), 0 off.
+inline constexpr const char* kSoundOnKey = "SoundOn";
+
+// The level's pause menu, on the canvas: offers pausing while the in-game interface shows (the
+// pause button calls Pause; the key toggles it; a lost focus pauses), shows the pause panel while
+// paused, and keeps the sound switch, stored in the settings and applied from the level's start.
+class PauseMenu : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "PauseMenu";
+  static void Describe(host::TypeBuilder<PauseMenu>& t) {
+    t.Field("pausePanel", &PauseMenu::pausePanel).Required().Help("Shown while paused.");
+    t.Field("inGamePanel", &PauseMenu::inGamePanel)
+        .Required()
+        .Help("Pausing is offered while it shows.");
+    t.Field("soundLabel", &PauseMenu::soundLabel).Required().Help("Says whether sound is on.");
+    t.Field("key", &PauseMenu::key).Help("Toggles the pause; empty: no key.");
+    t.State("paused", &PauseMenu::paused);
+    t.State("soundOn", &PauseMenu::soundOn);
+    t.Operation("Pause", &PauseMenu::Pause);
+    t.Operation("Resume", &PauseMenu::Resume);
+    t.Operation("ToggleSound", &PauseMenu::ToggleSound);
+  }
+
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnFrame() override;
+
+  void Pause();
+  void Resume();
+  void ToggleSound();
+
+  host::ObjectRef pausePanel;
+  host::ObjectRef inGamePanel;
+  host::Ref<host::TextLabel> soundLabel;
+  std::string key = "escape";
+
+ private:
+  void Shown(bool nowPaused);
+  void ShowSound();
+
+  bool paused = false;
+  bool soundOn = true;
+  bool offered_ = false;
+};
+
+}  // namespace game
