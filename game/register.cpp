@@ -6,6 +6,13 @@
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
 #include "game/editor/spline_test.h"
+#include "game/effects/clouds_volume.h"
+#include "game/effects/environment_manager.h"
+#include "game/effects/gate_controller.h"
+#include "game/effects/grass_particle.h"
+#include "game/effects/rot_object.h"
+#include "game/effects/sprite_painter.h"
+#include "game/effects/tree_hollow_controller.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/intro.h"
 #include "game/hazards/block_obstacle.h"
@@ -59,6 +66,13 @@ void RegisterBehaviours() {
   r.Register<SplineTest>();
   r.Register<CameraController>();
   r.Register<EditorOverlay>();
+  r.Register<EnvironmentManager>();
+  r.Register<CloudsVolume>();
+  r.Register<RotObject>();
+  r.Register<SpritePainter>();
+  r.Register<GateController>();
+  r.Register<GrassParticle>();
+  r.Register<TreeHollowController>();
 }
 
 }  // namespace game

@@ -64,9 +64,10 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     err << "runner: sound: " << error << "; running silently\n";
   } else {
     if (!audio.Note().empty()) err << "runner: " << audio.Note() << "\n";
-    audio.SetMuted(o.mute);
     h.SetAudioOutput(&audio);
   }
+  // --mute keeps it silent whatever the player's sound switch says.
+  h.GetSound().SetListener([&audio, &o](bool on) { audio.SetMuted(o.mute || !on); });
   int sceneLoads = h.SceneLoads();
   host::sdl::EventPump pump(h.GetInput());
   int w = 0, hgt = 0;
@@ -86,6 +87,9 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     host::sdl::PumpResult r = pump.Pump(window);
     if (r.quit) break;
     if (r.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
+    // The game pauses itself (where it can) and stays paused until the player resumes it.
+    if (r.focusLost) h.GetPause().OnWindowEvent(host::WindowEvent::kFocusLost);
+    if (r.minimised) h.GetPause().OnWindowEvent(host::WindowEvent::kMinimised);
     window.DrawableSize(w, hgt);
     if (o.beforeFrame) o.beforeFrame();
 
@@ -110,7 +114,8 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     }
     inFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     // The last frame is drawn too, so even the shortest run shows one.
-    if (o.seconds > 0 && h.Clock().now >= o.seconds) break;
+    // Counted in frames run, paused ones too, so a paused game still stops on time.
+    if (o.seconds > 0 && h.Uptime() >= o.seconds) break;
 
     const int fps = h.GetApplication().TargetFrameRate();
     const double frame = 1.0 / (fps > 0 ? fps : 60);
@@ -128,6 +133,7 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     }
   }
   if (inFlight) glDeleteSync(inFlight);
+  h.GetSound().SetListener(nullptr);
   h.SetAudioOutput(nullptr);
   audio.Close();
   return 0;

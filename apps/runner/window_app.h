@@ -20,7 +20,7 @@ struct WindowPlayOptions {
   std::string title = "Runner";
   // Said after the reason when no window opens.
   std::string noWindowHint = "use --headless where there is no display";
-  double seconds = -1;  // stop after this much game time; -1: until the window closes
+  double seconds = -1;  // stop after this many seconds of frames; -1: until the window closes
   std::filesystem::path contentDir;
   // Called before every frame (the demo mode steers here); may be empty.
   std::function<void()> beforeFrame;

@@ -29,6 +29,7 @@ Host::Host(HostConfig config)
   services_.Provide<Physics>(physicsWorld_.get());
   services_.Provide<RenderSettings>(&renderSettings_);
   services_.Provide<ShaderGlobals>(&shaderGlobals_);
+  services_.Provide<Graphics>(&graphics_);
   services_.Provide<LevelSession>(&levelSession_);
   services_.Provide<PauseControl>(&pause_);
   services_.Provide<SoundSwitch>(&sound_);
@@ -164,6 +165,7 @@ bool Host::LoadAndActivate(const std::filesystem::path& file, const std::string&
   tweener_.Clear();
   ui_.Reset();
   renderSettings_.Reset();
+  graphics_.Clear();
   scene_.reset();
   library_ = std::move(library);
   scene_ = std::move(scene);
@@ -247,6 +249,8 @@ void Host::RunFrame(double dt) {
 }
 
 void Host::RunTimeSteps(double dt) {
+  // The meshes drawn are this frame's.
+  graphics_.Clear();
   // 2. Fixed physics steps.
   const double step = clock_.fixedStep;
   accumulator_ += dt;

@@ -19,6 +19,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/random/random.h"
+#include "platform/render/graphics.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/shader.h"
 #include "platform/scene/build_list.h"
@@ -100,6 +101,8 @@ class Host {
   SoundSwitch& GetSound() { return sound_; }
   RenderSettings& GetRenderSettings() { return renderSettings_; }
   ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
+  // The meshes the last frame's behaviours drew (cleared as a frame's game time begins).
+  Graphics& GetGraphics() { return graphics_; }
   // The editor's save destination and the layout it continues (set by the app).
   LevelSession& GetLevelSession() { return levelSession_; }
   const SceneLoader& Loader() const { return *loader_; }
@@ -147,6 +150,7 @@ class Host {
   // The scene's render settings (reset on every switch) and the shader globals (kept).
   RenderSettings renderSettings_;
   ShaderGlobals shaderGlobals_;
+  Graphics graphics_;
   LevelSession levelSession_;
   // Before the scene, so it is still there while the scene's colliders leave it.
   std::unique_ptr<Physics> physicsWorld_;

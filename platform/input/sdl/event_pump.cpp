@@ -47,6 +47,8 @@ void EventPump::Handle(const SDL_Event& e, float sx, float sy, int width, int he
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) result.resized = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) result.focusLost = true;
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) result.minimised = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

@@ -2,7 +2,8 @@
 // Turns SDL's events into the game's input: the mouse's left button and the first finger on a
 // touch screen both drive the one pointer of play (whichever pressed first owns it until it is
 // released), the right and middle buttons, keys by lower-case name ("w", "space", "left shift",
-// "up") and the scroll wheel go to the editor. Positions are in drawable pixels, top-left
+// "up") and the scroll wheel go to the editor; losing focus and being minimised are reported for
+// the game to pause. Positions are in drawable pixels, top-left
 // origin, so they match what is drawn on a high-density screen too.
 #include <cstdint>
 
@@ -20,6 +21,8 @@ struct PumpResult {
   bool quit = false;              // the window was closed (or the process asked to stop)
   bool resized = false;           // the drawable size changed
   bool toggleFullscreen = false;  // F11 or Alt+Enter
+  bool focusLost = false;         // the window lost the keyboard focus
+  bool minimised = false;         // the window was minimised
 };
 
 class EventPump {

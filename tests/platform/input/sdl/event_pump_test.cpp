@@ -143,5 +143,28 @@ TEST_F(EventPumpTest, FullscreenKeysAndQuitAreTheWindowsNotTheGames) {
   EXPECT_TRUE(result.quit);
 }
 
+TEST_F(EventPumpTest, FocusLossAndMinimisingAreReportedAndTheirReturnsAreNot) {
+  struct Case {
+    Uint8 event;
+    bool focusLost, minimised;
+  };
+  for (const Case& c : {Case{SDL_WINDOWEVENT_FOCUS_LOST, true, false},
+                        Case{SDL_WINDOWEVENT_MINIMIZED, false, true},
+                        Case{SDL_WINDOWEVENT_FOCUS_GAINED, false, false},
+                        Case{SDL_WINDOWEVENT_RESTORED, false, false},
+                        Case{SDL_WINDOWEVENT_SIZE_CHANGED, false, false}}) {
+    result = {};
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = c.event;
+    Send(e);
+    EXPECT_EQ(result.focusLost, c.focusLost) << int(c.event);
+    EXPECT_EQ(result.minimised, c.minimised) << int(c.event);
+    EXPECT_FALSE(result.quit) << int(c.event);
+  }
+  // None of them touches the pointer.
+  EXPECT_FALSE(input.PointerPressed() || input.PointerHeld());
+}
+
 }  // namespace
 }  // namespace host::sdl
