@@ -1,5 +1,6 @@
 #version 330 core
 #include "frame.glsl"
+#include "wind.glsl"
 
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -7,14 +8,19 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in mat4 aModel;  // per instance: locations 4 to 7
 
+uniform float _Wind;  // how the material sways (wind.glsl); 0 for most
+
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out float vWind;  // the wind's strength here, for the debug view
 
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
+  world.xyz += WindOffset(_Wind, world.xyz, aModel[3].xyz);
   vWorld = world.xyz;
+  vWind = _WINDDEBUGVIEW_ON > 0.5 ? WindStrength(world.xyz) : 0.0;
   // The inverse transpose keeps normals upright under a non-uniform scale.
   vNormal = transpose(inverse(mat3(aModel))) * aNormal;
   vUv = aUv;

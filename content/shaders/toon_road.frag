@@ -1,5 +1,6 @@
 #version 330 core
 #include "frame.glsl"
+#include "wind.glsl"
 
 uniform vec4 _Color;
 uniform vec4 _HColor;
@@ -10,6 +11,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in float vWind;
 out vec4 fragColor;
 
 void main() {
@@ -26,4 +28,5 @@ void main() {
   }
   c *= AmbientTint();
   fragColor = vec4(ApplyFog(c, vWorld), _Color.a > 0.0 ? _Color.a : 1.0);
+  if (_WINDDEBUGVIEW_ON > 0.5) fragColor.rgb = WindDebugColor(vWind);
 }

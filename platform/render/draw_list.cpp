@@ -7,6 +7,7 @@
 #include "platform/core/scene.h"
 #include "platform/math/mathf.h"
 #include "platform/render/camera.h"
+#include "platform/render/graphics.h"
 #include "platform/render/renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
 
@@ -141,6 +142,51 @@ void DrawList::Add(const Renderer& r, uint32_t order, const Camera& camera, floa
   }
 }
 
+void DrawList::AddDrawn(const Scene& scene, uint32_t order, const Camera& camera, float aspect) {
+  const Graphics* g = scene.GetServices().Find<Graphics>();
+  if (!g) return;
+  const Node& cam = camera.GetNode();
+  for (const MeshDraw& d : g->Draws()) {
+    const Mesh* mesh = d.mesh;
+    if (d.count == 0 || !mesh || mesh->Indices().empty() || mesh->Bounds().empty) continue;
+    const uint32_t indexTotal = static_cast<uint32_t>(mesh->Indices().size());
+    DrawItem it;
+    it.mesh = mesh;
+    it.subMesh = d.subMesh;
+    if (mesh->SubMeshes().empty()) {
+      if (d.subMesh != 0) continue;
+      it.indexCount = indexTotal;
+    } else {
+      if (d.subMesh >= mesh->SubMeshes().size()) continue;
+      const SubMesh& sm = mesh->SubMeshes()[d.subMesh];
+      if (sm.firstIndex >= indexTotal) continue;
+      it.firstIndex = sm.firstIndex;
+      it.indexCount = std::min(sm.indexCount, indexTotal - sm.firstIndex);
+    }
+    if (it.indexCount < 3) continue;
+    const Mat4* matrices = g->MatricesOf(d);
+    Vec3 centre;
+    if (d.instanced) {
+      for (uint32_t i = 0; i < d.count; ++i)
+        centre += matrices[i].MultiplyPoint3x4(mesh->Bounds().Center());
+      centre = centre * (1.0f / static_cast<float>(d.count));
+      it.instances = matrices;
+      it.instanceCount = d.count;
+    } else {
+      const MeshBounds box = TransformBounds(mesh->Bounds(), matrices[0]);
+      if (!Sees(camera, aspect, box)) continue;
+      centre = box.Center();
+      it.model = matrices[0];
+    }
+    it.material = d.material;
+    it.shader = it.material ? ShaderId(it.material->shader) : 0;
+    it.transparent = IsTransparent(it.material);
+    it.depth = Dot(centre - cam.Position(), cam.Forward());
+    it.order = order++;
+    items_.push_back(it);
+  }
+}
+
 void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
                      const std::vector<ParticleSource>* particles) {
   camera_ = &camera;
@@ -151,6 +197,8 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   scene.FindAll<Renderer>(renderers_);
   for (uint32_t i = 0; i < renderers_.size(); ++i)
     if (renderers_[i]->ActiveAndEnabled()) Add(*renderers_[i], i, camera, aspect);
+  const auto drawnFrom = static_cast<uint32_t>(renderers_.size());
+  AddDrawn(scene, drawnFrom, camera, aspect);
 
   if (particles) {
     const Node& cam = camera.GetNode();
@@ -159,7 +207,7 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
       if (p.count == 0) continue;
       DrawItem it;
       it.particles = &p;
-      it.order = static_cast<uint32_t>(renderers_.size()) + i;
+      it.order = static_cast<uint32_t>(items_.size()) + drawnFrom + i;
       it.material = p.material;
       it.shader = ShaderId(p.material ? p.material->shader : std::string());
       it.transparent = true;
@@ -175,8 +223,9 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
     if (!batches_.empty()) {
       DrawBatch& last = batches_.back();
       const DrawItem& head = items_[last.first];
-      if (!it.transparent && !it.deformed && !head.transparent && !head.deformed &&
-          head.mesh == it.mesh && head.subMesh == it.subMesh && head.material == it.material) {
+      if (!it.transparent && !it.deformed && !head.transparent && !head.deformed && !it.instances &&
+          !head.instances && head.mesh == it.mesh && head.subMesh == it.subMesh &&
+          head.material == it.material) {
         ++last.count;
         continue;
       }
@@ -190,7 +239,7 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
     if (b.count > 1) ++stats_.batches;
   for (const DrawItem& it : items_)
     stats_.triangles += it.particles ? 2 * static_cast<int64_t>(it.particles->count)
-                                     : static_cast<int64_t>(it.indexCount / 3);
+                                     : static_cast<int64_t>(it.indexCount / 3) * it.instanceCount;
 }
 
 }  // namespace host

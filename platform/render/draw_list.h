@@ -9,6 +9,11 @@
 // first. A material is transparent when its float "_Transparent" is not 0 or its shader is
 // "Particle". Consecutive opaque items with the same mesh, sub-mesh and material, none of them
 // deformed by blend shapes, make one instanced batch.
+//
+// Meshes behaviours drew for the frame (Graphics, found among the scene's services) join in: a
+// single draw is an item like a renderer's (culled by its mesh's bounds through its placement);
+// an instanced draw is one item carrying all its placements, never culled, always a batch of
+// its own, and left out when it has none.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,6 +54,9 @@ struct DrawItem {
   bool transparent = false;
   bool deformed = false;  // a blend shape is in: drawn from its own vertices, never batched
   Mat4 model;
+  // An instanced draw of Graphics: its placements (model is unused), drawn in one call.
+  const Mat4* instances = nullptr;
+  uint32_t instanceCount = 1;
 };
 
 // Consecutive items [first, first + count) drawn with one call (instanced when count > 1).
@@ -61,7 +69,7 @@ struct FrameStats {
   int32_t drawCalls = 0;
   int32_t batches = 0;  // draw calls covering more than one item
   int32_t items = 0;
-  int64_t triangles = 0;  // particles count two per quad
+  int64_t triangles = 0;  // particles count two per quad; instanced items once per placement
 };
 
 class DrawList {
@@ -101,6 +109,8 @@ class DrawList {
   std::vector<DrawBatch> batches_;
   std::vector<Renderer*> renderers_;
   std::vector<std::string> shaderNames_;
+  void AddDrawn(const Scene& scene, uint32_t order, const Camera& camera, float aspect);
+
   FrameStats stats_;
   const Camera* camera_ = nullptr;
 };

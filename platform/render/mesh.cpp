@@ -49,4 +49,21 @@ void Mesh::MarkChanged() {
   ++version_;
 }
 
+MeshBounds TransformBounds(const MeshBounds& box, const Mat4& placement) {
+  MeshBounds out;
+  if (box.empty) return out;
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                      (i & 4) ? box.max.z : box.min.z};
+    const Vec3 p = placement.MultiplyPoint3x4(corner);
+    if (out.empty) {
+      out = {p, p, false};
+      continue;
+    }
+    out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z)};
+    out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z)};
+  }
+  return out;
+}
+
 }  // namespace host

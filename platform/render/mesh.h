@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/math/color.h"
+#include "platform/math/mat4.h"
 #include "platform/math/vec3.h"
 #include "platform/render/serial.h"
 
@@ -29,6 +30,9 @@ struct MeshBounds {
   Vec3 Center() const { return (min + max) * 0.5f; }
   Vec3 Size() const { return max - min; }
 };
+
+// The axis-aligned box around a box's corners through a placement (empty stays empty).
+MeshBounds TransformBounds(const MeshBounds& box, const Mat4& placement);
 
 // Triangles [firstIndex, firstIndex + indexCount) of the index list, drawn with one material slot.
 struct SubMesh {

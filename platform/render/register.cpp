@@ -5,6 +5,7 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
+#include "platform/render/sprite.h"
 
 namespace host {
 
@@ -15,6 +16,7 @@ void RegisterRenderBehaviours() {
   r.Register<SkinnedMeshRenderer>();
   r.Register<MeshGenerator>();
   r.Register<SceneRenderSettings>();
+  r.Register<SpriteRenderer>();
 }
 
 }  // namespace host

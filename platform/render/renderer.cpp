@@ -43,27 +43,12 @@ void Renderer::SetMesh(const Mesh* mesh) {
 }
 
 MeshBounds Renderer::WorldBounds() const {
-  Vec3 lo, hi;
-  if (mesh_ && !mesh_->Bounds().empty) {
-    lo = mesh_->Bounds().min;
-    hi = mesh_->Bounds().max;
-  } else {
-    lo = boundsCenter - boundsSize * 0.5f;
-    hi = boundsCenter + boundsSize * 0.5f;
-  }
-  const Node& n = GetNode();
-  MeshBounds out;
-  for (int i = 0; i < 8; ++i) {
-    const Vec3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-    const Vec3 p = n.TransformPoint(corner);
-    if (out.empty) {
-      out = {p, p, false};
-      continue;
-    }
-    out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z)};
-    out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z)};
-  }
-  return out;
+  MeshBounds local;
+  if (mesh_ && !mesh_->Bounds().empty)
+    local = mesh_->Bounds();
+  else
+    local = {boundsCenter - boundsSize * 0.5f, boundsCenter + boundsSize * 0.5f, false};
+  return TransformBounds(local, GetNode().LocalToWorld());
 }
 
 bool Renderer::IsVisible() const {

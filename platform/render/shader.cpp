@@ -48,19 +48,26 @@ bool ShaderGlobals::HasFloat(int32_t id) const {
                      [id](const FloatEntry& e) { return e.id == id; });
 }
 
-void ShaderGlobals::EnableKeyword(std::string_view keyword) {
-  const int32_t id = PropertyToId(keyword);
+void ShaderGlobals::EnableKeyword(int32_t id) {
   if (std::find(keywords_.begin(), keywords_.end(), id) == keywords_.end()) keywords_.push_back(id);
 }
 
-void ShaderGlobals::DisableKeyword(std::string_view keyword) {
-  const int32_t id = PropertyToId(keyword);
+void ShaderGlobals::DisableKeyword(int32_t id) {
   keywords_.erase(std::remove(keywords_.begin(), keywords_.end(), id), keywords_.end());
 }
 
 bool ShaderGlobals::IsKeywordEnabled(std::string_view keyword) const {
-  const int32_t id = PropertyToId(keyword);
+  return IsKeywordEnabled(PropertyToId(keyword));
+}
+
+bool ShaderGlobals::IsKeywordEnabled(int32_t id) const {
   return std::find(keywords_.begin(), keywords_.end(), id) != keywords_.end();
+}
+
+float ShaderGlobals::UniformValue(int32_t id) const {
+  for (const FloatEntry& e : floats_)
+    if (e.id == id) return e.value;
+  return IsKeywordEnabled(id) ? 1.0f : 0.0f;
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // Shader property names as small integer ids, and the values every shader reads alike (global
 // floats and keywords). An id is handed out the first time a name is asked for and stays the
 // same for the process, so a behaviour looks a name up once and writes by id every frame.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,10 +29,20 @@ class ShaderGlobals {
   float GetFloat(int32_t id) const;
   float GetFloat(std::string_view name) const { return GetFloat(PropertyToId(name)); }
   bool HasFloat(int32_t id) const;
+  // The floats in the order they were first set.
+  size_t FloatCount() const { return floats_.size(); }
+  int32_t FloatIdAt(size_t i) const { return floats_[i].id; }
 
-  void EnableKeyword(std::string_view keyword);
-  void DisableKeyword(std::string_view keyword);
+  void EnableKeyword(int32_t id);
+  void EnableKeyword(std::string_view keyword) { EnableKeyword(PropertyToId(keyword)); }
+  void DisableKeyword(int32_t id);
+  void DisableKeyword(std::string_view keyword) { DisableKeyword(PropertyToId(keyword)); }
   bool IsKeywordEnabled(std::string_view keyword) const;
+  bool IsKeywordEnabled(int32_t id) const;
+
+  // What a shader's uniform of that name reads when no material sets it: the global float if
+  // one is set, else 1 for an enabled keyword of that name, else 0.
+  float UniformValue(int32_t id) const;
 
   void Clear() {
     floats_.clear();

@@ -40,17 +40,24 @@ constexpr int kParticleFloats = 12;
 // Seconds of travel a stretched particle's streak covers.
 constexpr float kStretchTime = 0.06f;
 
-enum ProgramKind { kToon, kToonRoad, kWater, kUnlit, kSky, kParticle, kProgramCount };
+enum ProgramKind { kToon, kToonRoad, kWater, kUnlit, kClouds, kSky, kParticle, kProgramCount };
 
 struct ProgramFiles {
   const char* shader;  // the material shader name it draws
   const char* vert;
   const char* frag;
 };
-constexpr ProgramFiles kPrograms[kProgramCount] = {
-    {"Toon", "mesh.vert", "toon.frag"},      {"ToonRoad", "mesh.vert", "toon_road.frag"},
-    {"Water", "mesh.vert", "water.frag"},    {"Unlit", "mesh.vert", "unlit.frag"},
-    {"GradientSky", "sky.vert", "sky.frag"}, {"Particle", "particle.vert", "particle.frag"}};
+constexpr ProgramFiles kPrograms[kProgramCount] = {{"Toon", "mesh.vert", "toon.frag"},
+                                                   {"ToonRoad", "mesh.vert", "toon_road.frag"},
+                                                   {"Water", "mesh.vert", "water.frag"},
+                                                   {"Unlit", "mesh.vert", "unlit.frag"},
+                                                   {"Clouds", "mesh.vert", "clouds.frag"},
+                                                   {"GradientSky", "sky.vert", "sky.frag"},
+                                                   {"Particle", "particle.vert", "particle.frag"}};
+// Cloud layers are seen from below and from above: both faces draw.
+bool TwoSided(int kind) {
+  return kind == kClouds;
+}
 
 // The per-frame block every shader reads (std140).
 struct FrameBlock {
@@ -158,7 +165,9 @@ bool Build(const std::filesystem::path& dir, const ProgramFiles& files, Program&
   out.id = p;
   const GLuint block = glGetUniformBlockIndex(p, "Frame");
   if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
-  // Every uniform named like a material property ("_Color") is fed from the material.
+  // Every float or colour uniform but the renderer's own ("u" and a capital: uStretch) is a
+  // property: the material's when it has one of that name, else the shader globals' float or
+  // keyword of that name ("WindPower", "_WINDDEBUGVIEW_ON").
   GLint count = 0;
   glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
   for (GLint i = 0; i < count; ++i) {
@@ -166,7 +175,7 @@ bool Build(const std::filesystem::path& dir, const ProgramFiles& files, Program&
     GLint size = 0;
     GLenum type = 0;
     glGetActiveUniform(p, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
-    if (name[0] != '_') continue;
+    if (name[0] == 'u' && name[1] >= 'A' && name[1] <= 'Z') continue;
     if (type != GL_FLOAT_VEC4 && type != GL_FLOAT) continue;
     out.props.push_back({PropertyToId(name), glGetUniformLocation(p, name), type == GL_FLOAT_VEC4});
   }
@@ -248,6 +257,7 @@ struct SceneRenderer::Impl {
   std::vector<float> staging;
   std::vector<Vec3> deformedPositions, deformedNormals;
   std::vector<float> instances;
+  std::vector<uint32_t> instanceOffsets;  // by item: its first placement in `instances`
   std::vector<float> particleData;
   uint64_t frame = 0;
 
@@ -265,7 +275,8 @@ struct SceneRenderer::Impl {
     programOfShader.reserve(32);
     meshes.reserve(512);
     deformed.reserve(128);
-    instances.reserve(1024 * 16);
+    instances.reserve(2048 * 16);
+    instanceOffsets.reserve(1024);
     particleData.reserve(4096 * kParticleFloats);
   }
 
@@ -283,7 +294,7 @@ struct SceneRenderer::Impl {
         glUniform4f(u.location, c.r, c.g, c.b, c.a);
       } else {
         // A float the material lacks comes from the globals (0 when neither has it).
-        const float f = m && m->HasFloat(u.id) ? m->GetFloat(u.id) : globals.GetFloat(u.id);
+        const float f = m && m->HasFloat(u.id) ? m->GetFloat(u.id) : globals.UniformValue(u.id);
         glUniform1f(u.location, f);
       }
     }
@@ -681,10 +692,26 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
       unknownShaders_.push_back(name);
   }
 
-  // Every mesh item's placement, in list order, in one buffer.
-  d.instances.resize(items.size() * 16);
-  for (size_t i = 0; i < items.size(); ++i)
-    std::memcpy(&d.instances[i * 16], items[i].model.m, sizeof(float) * 16);
+  // Every mesh item's placements (an instanced draw's all of them), in list order, in one
+  // buffer, so a batch of items and an instanced draw alike are one consecutive run.
+  size_t placements = 0;
+  for (const DrawItem& it : items)
+    placements += it.instances ? it.instanceCount : 1;
+  d.instances.resize(placements * 16);
+  d.instanceOffsets.resize(items.size());
+  uint32_t next = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    d.instanceOffsets[i] = next;
+    const DrawItem& it = items[i];
+    if (it.instances) {
+      std::memcpy(&d.instances[size_t{next} * 16], it.instances,
+                  sizeof(float) * 16 * it.instanceCount);
+      next += it.instanceCount;
+    } else {
+      std::memcpy(&d.instances[size_t{next} * 16], it.model.m, sizeof(float) * 16);
+      ++next;
+    }
+  }
   d.Upload(GL_ARRAY_BUFFER, d.instanceVbo, d.instanceCapacity, d.instances);
 
   glEnable(GL_DEPTH_TEST);
@@ -741,20 +768,24 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       additive = 0;
     }
-    const Program& prog = d.programs[d.programOfShader[static_cast<size_t>(it.shader)]];
+    const int kind = d.programOfShader[static_cast<size_t>(it.shader)];
+    const Program& prog = d.programs[kind];
     const GpuMesh& g = it.deformed ? d.UploadDeformed(*it.renderer, *it.mesh) : d.Upload(*it.mesh);
     d.UseProgram(prog);
     d.UseMaterial(it.material, globals);
     d.UseVao(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+    const size_t first = d.instanceOffsets[b.first];
     for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(
-          4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-          reinterpret_cast<const void*>((size_t{b.first} * 16 + c * 4) * sizeof(float)));
+      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                            reinterpret_cast<const void*>((first * 16 + c * 4) * sizeof(float)));
+    const uint32_t count = it.instances ? it.instanceCount : b.count;
+    if (TwoSided(kind)) glDisable(GL_CULL_FACE);
     glDrawElementsInstanced(
         GL_TRIANGLES, static_cast<GLsizei>(it.indexCount), GL_UNSIGNED_INT,
         reinterpret_cast<const void*>(static_cast<uintptr_t>(it.firstIndex) * sizeof(uint32_t)),
-        static_cast<GLsizei>(b.count));
+        static_cast<GLsizei>(count));
+    if (TwoSided(kind)) glEnable(GL_CULL_FACE);
     ++drawCalls;
   }
   drawSky();

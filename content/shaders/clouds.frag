@@ -1,0 +1,34 @@
+#version 330 core
+#include "frame.glsl"
+
+// One layer of the cloud volume. The layers stack from a quarter of the volume's height below
+// its position to a quarter above; each is a slice of the same drifting noise, thinner towards
+// the top and bottom of the stack, so together they read as one soft, thick deck.
+uniform vec4 _Color;            // the lit tops; alpha scales the whole deck
+uniform vec4 _ShadowColor;      // the undersides
+uniform float _cloudsPosition;  // the volume's world height
+uniform float _cloudsHeight;    // the volume's size
+uniform float _Coverage;        // 0 clear sky to 1 overcast
+uniform float _Scale;           // noise features per world unit
+
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+
+void main() {
+  // -1 at the bottom of the stack, 1 at the top.
+  float h = _cloudsHeight > 0.0 ? (vWorld.y - _cloudsPosition) / (_cloudsHeight * 0.25) : 0.0;
+  h = clamp(h, -1.0, 1.0);
+  float t = uCameraPos.w;
+  vec2 p = vWorld.xz * _Scale + vec2(t * 0.004, t * 0.0015);
+  float n = Fbm(p + h * 0.15);
+  // Thick in the middle of the stack: a layer needs denser noise the further it is out.
+  float need = mix(1.0 - _Coverage, 1.0, h * h);
+  float density = smoothstep(need, need + 0.12, n);
+  vec3 c = mix(_ShadowColor.rgb, _Color.rgb, h * 0.5 + 0.5) * AmbientTint();
+  float a = density * _Color.a * (1.0 - FogAmount(vWorld));
+  if (a < 0.003) discard;
+  fragColor = vec4(ApplyFog(c, vWorld), a);
+}

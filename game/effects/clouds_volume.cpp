@@ -1,0 +1,65 @@
+#include "game/effects/clouds_volume.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "platform/core/node.h"
+#include "platform/render/shader.h"
+
+namespace game {
+
+bool CloudsVolume::Validate(const CloudsVolume& c, std::string& field, std::string& reason) {
+  if (c.volumeSamples < 0 || static_cast<size_t>(c.volumeSamples) > host::Graphics::kMaxInstances) {
+    field = "volumeSamples";
+    reason = "expected 0 to " + std::to_string(host::Graphics::kMaxInstances) +
+             " layers (one instanced draw's room), found " + std::to_string(c.volumeSamples);
+    return false;
+  }
+  if (!c.quadMesh.mesh || c.quadMesh.mesh->Indices().empty()) {
+    field = "quadMesh";
+    reason = "the clouds need a quad: give at least one shape part";
+    return false;
+  }
+  return true;
+}
+
+void CloudsVolume::Prepare(CloudsVolume& c) {
+  if (c.volumeSamples > 0) c.matrices.reserve(static_cast<size_t>(c.volumeSamples));
+}
+
+void CloudsVolume::OnFrame() {
+  static const int32_t positionId = host::PropertyToId("_cloudsPosition");
+  static const int32_t heightId = host::PropertyToId("_cloudsHeight");
+  const host::Node& node = GetNode();
+  const host::Vec3 p = node.Position();
+  cloudsMaterial->SetFloat(positionId, p.y);
+  cloudsMaterial->SetFloat(heightId, volumeSize);
+
+  const int32_t n = volumeSamples;
+  // No layers: the size over no layers, as floating point has it (infinite, or not a number for
+  // a size of 0); nothing below reads it then.
+  volumeOffset = n != 0 ? volumeSize / static_cast<float>(n) * 0.5f
+                        : volumeSize * std::numeric_limits<float>::infinity();
+  // Refilled in place: the same count every frame allocates nothing.
+  matrices.resize(static_cast<size_t>(std::max(n, 0)));
+
+  host::Graphics& graphics = Service<host::Graphics>();
+  const host::Mesh& mesh = *quadMesh.mesh;
+  if (n >= 1) {
+    const host::Vec3 up = host::Vec3::Up();
+    const host::Vec3 top = p + up * (volumeOffset * static_cast<float>(n) * 0.5f);
+    const host::Quat rotation = node.Rotation();
+    const host::Vec3 scale = node.LocalScale();
+    for (int32_t i = 0; i < n; ++i) {
+      const host::Vec3 at = top - up * (volumeOffset * static_cast<float>(i));
+      const host::Mat4 m = host::Mat4::TRS(at, rotation, scale);
+      matrix = m;
+      matrices[static_cast<size_t>(i)] = m;
+      graphics.DrawMesh(mesh, m, cloudsMaterial, 0);
+    }
+  }
+  graphics.DrawMeshInstanced(mesh, 0, cloudsMaterial, matrices.data(), matrices.size(), 0);
+}
+
+}  // namespace game

@@ -1,0 +1,26 @@
+#pragma once
+// A gate's two looks, carried by the scene; nothing reads them at run time.
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/render/material.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class GateController : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "GateController";
+  static void Describe(host::TypeBuilder<GateController>& t) {
+    t.Field("redMat", &GateController::redMat);
+    t.Field("blueMat", &GateController::blueMat);
+  }
+
+  void OnFirstActive() override;
+  void OnFrame() override;
+
+  host::Material* redMat = nullptr;
+  host::Material* blueMat = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,25 @@
+#pragma once
+// Spins its object at a constant rate: `rot` degrees per second about the object's own x, y and
+// z axes, turned by the frame's time so the rate holds at any frame rate. The accumulated turn
+// lives in the object's rotation.
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/math/vec3.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class RotObject : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "RotObject";
+  static void Describe(host::TypeBuilder<RotObject>& t) {
+    t.Field("rot", &RotObject::rot).Help("Degrees per second about the object's own x, y and z.");
+  }
+
+  void OnFrame() override;
+
+  host::Vec3 rot;
+};
+
+}  // namespace game

@@ -1,0 +1,27 @@
+#pragma once
+// Reports its sprite's size when first active: the width of the texture behind the sprite of
+// its sprite renderer, then its height, in texels, each a log line of the number alone. It
+// paints nothing.
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/render/sprite.h"
+#include "platform/scene/fields.h"
+
+namespace game {
+
+class SpritePainter : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "SpritePainter";
+  static void Describe(host::TypeBuilder<SpritePainter>& t) {
+    t.Field("_sr", &SpritePainter::_sr).Required().Help("The sprite renderer it measures.");
+  }
+
+  void OnFirstActive() override;
+
+ private:
+  host::Ref<host::SpriteRenderer> _sr;
+};
+
+}  // namespace game

@@ -1,0 +1,40 @@
+#pragma once
+// Sprites: a picture from a PNG under content/, named by path. Loading reads only the file's
+// header (its size in texels), so a headless run knows every sprite's size without decoding
+// pixels. A SpriteRenderer shows one sprite on its object; the window's renderer does not draw
+// sprites (the game's sprites are only measured).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/math/color.h"
+#include "platform/scene/fields.h"
+
+namespace host {
+
+struct Sprite {
+  static constexpr const char* kAssetKind = "sprite path (a PNG file)";
+  std::string path;    // the content path, which is also its texture's
+  int32_t width = 0;   // texels
+  int32_t height = 0;  // texels
+
+  // Reads a PNG's header; a file that is not a PNG, or one of no size, is refused in `error`.
+  static std::shared_ptr<const Sprite> Load(const std::string& file, const std::string& contentPath,
+                                            std::string& error);
+};
+
+class SpriteRenderer : public Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "SpriteRenderer";
+  static void Describe(TypeBuilder<SpriteRenderer>& t) {
+    t.Field("sprite", &SpriteRenderer::sprite).Required().Help("The PNG file it shows.");
+    t.Field("color", &SpriteRenderer::color).Help("Tint; white shows the picture as it is.");
+  }
+
+  const Sprite* sprite = nullptr;
+  ColorRGBA color = ColorRGBA::White();
+};
+
+}  // namespace host

@@ -1,0 +1,429 @@
+// The scene effects in a host of their own: the cloud layers' placements and draws, the wind
+// globals, the spinning prop and the sprite's size in the log.
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "game/effects/clouds_volume.h"
+#include "game/effects/environment_manager.h"
+#include "game/effects/rot_object.h"
+#include "game/register.h"
+#include "platform/core/node.h"
+#include "platform/host/host.h"
+#include "platform/render/draw_list.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using host::Json;
+using host::Mat4;
+using host::Vec3;
+
+class Effects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game::RegisterBehaviours();
+    dir_.Write("content/build.json", R"({"scenes": ["scenes/Test.json"]})");
+    dir_.Write("content/materials/Cloud.json",
+               R"({"shader": "Clouds", "colors": {"_Color": "#ffffffc0"},
+                   "floats": {"_Transparent": 1}})");
+  }
+
+  // Starts a host on a scene of these root objects; the error names what was refused.
+  bool Start(const std::vector<Json>& objects, std::string* refusal = nullptr) {
+    dir_.Write("content/scenes/Test.json", Json{{"objects", objects}}.dump());
+    host::HostConfig config;
+    config.contentDir = dir_ / "content";
+    config.settingsFile = dir_ / "settings.json";
+    host_ = std::make_unique<host::Host>(config);
+    host_->GetLog().SetDebugOut([this](const std::string& line) { log_.push_back(line); });
+    host_->GetLog().SetWarningOut({});
+    std::string error;
+    const bool ok = host_->Start(error);
+    if (refusal) *refusal = error;
+    return ok;
+  }
+  void Frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i)
+      host_->RunFrame(dt);
+  }
+  template <class T>
+  T& Get(const std::string& path) {
+    host::SceneObject* o = host_->ActiveScene().FindObject(path);
+    if (!o || !o->GetBehaviour<T>()) throw std::runtime_error("no such behaviour on " + path);
+    return *o->GetBehaviour<T>();
+  }
+  static Json Clouds(int samples, float size, Vec3 at = {3, 40, -7}, Vec3 euler = {},
+                     Vec3 scale = {1, 1, 1}) {
+    return {{"name", "Clouds"},
+            {"position", {at.x, at.y, at.z}},
+            {"euler", {euler.x, euler.y, euler.z}},
+            {"scale", {scale.x, scale.y, scale.z}},
+            {"behaviours",
+             {{{"type", "CloudsVolume"},
+               {"fields",
+                {{"volumeSamples", samples},
+                 {"volumeSize", size},
+                 {"quadMesh", {{{"shape", "plane"}, {"size", {100, 1, 100}}, {"segments", 3}}}},
+                 {"cloudsMaterial", "materials/Cloud.json"}}}}}}};
+  }
+  const host::Graphics& Drawn() { return host_->GetGraphics(); }
+
+  testsupport::TempDir dir_{"effects-test"};
+  std::unique_ptr<host::Host> host_;
+  std::vector<std::string> log_;
+};
+
+Vec3 Translation(const Mat4& m) {
+  return {m.m[12], m.m[13], m.m[14]};
+}
+
+::testing::AssertionResult SameMatrix(const Mat4& a, const Mat4& b, float tol = 1e-4f) {
+  for (int i = 0; i < 16; ++i)
+    if (std::fabs(a.m[i] - b.m[i]) > tol)
+      return ::testing::AssertionFailure() << "entry " << i << ": " << a.m[i] << " vs " << b.m[i];
+  return ::testing::AssertionSuccess();
+}
+
+// The stack's spacing and its top and lowest layers, and every layer drawn once on its own and
+// once more in the one instanced draw, in order, top first.
+TEST_F(Effects, CloudLayersStackEvenlyAroundTheVolumeAndDrawTwice) {
+  struct Case {
+    int samples;
+    float size, offset, top, lowest;  // heights relative to the volume's position
+  };
+  const Case cases[] = {
+      {50, 500, 5, 125, -120},  // the defaults
+      {1, 500, 250, 125, 125},  // one layer: a quarter of the size above, not at the position
+      {4, 8, 1, 2, -1},
+      {3, 0, 0, 0, 0},  // no size: all at the position
+  };
+  const Vec3 p{3, 40, -7};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.samples) + " layers of " + std::to_string(c.size));
+    ASSERT_TRUE(Start({Clouds(c.samples, c.size, p)}));
+    Frames(1);
+    const auto& clouds = Get<game::CloudsVolume>("Clouds");
+    EXPECT_FLOAT_EQ(clouds.VolumeOffset(), c.offset);
+    const auto& m = clouds.Matrices();
+    ASSERT_EQ(m.size(), static_cast<size_t>(c.samples));
+    EXPECT_EQ(Translation(m.front()), (p + Vec3{0, c.top, 0}));
+    EXPECT_EQ(Translation(m.back()), (p + Vec3{0, c.lowest, 0}));
+    for (size_t i = 0; i < m.size(); ++i)
+      EXPECT_NEAR(Translation(m[i]).y, p.y + c.top - c.offset * static_cast<float>(i), 1e-4f);
+    EXPECT_TRUE(SameMatrix(clouds.Matrix(), m.back())) << "the last computed: the lowest";
+
+    const auto& draws = Drawn().Draws();
+    ASSERT_EQ(draws.size(), m.size() + 1);
+    for (size_t i = 0; i < m.size(); ++i) {
+      EXPECT_FALSE(draws[i].instanced);
+      EXPECT_EQ(draws[i].count, 1u);
+      EXPECT_EQ(draws[i].mesh, clouds.QuadMesh());
+      EXPECT_EQ(draws[i].material, clouds.cloudsMaterial);
+      EXPECT_TRUE(SameMatrix(Drawn().MatricesOf(draws[i])[0], m[i])) << "layer " << i;
+    }
+    const host::MeshDraw& all = draws.back();
+    EXPECT_TRUE(all.instanced);
+    EXPECT_EQ(all.subMesh, 0u);
+    ASSERT_EQ(all.count, m.size());
+    for (size_t i = 0; i < m.size(); ++i)
+      EXPECT_TRUE(SameMatrix(Drawn().MatricesOf(all)[i], m[i])) << "instance " << i;
+    // The material learns the volume's height and size.
+    EXPECT_FLOAT_EQ(clouds.cloudsMaterial->GetFloat("_cloudsPosition"), p.y);
+    EXPECT_FLOAT_EQ(clouds.cloudsMaterial->GetFloat("_cloudsHeight"), c.size);
+  }
+}
+
+// No layers: no single draw, the instanced draw still made with none, and the last computed
+// placement kept from the frame before.
+TEST_F(Effects, NoLayersDrawOneEmptyInstancedDrawAndKeepTheLastPlacement) {
+  ASSERT_TRUE(Start({Clouds(2, 10)}));
+  Frames(1);
+  auto& clouds = Get<game::CloudsVolume>("Clouds");
+  const Mat4 before = clouds.Matrix();
+  EXPECT_NEAR(Translation(before).y, 40, 1e-4f) << "the lower of two layers 2.5 apart";
+  clouds.volumeSamples = 0;
+  clouds.GetNode().SetPosition({0, 90, 0});
+  Frames(1);
+  ASSERT_EQ(Drawn().Draws().size(), 1u);
+  EXPECT_TRUE(Drawn().Draws()[0].instanced);
+  EXPECT_EQ(Drawn().Draws()[0].count, 0u);
+  EXPECT_TRUE(clouds.Matrices().empty());
+  EXPECT_TRUE(SameMatrix(clouds.Matrix(), before, 0));
+  EXPECT_TRUE(std::isinf(clouds.VolumeOffset()));
+  EXPECT_FLOAT_EQ(clouds.cloudsMaterial->GetFloat("_cloudsPosition"), 90);
+
+  // The draw list has nothing to draw for it, with or without a camera looking.
+  host::DrawList list;
+  list.Build(host_->ActiveScene(), 0.5625f);
+  EXPECT_TRUE(list.Items().empty());
+}
+
+// A turned and scaled volume turns and scales every quad, but the layers still stack along the
+// world's vertical; moving it moves them from the next frame on.
+TEST_F(Effects, ATurnedVolumeTurnsItsQuadsButStacksThemUpright) {
+  const Vec3 euler{0, 30, 90}, scale{2, 1, 3};
+  ASSERT_TRUE(Start({Clouds(5, 20, {1, 10, 2}, euler, scale)}));
+  Frames(1);
+  auto& clouds = Get<game::CloudsVolume>("Clouds");
+  const host::Quat rotation = clouds.GetNode().Rotation();
+  for (size_t i = 0; i < 5; ++i) {
+    const Vec3 at{1, 10 + 5 - 2.0f * static_cast<float>(i), 2};
+    EXPECT_TRUE(SameMatrix(clouds.Matrices()[i], Mat4::TRS(at, rotation, scale))) << i;
+  }
+  // The quad's own up points sideways, yet the next layer is straight below.
+  const Vec3 quadUp = clouds.Matrices()[0].MultiplyVector(Vec3::Up());
+  EXPECT_NEAR(quadUp.y, 0, 1e-5f);
+  EXPECT_NEAR(quadUp.Length(), 1, 1e-5f);
+  clouds.GetNode().SetPosition({-4, 0, 6});
+  Frames(1);
+  EXPECT_EQ(Translation(clouds.Matrices()[0]), (Vec3{-4, 5, 6}));
+}
+
+// The draw list takes the frame's drawn meshes in: a single draw per visible layer and one item
+// carrying every placement for the instanced draw, a batch of its own.
+TEST_F(Effects, TheDrawListTakesTheLayersInWithTheInstancedDrawAsOneItem) {
+  const Json camera = {{"name", "Camera"},
+                       {"position", {0, 0, -60}},
+                       {"behaviours", {{{"type", "Camera"}, {"fields", {{"main", true}}}}}}};
+  ASSERT_TRUE(Start({camera, Clouds(6, 12, {0, 0, 0})}));
+  Frames(1);
+  host::DrawList list;
+  list.Build(host_->ActiveScene(), 0.5625f);
+  int singles = 0, instanced = 0;
+  for (const host::DrawItem& it : list.Items()) {
+    if (it.instances) {
+      ++instanced;
+      EXPECT_EQ(it.instanceCount, 6u);
+    } else {
+      ++singles;
+    }
+    EXPECT_TRUE(it.transparent);
+  }
+  EXPECT_EQ(singles, 6);
+  EXPECT_EQ(instanced, 1);
+  EXPECT_EQ(list.Stats().drawCalls, 7);
+  // Only this frame's: the next frame's draws replace them.
+  Get<game::CloudsVolume>("Clouds").volumeSamples = 2;
+  Frames(1);
+  EXPECT_EQ(Drawn().Draws().size(), 3u);
+}
+
+TEST_F(Effects, BrokenCloudVolumesAreRefusedNamingTheField) {
+  struct Case {
+    const char* field;
+    Json value;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"volumeSamples", -1, "volumeSamples"},
+      {"volumeSamples", 5000, "volumeSamples"},
+      {"quadMesh", Json::array(), "quadMesh"},
+      {"cloudsMaterial", nullptr, "cloudsMaterial"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Json clouds = Clouds(5, 10);
+    clouds["behaviours"][0]["fields"][c.field] = c.value;
+    std::string error;
+    EXPECT_FALSE(Start({clouds}, &error));
+    EXPECT_NE(error.find("Test.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST_F(Effects, TheCloudsDrawWithoutAllocatingOnceWarm) {
+  ASSERT_TRUE(Start({Clouds(50, 500)}));
+  Frames(3);
+  bench::ResetAllocCounts();
+  {
+    bench::CountingScope counting;
+    Frames(30);
+  }
+  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(Drawn().Draws().size(), 51u);
+}
+
+const std::vector<std::string> kWindGlobals = {
+    "WindPower",  "WindSpeed",  "WindBurstsPower", "WindBurstsSpeed", "WindBurstsScale",
+    "MicroPower", "MicroSpeed", "MicroFrequency",  "GrassRenderDist"};
+
+// Every setting published under its name, in order, every frame (a change shows on the next
+// one), and the debug keyword following showWind both ways.
+TEST_F(Effects, TheWindSettingsArePublishedInOrderEveryFrame) {
+  const Json fields = {{"baseWindPower", 1.5}, {"baseWindSpeed", 2},  {"burstsPower", 3},
+                       {"burstsSpeed", 4},     {"burstsScale", 5},    {"microPower", 0.25},
+                       {"microSpeed", 7},      {"microFrequency", 8}, {"renderDistance", 9},
+                       {"showWind", true}};
+  ASSERT_TRUE(Start(
+      {{{"name", "Env"}, {"behaviours", {{{"type", "EnvironmentManager"}, {"fields", fields}}}}}}));
+  const host::ShaderGlobals& globals = host_->GetShaderGlobals();
+  EXPECT_EQ(globals.FloatCount(), 0u);
+  Frames(1);
+  ASSERT_EQ(globals.FloatCount(), kWindGlobals.size());
+  const float values[] = {1.5f, 2, 3, 4, 5, 0.25f, 7, 8, 9};
+  for (size_t i = 0; i < kWindGlobals.size(); ++i) {
+    EXPECT_EQ(host::PropertyName(globals.FloatIdAt(i)), kWindGlobals[i]) << "published " << i;
+    EXPECT_EQ(globals.GetFloat(kWindGlobals[i]), values[i]) << kWindGlobals[i];
+  }
+  EXPECT_TRUE(globals.IsKeywordEnabled("_WINDDEBUGVIEW_ON"));
+
+  auto& env = Get<game::EnvironmentManager>("Env");
+  env.microFrequency = 0.5f;
+  env.showWind = false;
+  Frames(1);
+  EXPECT_EQ(globals.GetFloat("MicroFrequency"), 0.5f);
+  EXPECT_FALSE(globals.IsKeywordEnabled("_WINDDEBUGVIEW_ON"));
+  EXPECT_EQ(globals.UniformValue(host::PropertyToId("_WINDDEBUGVIEW_ON")), 0);
+  env.showWind = true;
+  Frames(1);
+  EXPECT_EQ(globals.UniformValue(host::PropertyToId("_WINDDEBUGVIEW_ON")), 1);
+}
+
+// The defaults, and the group titles, ranges and help texts the inspector shows, kept with the
+// fields; a value beyond a range is refused.
+TEST_F(Effects, TheWindSettingsCarryTheirDefaultsGroupsRangesAndHelp) {
+  const game::EnvironmentManager fresh;
+  EXPECT_EQ(fresh.baseWindPower, 3);
+  EXPECT_EQ(fresh.baseWindSpeed, 1);
+  EXPECT_EQ(fresh.burstsPower, 0.5f);
+  EXPECT_EQ(fresh.burstsSpeed, 5);
+  EXPECT_EQ(fresh.burstsScale, 10);
+  EXPECT_EQ(fresh.microPower, 0.1f);
+  EXPECT_EQ(fresh.microSpeed, 1);
+  EXPECT_EQ(fresh.microFrequency, 3);
+  EXPECT_EQ(fresh.renderDistance, 30);
+  EXPECT_FALSE(fresh.showWind);
+
+  const std::string trunks = "Base wind animate the trunks";
+  const std::string bursts =
+      "Bursts are managed by a moving World-Space noise that multiply the base wind speed and "
+      "power";
+  const std::string leaves = "Micro wind animate the leaves";
+  struct Row {
+    const char* name;
+    const char* group;
+    float min, max;  // equal: no range
+    std::string help;
+  };
+  const Row rows[] = {
+      {"baseWindPower", "Base Wind", 0, 5, trunks},
+      {"baseWindSpeed", "", 0, 0, trunks},
+      {"burstsPower", "Wind Bursts", 0, 10, bursts},
+      {"burstsSpeed", "", 0, 0, bursts},
+      {"burstsScale", "", 0, 0, bursts},
+      {"microPower", "Micro Wind", 0, 1, leaves},
+      {"microSpeed", "", 0, 0, leaves},
+      {"microFrequency", "", 0, 0, leaves},
+      {"renderDistance", "Grass", 0, 0, ""},
+      {"showWind", "Debug", 0, 0, ""},
+  };
+  const host::BehaviourType* type = host::TypeRegistry::Global().Find("EnvironmentManager");
+  ASSERT_NE(type, nullptr);
+  ASSERT_EQ(type->fields.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const host::FieldInfo& f = type->fields[i];
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(f.name, rows[i].name) << "in order";
+    EXPECT_EQ(f.group, rows[i].group);
+    EXPECT_EQ(f.hasRange, rows[i].min != rows[i].max);
+    if (f.hasRange) {
+      EXPECT_EQ(f.min, rows[i].min);
+      EXPECT_EQ(f.max, rows[i].max);
+    }
+    EXPECT_EQ(f.help, rows[i].help);
+  }
+
+  std::string error;
+  EXPECT_FALSE(Start(
+      {{{"name", "Env"},
+        {"behaviours", {{{"type", "EnvironmentManager"}, {"fields", {{"burstsPower", 11}}}}}}}},
+      &error));
+  EXPECT_NE(error.find("burstsPower"), std::string::npos) << error;
+}
+
+// (0, 90, 0) degrees a second is a quarter turn about the object's own vertical in one second,
+// at any frame rate; nothing spins with (0, 0, 0).
+TEST_F(Effects, ARotObjectTurnsAtItsRateWhateverTheFrameRate) {
+  const Vec3 tilt{20, 0, 0};
+  for (int fps : {60, 24}) {
+    SCOPED_TRACE(std::to_string(fps) + " frames a second");
+    auto spinner = [&](const char* name, Vec3 rot) {
+      return Json{
+          {"name", name},
+          {"euler", {tilt.x, tilt.y, tilt.z}},
+          {"behaviours", {{{"type", "RotObject"}, {"fields", {{"rot", {rot.x, rot.y, rot.z}}}}}}}};
+    };
+    ASSERT_TRUE(Start({spinner("Spin", {0, 90, 0}), spinner("Still", {0, 0, 0})}));
+    host::Node& spin = Get<game::RotObject>("Spin").GetNode();
+    host::Node& still = Get<game::RotObject>("Still").GetNode();
+    const host::Quat start = spin.LocalRotation();
+    const host::Quat stillStart = still.LocalRotation();
+    Frames(fps, 1.0 / fps);
+    // A quarter turn about its own (tilted) y: the start turned by 90 degrees in local axes.
+    const host::Quat want = start * host::Quat::Euler({0, 90, 0});
+    const host::Quat got = spin.LocalRotation();
+    EXPECT_NEAR(std::fabs(host::Dot(got, want)), 1.0f, 1e-5f);
+    // Its own up stays put; its forward turned to where its right was.
+    EXPECT_LT(host::Distance(spin.Up(), start * Vec3::Up()), 1e-3f);
+    EXPECT_LT(host::Distance(spin.Forward(), start * Vec3::Right()), 1e-3f);
+    const host::Quat s = still.LocalRotation();
+    EXPECT_TRUE(s.x == stillStart.x && s.y == stillStart.y && s.z == stillStart.z &&
+                s.w == stillStart.w);
+  }
+}
+
+// A 512 x 256 sprite: its width, then its height, once, as the number alone; switching the
+// painter off and on again logs nothing more.
+TEST_F(Effects, ASpritePainterLogsItsSpritesWidthThenHeightOnce) {
+  std::vector<unsigned char> pixels(512 * 256 * 4, 200);
+  std::filesystem::create_directories(dir_ / "content/sprites");
+  ASSERT_TRUE(stbi_write_png((dir_ / "content/sprites/Wide.png").string().c_str(), 512, 256, 4,
+                             pixels.data(), 512 * 4));
+  const Json painter = {
+      {"name", "Canvas"},
+      {"behaviours",
+       {{{"type", "SpriteRenderer"}, {"fields", {{"sprite", "sprites/Wide.png"}}}},
+        {{"type", "SpritePainter"}, {"fields", {{"_sr", "Canvas"}}}}}}};
+  ASSERT_TRUE(Start({painter}));
+  Frames(2);
+  EXPECT_EQ(log_, (std::vector<std::string>{"512", "256"}));
+  host::SceneObject* canvas = host_->ActiveScene().FindObject("Canvas");
+  canvas->SetActive(false);
+  Frames(1);
+  canvas->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(log_.size(), 2u);
+
+  // A sprite that is not a picture, and a painter without its renderer, are refused.
+  dir_.Write("content/sprites/Text.png", "not a picture");
+  Json broken = painter;
+  broken["behaviours"][0]["fields"]["sprite"] = "sprites/Text.png";
+  std::string error;
+  EXPECT_FALSE(Start({broken}, &error));
+  EXPECT_NE(error.find("sprites/Text.png"), std::string::npos) << error;
+  broken = painter;
+  broken["behaviours"][1]["fields"]["_sr"] = nullptr;
+  EXPECT_FALSE(Start({broken}, &error));
+  EXPECT_NE(error.find("_sr"), std::string::npos) << error;
+}
+
+// The placeholders load, with their fields, and run without doing anything.
+TEST_F(Effects, ThePlaceholderBehavioursLoadAndDoNothing) {
+  ASSERT_TRUE(Start({{{"name", "Gate"},
+                      {"behaviours",
+                       {{{"type", "GateController"},
+                         {"fields", {{"redMat", "materials/Cloud.json"}, {"blueMat", nullptr}}}},
+                        {{"type", "GrassParticle"}},
+                        {{"type", "TreeHollowController"}}}}}}));
+  const Json before = host_->DumpState()["objects"];
+  Frames(3);
+  EXPECT_EQ(host_->DumpState()["objects"], before);
+}
+
+}  // namespace
