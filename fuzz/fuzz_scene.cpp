@@ -1,0 +1,28 @@
+// Scene files as the loader reads them: any bytes, through the JSON parser, into a scene of the
+// game's behaviours, with templates and assets from a copy of the shipped content.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "game/register.h"
+#include "platform/io/json_util.h"
+#include "platform/scene/scene_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const host::SceneLoader* loader = [] {
+    game::RegisterBehaviours();
+    return new host::SceneLoader(host::ContentRoot(fuzz::ContentCopy()));
+  }();
+  host::Json doc;
+  std::string error;
+  if (!host::ParseJson(std::string(reinterpret_cast<const char*>(data), size), doc, error))
+    return 0;
+  // A fresh library each time: a template read by one input must not hide a fault from the next.
+  host::TemplateLibrary library;
+  host::Scene scene("Fuzz");
+  if (!loader->LoadSceneJson(doc, "fuzz.json", scene, library, error) && error.empty()) {
+    __builtin_trap();  // a refused scene must say why
+  }
+  return 0;
+}
