@@ -1,5 +1,8 @@
 #include "platform/analytics/analytics.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -22,14 +25,23 @@ bool Analytics::Open(const std::string& file) {
     failed_ = true;
     return false;
   }
+  // Unbuffered, so a failed report leaves nothing behind to be flushed later.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   return true;
 }
 
 void Analytics::Write(const std::string& line) {
   if (!file_ || failed_) return;
+  struct stat before {};
+  const bool sized = ::fstat(::fileno(file_), &before) == 0;
   bool ok = std::fputs(line.c_str(), file_) >= 0 && std::fputc('\n', file_) != EOF &&
             std::fflush(file_) == 0;
   if (!ok) {
+    // A full disk can take half a line; cut it off, or the next run's first report would be
+    // appended to it and both lines lost.
+    const int error = errno;
+    if (sized) (void)::ftruncate(::fileno(file_), before.st_size);
+    errno = error;
     failed_ = true;
     if (warn_)
       warn_("analytics log " + fileName_ + ": write failed (" + std::strerror(errno) +

@@ -1,11 +1,13 @@
 #include "platform/io/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -33,6 +35,22 @@ std::filesystem::path TemporaryPathFor(const std::filesystem::path& file) {
   std::filesystem::path temp = file;
   temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   return temp;
+}
+
+// A writer killed mid-write leaves its temporary behind; the next write of the same file removes
+// those whose process is gone. A live writer's is kept: it is still in use.
+void RemoveStaleTemporaries(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + ".tmp-";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (pid <= 0 || *end != '-' || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
 }
 
 class AtomicWrite {
@@ -98,6 +116,7 @@ class AtomicWrite {
       return Fail(error, "renaming " + tempName + " over it");
     }
     temp_.clear();
+    RemoveStaleTemporaries(file_);
 
     // Without this the rename itself may not survive a power cut.
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

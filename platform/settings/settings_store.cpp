@@ -229,7 +229,11 @@ bool SettingsStore::Save(const std::string& previous, const std::string& next) {
   }
   // Backup first: whichever write a crash interrupts, one of the two files holds a sound
   // generation. A failed backup must not stop the save itself, it only leaves an older backup.
-  WriteResult backup = WriteFileAtomically(WithSuffix(file_, ".bak"), previous);
+  // Before the first value there is no generation to keep, and a backup of nothing would make a
+  // crash between the two writes look like a deleted file on the next start.
+  WriteResult backup = previous == Serialize(Values{})
+                           ? WriteResult{true, {}}
+                           : WriteFileAtomically(WithSuffix(file_, ".bak"), previous);
   WriteResult current = WriteFileAtomically(file_, next);
   if (!current.ok) {
     unsaved_ = true;

@@ -1,0 +1,113 @@
+// The demo mode plays the shipped game for 200 levels in a row, from the boot scene: each win
+// continues to the next level, each loss restarts it. The demo mode wins every shipped level, so
+// every fourth run is made to crash into its first obstacle, as a player's finger would, and the
+// loss and the restart are soaked too. Nothing may leak (the sanitizer build
+// checks at exit), warn or grow: resident memory after the last level stays within 10% of what
+// it was after the tenth, when every level has been loaded at least once and the pools and
+// caches have reached their size.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/runner/autoplay.h"
+#include "game/flow/game_manager.h"
+#include "game/hazards/obstacle.h"
+#include "game/register.h"
+#include "game/runner/player_move.h"
+#include "platform/host/host.h"
+#include "platform/physics/collider.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int kLevels = 200;
+constexpr int kBaselineLevel = 10;
+constexpr double kDt = 1.0 / 60;
+// No shipped level takes a minute, win or loss.
+constexpr double kMaxSecondsPerLevel = 90;
+constexpr int kLoseEvery = 4;
+// Into the run, so the character is moving and the items and effects are live.
+constexpr double kCrashAfterSeconds = 5;
+
+// From /proc/self/status, in kB: "VmRSS" now, "VmHWM" the peak.
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  return -1;
+}
+
+TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
+  testsupport::TempDir dir("soak");
+  game::RegisterBehaviours();
+  host::HostConfig config;
+  config.contentDir = RUNNER_CONTENT_DIR;
+  config.settingsFile = dir / "settings.json";
+  config.analyticsFile = (dir / "analytics.jsonl").string();
+  host::Host h(config);
+  std::vector<std::string> warnings;
+  h.GetLog().SetDebugOut({});
+  h.GetLog().SetWarningOut([&warnings](const std::string& w) { warnings.push_back(w); });
+  std::string error;
+  ASSERT_TRUE(h.Start(error)) << error;
+  runner::Autoplay autoplay(h);
+
+  int levels = 0, wins = 0, losses = 0;
+  int countedLoad = -1, crashedLoad = -1;
+  double runStart = -1;
+  long rssAtBaseline = -1, rssAtEnd = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const long long maxFrames = static_cast<long long>(kLevels * kMaxSecondsPerLevel / kDt);
+  for (long long f = 0; f < maxFrames && levels < kLevels; ++f) {
+    autoplay.BeforeFrame();
+    h.RunFrame(kDt);
+    game::PlayerMove* player = game::PlayerMove::player.Get();
+    if ((levels + 1) % kLoseEvery == 0 && crashedLoad != h.SceneLoads() && player &&
+        player->IsStarted()) {
+      if (runStart < 0) runStart = h.Clock().now;
+      auto* obstacle = h.ActiveScene().FindFirst<game::Obstacle>();
+      auto* body = player->GetObject().GetBehaviour<host::CapsuleCollider>();
+      if (obstacle && body && h.Clock().now - runStart > kCrashAfterSeconds) {
+        obstacle->OnTriggerEnter(*body);
+        crashedLoad = h.SceneLoads();
+        runStart = -1;
+      }
+    }
+    const game::GameManager* gm = game::GameManager::gm.Get();
+    if (!gm || !gm->Settled() || countedLoad == h.SceneLoads()) continue;
+    countedLoad = h.SceneLoads();
+    ++levels;
+    (gm->winPanel->ActiveSelf() ? wins : losses)++;
+    if (levels == kBaselineLevel) rssAtBaseline = StatusKb("VmRSS");
+    if (levels == kLevels) rssAtEnd = StatusKb("VmRSS");
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long peak = StatusKb("VmHWM");
+
+  std::printf(
+      "soak: %d levels (%d won, %d lost) in %.1f s wall, %.0f s of play; resident memory %ld kB "
+      "after level %d, %ld kB after level %d, peak %ld kB\n",
+      levels, wins, losses, seconds, h.Clock().now, rssAtBaseline, kBaselineLevel, rssAtEnd,
+      kLevels, peak);
+  RecordProperty("levels", levels);
+  RecordProperty("rss_kb_level_10", static_cast<int>(rssAtBaseline));
+  RecordProperty("rss_kb_level_200", static_cast<int>(rssAtEnd));
+
+  ASSERT_EQ(levels, kLevels) << "the game stopped ending levels; scene " << h.ActiveScene().Name();
+  EXPECT_EQ(losses, kLevels / kLoseEvery) << "every crash is a loss, every other run a win";
+  ASSERT_GT(rssAtBaseline, 0) << "no VmRSS in /proc/self/status";
+  EXPECT_LE(rssAtEnd, rssAtBaseline * 11 / 10)
+      << "resident memory grew by more than 10% over " << kLevels - kBaselineLevel << " levels";
+  EXPECT_TRUE(h.LastError().empty()) << h.LastError();
+  EXPECT_TRUE(warnings.empty()) << warnings.size() << " warnings, the first: " << warnings[0];
+}
+
+}  // namespace
