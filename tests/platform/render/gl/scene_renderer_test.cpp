@@ -20,6 +20,7 @@
 #include "platform/math/mathf.h"
 #include "platform/particles/particle_emitter.h"
 #include "platform/render/camera.h"
+#include "platform/render/graphics.h"
 #include "platform/render/mesh_generator.h"
 #include "platform/render/register.h"
 #include "platform/render/renderer.h"
@@ -457,6 +458,88 @@ TEST_F(ObjectRendering, WritesTheFrameAsAPng) {
   EXPECT_FALSE(
       renderer_->WritePng(dir.Path() / "no-such-folder" / "frame.png", kWidth, kHeight, error));
   EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+}
+
+// Meshes drawn by behaviours: an instanced draw of many placements is a single GL call showing
+// every copy where its placement puts it.
+TEST_F(ObjectRendering, AnInstancedMeshDrawIsOneCallShowingEveryPlacement) {
+  Graphics graphics;
+  services_.Provide<Graphics>(&graphics);
+  MeshParts box;
+  Shape(box, ShapeKind::kBox, {0.3f, 0.3f, 0.3f}, 8);
+  Material flat;
+  flat.shader = "Unlit";
+  flat.SetMainColor({0.9f, 0.1f, 0.1f, 1});
+  std::vector<Mat4> placements;
+  for (int i = 0; i < 7; ++i)
+    placements.push_back(Mat4::TRS({-1.8f + 0.6f * i, 0, 10}, Quat::Identity(), Vec3::One()));
+  graphics.DrawMeshInstanced(*box.mesh, 0, &flat, placements.data(), placements.size());
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 1);
+  EXPECT_EQ(renderer_->LastStats().items, 1);
+  EXPECT_EQ(renderer_->LastStats().triangles, 7 * static_cast<int64_t>(box.mesh->TriangleCount()));
+  // Seven separate patches along one row: red on each box's centre, dark between them.
+  const float tanV = std::tan(Camera::Main(scene_)->fieldOfView * 0.5f * kDeg2Rad);
+  auto screen = [&](Vec3 p) {  // the camera sits at the origin looking down +z
+    const float aspect = float(kWidth) / kHeight;
+    return std::pair<int, int>(int((0.5f + 0.5f * p.x / (p.z * tanV * aspect)) * kWidth),
+                               int((0.5f - 0.5f * p.y / (p.z * tanV)) * kHeight));
+  };
+  for (int i = 0; i < 7; ++i) {
+    const Vec3 centre = placements[static_cast<size_t>(i)].MultiplyPoint3x4({0, 0.15f, 0});
+    const auto [sx, sy] = screen(centre);
+    const auto [gx, gy] = screen(centre + Vec3{0.3f, 0, 0});
+    ASSERT_TRUE(gx > 0 && gx < kWidth && sy > 0 && sy < kHeight);
+    EXPECT_LT(At(sx, sy).Distance({230, 25, 25}), 12) << "box " << i;
+    EXPECT_GT(At(gx, gy).Distance({230, 25, 25}), 100) << "gap " << i;
+  }
+  // None: nothing drawn, no call made.
+  graphics.Clear();
+  graphics.DrawMeshInstanced(*box.mesh, 0, &flat, placements.data(), 0);
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 0);
+  services_.Provide<Graphics>(nullptr);
+}
+
+// The wind: a trunk material's vertices move with the wind's power, a plain material's stay; the
+// debug keyword paints the wind's strength instead of the surface.
+TEST_F(ObjectRendering, TheWindSwaysTrunksOnlyAndItsDebugViewShowsIt) {
+  MeshParts pole;
+  Shape(pole, ShapeKind::kBox, {0.3f, 5, 0.3f}, 8);
+  Material trunk = toon_, plain = toon_;
+  trunk.SetFloat("_Wind", 1);
+  for (Material* m : {&trunk, &plain}) {
+    m->SetColor("_HColor", m->GetColor("_Color"));
+    m->SetColor("_SColor", m->GetColor("_Color"));
+  }
+  Make({-1.5f, -2.5f, 9}, pole, &trunk);
+  Make({1.5f, -2.5f, 9}, pole, &plain);
+  auto frame = [&](float power) {
+    globals_.SetFloat("WindPower", power);
+    globals_.SetFloat("WindSpeed", 1);
+    SceneRendering::Draw(scene_, settings_, 0.7);
+    return pixels_;
+  };
+  // Pixels that differ between two frames, left and right of the screen's middle.
+  auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool left) {
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = left ? 0 : kWidth / 2; x < (left ? kWidth / 2 : kWidth); ++x) {
+        const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+        if (std::abs(int(a[i]) - int(b[i])) > 8 || std::abs(int(a[i + 1]) - int(b[i + 1])) > 8) ++n;
+      }
+    return n;
+  };
+  const std::vector<uint8_t> calm = frame(0), windy = frame(5);
+  EXPECT_GT(changed(calm, windy, true), 300) << "the trunk leans";
+  EXPECT_EQ(changed(calm, windy, false), 0) << "the plain pole stands";
+
+  globals_.EnableKeyword("_WINDDEBUGVIEW_ON");
+  const std::vector<uint8_t> debug = frame(5);
+  globals_.DisableKeyword("_WINDDEBUGVIEW_ON");
+  EXPECT_GT(changed(windy, debug, false), 1000) << "the debug view recolours every surface";
+  EXPECT_EQ(changed(windy, frame(5), false), 0) << "and is gone with the keyword";
+  globals_.Clear();
 }
 
 }  // namespace
