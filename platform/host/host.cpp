@@ -38,6 +38,8 @@ Host::Host(HostConfig config)
 }
 
 Host::~Host() {
+  // The program's end is no resume: the pause menu leaving now is not traced.
+  pause_ = PauseControl();
   // Behaviours' destroy moments may still reach the services: scene first.
   if (scene_) scene_->Unload();
   scheduler_.Clear();
