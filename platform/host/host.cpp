@@ -29,6 +29,7 @@ Host::Host(HostConfig config)
   services_.Provide<Physics>(physicsWorld_.get());
   services_.Provide<RenderSettings>(&renderSettings_);
   services_.Provide<ShaderGlobals>(&shaderGlobals_);
+  services_.Provide<ComputeDevice>(&cpuCompute_);
   services_.Provide<Graphics>(&graphics_);
   services_.Provide<LevelSession>(&levelSession_);
   services_.Provide<PauseControl>(&pause_);
@@ -50,6 +51,10 @@ Host::~Host() {
 
 void Host::SetAudioOutput(AudioOutput* output) {
   services_.Provide<AudioOutput>(output ? output : &audio_);
+}
+
+void Host::SetComputeDevice(ComputeDevice* device) {
+  services_.Provide<ComputeDevice>(device ? device : &cpuCompute_);
 }
 
 bool Host::Start(std::string& error) {

@@ -11,6 +11,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/app/application.h"
 #include "platform/audio/audio.h"
+#include "platform/compute/compute_device.h"
 #include "platform/core/scene.h"
 #include "platform/host/pause.h"
 #include "platform/input/input.h"
@@ -92,6 +93,11 @@ class Host {
   // Replaces the sound output behaviours play through (a mixer in a window); nullptr: back to
   // the recording one. The replacement must outlive the host or be replaced again first.
   void SetAudioOutput(AudioOutput* output);
+  // The compute device behaviours dispatch kernels on: the CPU one unless replaced (the window's
+  // OpenGL one); nullptr: back to the CPU. The replacement must outlive the host or be replaced
+  // again first.
+  void SetComputeDevice(ComputeDevice* device);
+  CpuComputeDevice& GetCpuCompute() { return cpuCompute_; }
   UiSystem& GetUi() { return ui_; }
   Scheduler& GetScheduler() { return scheduler_; }
   Tweener& GetTweener() { return tweener_; }
@@ -150,6 +156,7 @@ class Host {
   // The scene's render settings (reset on every switch) and the shader globals (kept).
   RenderSettings renderSettings_;
   ShaderGlobals shaderGlobals_;
+  CpuComputeDevice cpuCompute_;
   Graphics graphics_;
   LevelSession levelSession_;
   // Before the scene, so it is still there while the scene's colliders leave it.

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <typeindex>
 
+#include "platform/compute/render_texture.h"
+
 namespace host {
 
 int32_t Material::MainColorId() {
@@ -31,6 +33,23 @@ bool Material::HasFloat(int32_t id) const {
 
 void Material::SetTexture(int32_t id, std::string texture) {
   textures_.Put(id, std::move(texture));
+  if (renderTextures_.Find(id)) renderTextures_.Put(id, nullptr);
+}
+
+void Material::SetRenderTexture(int32_t id, std::shared_ptr<RenderTexture> texture) {
+  if (textures_.Find(id)) textures_.Put(id, std::string());
+  renderTextures_.Put(id, std::move(texture));
+}
+
+RenderTexture* Material::GetRenderTexture(int32_t id) const {
+  const auto* t = renderTextures_.Find(id);
+  return t ? t->get() : nullptr;
+}
+
+const std::shared_ptr<RenderTexture>& Material::RenderTextureRef(int32_t id) const {
+  static const std::shared_ptr<RenderTexture> none;
+  const auto* t = renderTextures_.Find(id);
+  return t ? *t : none;
 }
 const std::string& Material::GetTexture(int32_t id) const {
   static const std::string none;
@@ -44,6 +63,9 @@ Json Material::Dump() const {
   colors_.ForEach([&](int32_t id, ColorRGBA v) { colors[PropertyName(id)] = JsonColor(v); });
   floats_.ForEach([&](int32_t id, float v) { floats[PropertyName(id)] = JsonFloat(v); });
   textures_.ForEach([&](int32_t id, const std::string& v) { textures[PropertyName(id)] = v; });
+  renderTextures_.ForEach([&](int32_t id, const std::shared_ptr<RenderTexture>& v) {
+    if (v) textures[PropertyName(id)] = FieldCodec<RenderTexture*>::Write(v.get());
+  });
   Json j = Json::object();
   j["path"] = path;
   j["shader"] = shader;

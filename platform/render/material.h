@@ -23,6 +23,8 @@
 
 namespace host {
 
+class RenderTexture;
+
 // Properties of one kind by id: the first few inline, in the material itself, so writing a
 // toon material's colours touches one block of memory; more go to an overflow list.
 template <class V, size_t N>
@@ -97,6 +99,12 @@ class Material {
   const std::string& GetTexture(std::string_view name) const {
     return GetTexture(PropertyToId(name));
   }
+  // A render texture under a texture property (platform/compute), shared with whoever else
+  // holds it; it replaces the property's content path, as a path set later replaces it.
+  void SetRenderTexture(int32_t id, std::shared_ptr<RenderTexture> texture);
+  // nullptr when the property holds none (a content path, or nothing).
+  RenderTexture* GetRenderTexture(int32_t id) const;
+  const std::shared_ptr<RenderTexture>& RenderTextureRef(int32_t id) const;
 
   // Creation order (a copy is newer than its source): what draws are sorted by.
   uint64_t SortKey() const { return serial_.Value(); }
@@ -113,6 +121,7 @@ class Material {
   PropertyMap<ColorRGBA, kInline> colors_;
   PropertyMap<float, kInline> floats_;
   PropertyMap<std::string, 2> textures_;
+  PropertyMap<std::shared_ptr<RenderTexture>, 2> renderTextures_;
   Serial serial_;
 };
 

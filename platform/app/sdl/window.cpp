@@ -37,7 +37,7 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     Close();
     return false;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -54,6 +54,12 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     return false;
   }
   context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    // Compute shaders want 4.3 (asked for above); the game draws on 3.3 without them.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    context_ = SDL_GL_CreateContext(window_);
+  }
   if (!context_) {
     error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
     Close();

@@ -1,5 +1,6 @@
 #pragma once
-// The game's window on SDL2 with an OpenGL 3.3 core context (through libepoxy). The same class
+// The game's window on SDL2 with an OpenGL 4.3 core context where the driver has one (compute
+// shaders), else 3.3 core (through libepoxy). The same class
 // opens an offscreen context where there is no display (SDL's offscreen video driver on Mesa),
 // which the screenshot command and the OpenGL tests use; drawing then goes to a framebuffer
 // object of the caller's, read back with glReadPixels.

@@ -2,6 +2,8 @@
 
 #include "platform/render/gl/gl_program.h"
 
+#include "platform/compute/gl/gl_mirror.h"
+
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
@@ -40,20 +42,32 @@ constexpr int kParticleFloats = 12;
 // Seconds of travel a stretched particle's streak covers.
 constexpr float kStretchTime = 0.06f;
 
-enum ProgramKind { kToon, kToonRoad, kWater, kUnlit, kClouds, kSky, kParticle, kProgramCount };
+enum ProgramKind {
+  kToon,
+  kToonRoad,
+  kWater,
+  kUnlit,
+  kClouds,
+  kSky,
+  kParticle,
+  kGrass,
+  kProgramCount
+};
 
 struct ProgramFiles {
   const char* shader;  // the material shader name it draws
   const char* vert;
   const char* frag;
 };
-constexpr ProgramFiles kPrograms[kProgramCount] = {{"Toon", "mesh.vert", "toon.frag"},
-                                                   {"ToonRoad", "mesh.vert", "toon_road.frag"},
-                                                   {"Water", "mesh.vert", "water.frag"},
-                                                   {"Unlit", "mesh.vert", "unlit.frag"},
-                                                   {"Clouds", "mesh.vert", "clouds.frag"},
-                                                   {"GradientSky", "sky.vert", "sky.frag"},
-                                                   {"Particle", "particle.vert", "particle.frag"}};
+constexpr ProgramFiles kPrograms[kProgramCount] = {
+    {"Toon", "mesh.vert", "toon.frag"},
+    {"ToonRoad", "mesh.vert", "toon_road.frag"},
+    {"Water", "mesh.vert", "water.frag"},
+    {"Unlit", "mesh.vert", "unlit.frag"},
+    {"Clouds", "mesh.vert", "clouds.frag"},
+    {"GradientSky", "sky.vert", "sky.frag"},
+    {"Particle", "particle.vert", "particle.frag"},
+    {"Grass", "grass.vert", "grass.frag"}};  // the lawn's grass, reading its mask texture
 // Cloud layers are seen from below and from above: both faces draw.
 bool TwoSided(int kind) {
   return kind == kClouds;
@@ -81,6 +95,7 @@ struct MaterialUniform {
 struct Program {
   GLuint id = 0;
   std::vector<MaterialUniform> props;
+  std::vector<MaterialUniform> textures;  // sampler2D properties; `location` is the unit
   GLint stretch = -1;
   GLint stretchTime = -1;
 };
@@ -176,6 +191,15 @@ bool Build(const std::filesystem::path& dir, const ProgramFiles& files, Program&
     GLenum type = 0;
     glGetActiveUniform(p, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
     if (name[0] == 'u' && name[1] >= 'A' && name[1] <= 'Z') continue;
+    if (type == GL_SAMPLER_2D) {
+      // A texture property: a render texture the material holds (platform/compute).
+      const auto unit = static_cast<GLint>(out.textures.size());
+      glUseProgram(p);
+      glUniform1i(glGetUniformLocation(p, name), unit);
+      glUseProgram(0);
+      out.textures.push_back({PropertyToId(name), unit, false});
+      continue;
+    }
     if (type != GL_FLOAT_VEC4 && type != GL_FLOAT) continue;
     out.props.push_back({PropertyToId(name), glGetUniformLocation(p, name), type == GL_FLOAT_VEC4});
   }
@@ -297,6 +321,12 @@ struct SceneRenderer::Impl {
         const float f = m && m->HasFloat(u.id) ? m->GetFloat(u.id) : globals.UniformValue(u.id);
         glUniform1f(u.location, f);
       }
+    }
+    // Render textures, uploaded again only when their texels changed (the lawn's mask).
+    for (const MaterialUniform& t : boundProgram->textures) {
+      const RenderTexture* rt = m ? m->GetRenderTexture(t.id) : nullptr;
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(t.location));
+      glBindTexture(GL_TEXTURE_2D, rt ? MirrorTexture(*rt) : 0);
     }
     boundMaterial = m;
     materialBound = true;
