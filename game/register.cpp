@@ -13,6 +13,11 @@
 #include "game/effects/rot_object.h"
 #include "game/effects/sprite_painter.h"
 #include "game/effects/tree_hollow_controller.h"
+#include "game/effects/lawn/coverage_kernel.h"
+#include "game/effects/lawn/grass_field.h"
+#include "game/effects/lawn/lawn_mower.h"
+#include "game/effects/lawn/percentage_checker.h"
+#include "game/effects/lawn/rt_setter.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/intro.h"
 #include "game/hazards/block_obstacle.h"
@@ -66,6 +71,12 @@ void RegisterBehaviours() {
   r.Register<SplineTest>();
   r.Register<CameraController>();
   r.Register<EditorOverlay>();
+  // The lawn.
+  r.Register<Wexo::Lawn::PercentageChecker>();
+  r.Register<Wexo::Lawn::RTSetter>();
+  r.Register<Wexo::Lawn::LawnMower>();
+  r.Register<Wexo::Lawn::GrassField>();
+  Wexo::Lawn::RegisterCoverageKernel();
   r.Register<EnvironmentManager>();
   r.Register<CloudsVolume>();
   r.Register<RotObject>();

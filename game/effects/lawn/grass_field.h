@@ -1,0 +1,60 @@
+#pragma once
+// The lawn's grass along a path: a flat bed from `from` to `to` across 2 x halfWidth, and with a
+// density above 0, blades standing on it, leaning a little and turned towards the chase camera.
+// Every vertex carries the mask's texture coordinates of its place on the lawn (u across, v
+// along lawnFrom..lawnTo, as LawnMower marks it) and, in its colour's alpha, its height up the
+// blade (0 at the root, 1 at the tip), which the grass shader bends down where the mask is
+// marked. Built once, in world space, when first active; the object stays at the origin.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/path/path.h"
+#include "platform/render/mesh.h"
+#include "platform/scene/fields.h"
+
+namespace Wexo::Lawn {
+
+class GrassField : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "GrassField";
+  // Per field, so a typo in a density cannot make millions of blades.
+  static constexpr int32_t kMaxBlades = 40000;
+  static void Describe(host::TypeBuilder<GrassField>& t) {
+    t.Field("path", &GrassField::path).Required();
+    t.Field("from", &GrassField::from).Help("This field's stretch of the path, in units.");
+    t.Field("to", &GrassField::to);
+    t.Field("lawnFrom", &GrassField::lawnFrom).Help("The whole lawn's stretch (the mask's v).");
+    t.Field("lawnTo", &GrassField::lawnTo);
+    t.Field("halfWidth", &GrassField::halfWidth).Help("The lawn's half width (the mask's u).");
+    t.Field("density", &GrassField::density).Help("Blades per square unit; 0: the bed only.");
+    t.Field("bladeHeight", &GrassField::bladeHeight);
+    t.Field("bladeWidth", &GrassField::bladeWidth);
+    t.Field("lift", &GrassField::lift).Help("Height above the path.");
+    t.Field("seed", &GrassField::seed);
+    t.State("blades", &GrassField::blades_);
+  }
+  static bool Validate(const GrassField& g, std::string& field, std::string& reason);
+
+  void OnFirstActive() override;
+  const host::Mesh& GetMesh() const { return mesh_; }
+
+  host::Ref<host::Path> path;
+  float from = 0, to = 20;
+  float lawnFrom = 0, lawnTo = 100;
+  float halfWidth = 3;
+  float density = 0;
+  float bladeHeight = 0.45f;
+  float bladeWidth = 0.07f;
+  float lift = 0.03f;
+  int32_t seed = 1;
+
+ private:
+  void Build(const host::Path& p);
+  host::Mesh mesh_;
+  int32_t blades_ = 0;
+};
+
+}  // namespace Wexo::Lawn

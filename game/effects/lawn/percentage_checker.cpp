@@ -1,0 +1,115 @@
+#include "game/effects/lawn/percentage_checker.h"
+
+#include "platform/compute/compute_device.h"
+#include "platform/core/scene_object.h"
+#include "platform/log/log.h"
+#include "platform/render/shader.h"
+#include "platform/scene/scene_manager.h"
+
+namespace Wexo::Lawn {
+
+bool PercentageChecker::Validate(const PercentageChecker& c, std::string& field,
+                                 std::string& reason) {
+  const host::Renderer* r = c._meshRenderer.Get();
+  if (r && (c._matIndex < 0 || static_cast<size_t>(c._matIndex) >= r->MaterialCount())) {
+    field = "_matIndex";
+    reason = "the renderer has " + std::to_string(r->MaterialCount()) + " material slots, found " +
+             std::to_string(c._matIndex);
+    return false;
+  }
+  if (c._cs && c._cs->FindKernel(kKernel) < 0) {
+    field = "_cs";
+    reason = c._cs->path + " holds no kernel CSMain";
+    return false;
+  }
+  return true;
+}
+
+void PercentageChecker::Fail(const std::string& reason) {
+  if (reason != lastError_)
+    Service<host::Log>().Warning("PercentageChecker on '" + GetObject().Path() + "': " + reason);
+  lastError_ = reason;
+}
+
+void PercentageChecker::OnFirstActive() {
+  _mainMaterial = _meshRenderer->OwnMaterial(static_cast<size_t>(_matIndex));
+  _txid = host::PropertyToId(_mainTexName);
+  kernelindex = _cs->FindKernel(kKernel);
+  _texture = _mainMaterial ? _mainMaterial->GetRenderTexture(_txid) : nullptr;
+  if (!_texture || !_texture->IsCreated()) return;  // each frame says why
+  const size_t texels = static_cast<size_t>(_texture->Width()) * _texture->Height();
+  results.assign(texels, 0.0f);
+  sumBuffer = std::make_unique<host::ComputeBuffer>(static_cast<int32_t>(texels), 4);
+}
+
+void PercentageChecker::OnFrame() {
+  // 1. Whatever render texture the material holds now.
+  _texture = _mainMaterial ? _mainMaterial->GetRenderTexture(_txid) : nullptr;
+  if (!_texture) {
+    const std::string& path = _mainMaterial ? _mainMaterial->GetTexture(_txid) : "";
+    Fail("the texture under " + _mainTexName + " is not a render texture (" +
+         (path.empty() ? std::string("none") : "'" + path + "'") + ")");
+    return;
+  }
+  if (!sumBuffer) {
+    Fail("no render texture was under " + _mainTexName + " when the level began");
+    return;
+  }
+  const int32_t w = _texture->Width(), h = _texture->Height();
+  if (static_cast<size_t>(w) * h != results.size() || !_texture->IsCreated()) {
+    Fail("the mask under " + _mainTexName + " changed its size to " + std::to_string(w) + "x" +
+         std::to_string(h) + " (or is not created); it must keep the size it began with");
+    return;
+  }
+  auto& device = Service<host::ComputeDevice>();
+
+  // 2. The working copy, from the device's pool of temporaries.
+  host::RenderTextureDesc desc = _texture->Desc();
+  desc.enableRandomWrite = true;
+  host::RenderTexture* work = device.GetTemporary(desc);
+  if (!device.CreateTexture(*work, error_)) {
+    device.ReleaseTemporary(work);
+    Fail(error_);
+    return;
+  }
+  // 3. The copy, with the mask as the active target meanwhile.
+  host::RenderTexture* previous = device.ActiveRenderTarget();
+  device.SetActiveRenderTarget(_texture);
+  const bool copied = device.CopyTexture(*_texture, *work, error_);
+  device.SetActiveRenderTarget(previous);
+  // 4, 5. One value per texel; the texels of a partial 8 x 8 group are left out.
+  bool ok = copied;
+  if (ok) {
+    _cs->SetBuffer(kernelindex, "diffSum", sumBuffer.get());
+    _cs->SetFloat("resolution", static_cast<float>(work->Width()));
+    _cs->SetTexture(kernelindex, "Input", work);
+    ok = device.Dispatch(*_cs, kernelindex, w / 8, h / 8, 1, error_);
+  }
+  if (!ok) {
+    device.ReleaseTemporary(work);
+    Fail(error_);
+    return;
+  }
+  // 6 to 8. Read back (waits for the device), then summed in index order in single precision.
+  device.GetData(*sumBuffer, results);
+  float sum = 0;
+  for (float v : results)
+    sum += v;
+  percentage = sum / static_cast<float>(results.size());
+  lastError_.clear();
+  // 9, 10.
+  if (host::Image* bar = _filledSlider.Get()) bar->SetFillAmount(percentage);
+  if (static_cast<double>(percentage) > kThreshold) {
+    auto& scenes = Service<host::SceneManager>();
+    const int32_t b = scenes.ActiveSceneIndex(), n = scenes.SceneCount();
+    scenes.LoadScene(b == n - 1 ? 1 : b + 1);
+  }
+  // 11.
+  device.ReleaseTemporary(work);
+}
+
+void PercentageChecker::OnDestroy() {
+  sumBuffer.reset();
+}
+
+}  // namespace Wexo::Lawn

@@ -1,0 +1,81 @@
+#pragma once
+// The lawn's progress: every frame, the share of the mask texture that counts as marked, from a
+// compute kernel that writes one value per texel into a buffer, read back and averaged here. It
+// fills the bar, and above 95 % loads the next scene of the build list by itself (after the
+// last one, the first level), leaving the level counter alone.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/compute/compute_buffer.h"
+#include "platform/compute/compute_shader.h"
+#include "platform/compute/render_texture.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/fields.h"
+#include "platform/ui/widgets.h"
+
+namespace Wexo::Lawn {
+
+class PercentageChecker : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "PercentageChecker";
+  static constexpr std::string_view kKernel = "CSMain";
+  // Above this share, compared in double precision: the float nearest 0.95 lies just below it
+  // and does not pass.
+  static constexpr double kThreshold = 0.95;
+
+  static void Describe(host::TypeBuilder<PercentageChecker>& t) {
+    t.State("percentage", &PercentageChecker::percentage);
+    t.Field("_cs", &PercentageChecker::_cs).Required().Help("Holds the kernel CSMain.");
+    t.Field("_meshRenderer", &PercentageChecker::_meshRenderer)
+        .Required()
+        .Help("The renderer whose material holds the mask texture.");
+    t.Field("_matIndex", &PercentageChecker::_matIndex).Help("Which of its materials.");
+    t.Field("_mainTexName", &PercentageChecker::_mainTexName)
+        .Help("The texture property holding the mask.");
+    t.State("_txid", &PercentageChecker::_txid);
+    t.State("_mainMaterial", &PercentageChecker::_mainMaterial);
+    t.State("_texture", &PercentageChecker::_texture);
+    t.State("kernelindex", &PercentageChecker::kernelindex);
+    t.Field("_filledSlider", &PercentageChecker::_filledSlider)
+        .Required()
+        .Help("The bar whose fill shows the share.");
+  }
+  static bool Validate(const PercentageChecker& c, std::string& field, std::string& reason);
+
+  void OnFirstActive() override;
+  void OnFrame() override;
+  void OnDestroy() override;
+
+  // For tests and the state of the measurement.
+  const std::vector<float>& Results() const { return results; }
+  host::ComputeBuffer* SumBuffer() const { return sumBuffer.get(); }
+  // The last problem that stopped a frame's measurement ("" when the last frame measured).
+  const std::string& LastError() const { return lastError_; }
+
+  float percentage = 0;
+  std::vector<float> results;
+  host::ComputeShader* _cs = nullptr;
+  host::Ref<host::Renderer> _meshRenderer;
+  int32_t _matIndex = 0;
+  std::string _mainTexName = "_NoGrassTex";
+  int32_t _txid = 0;
+  host::Material* _mainMaterial = nullptr;
+  host::RenderTexture* _texture = nullptr;
+  int32_t kernelindex = -1;
+  host::Ref<host::Image> _filledSlider;
+  std::unique_ptr<host::ComputeBuffer> sumBuffer;
+
+ private:
+  // Stops the frame with the reason: said once on the host's diagnostics until it changes.
+  void Fail(const std::string& reason);
+  std::string lastError_;
+  std::string error_;
+};
+
+}  // namespace Wexo::Lawn

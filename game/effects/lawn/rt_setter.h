@@ -1,0 +1,51 @@
+#pragma once
+// Two materials reading one texture: when first active, the texture one renderer's material
+// holds under one property becomes the texture of another renderer's material under another
+// (by default "_MainTex" into "_WindTex"). Once: a texture put into the first later does not
+// follow.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/fields.h"
+
+namespace Wexo::Lawn {
+
+class RTSetter : public host::Behaviour {
+ public:
+  static constexpr std::string_view kTypeName = "RTSetter";
+  static void Describe(host::TypeBuilder<RTSetter>& t) {
+    t.Field("_meshRenderer", &RTSetter::_meshRenderer)
+        .Required()
+        .Help("The renderer whose material provides the texture.");
+    t.Field("_meshRenderer1", &RTSetter::_meshRenderer1)
+        .Required()
+        .Help("The renderer whose material receives it.");
+    t.Field("_matIndex", &RTSetter::_matIndex);
+    t.Field("_matIndex1", &RTSetter::_matIndex1);
+    t.Field("_mainTexName", &RTSetter::_mainTexName).Help("Read on the first material.");
+    t.Field("_mainTexName1", &RTSetter::_mainTexName1).Help("Written on the second material.");
+    t.State("_txid", &RTSetter::_txid);
+    t.State("_txid1", &RTSetter::_txid1);
+  }
+  static bool Validate(const RTSetter& s, std::string& field, std::string& reason);
+
+  void OnFirstActive() override;
+
+  host::Ref<host::Renderer> _meshRenderer;
+  host::Ref<host::Renderer> _meshRenderer1;
+  int32_t _matIndex = 0;
+  int32_t _matIndex1 = 0;
+  std::string _mainTexName = "_MainTex";
+  std::string _mainTexName1 = "_WindTex";
+  int32_t _txid = 0;
+  int32_t _txid1 = 0;
+  host::Material* _mainMaterial = nullptr;
+  host::Material* _mainMaterial1 = nullptr;
+};
+
+}  // namespace Wexo::Lawn
