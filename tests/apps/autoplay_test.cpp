@@ -217,19 +217,21 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
   ASSERT_TRUE(s.started);
   s.countAutoplay = true;
   bench::ResetAllocCounts();
-  ASSERT_TRUE(s.RunUntil([&] { return s.Counter() >= 6; }, 400))
+  ASSERT_TRUE(s.RunUntil([&] { return s.Counter() >= 7; }, 480))
       << "the level counter stopped at " << s.Counter()
       << "; last: " << (s.outcomes.empty() ? Outcome{} : s.outcomes.back());
-  EXPECT_GT(s.countedFrames, 60 * 150) << "the count covers the five levels";
+  EXPECT_GT(s.countedFrames, 60 * 180) << "the count covers the six levels";
   EXPECT_GT(s.runningFrames, 60 * 60);
   EXPECT_EQ(s.runningFrameAllocs, 0u) << "the game allocated while the character ran";
   EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
 
-  // The sixth is the first level again, after the last one's Continue. Levels 4 and 5 are level
-  // files made in the editor.
-  ASSERT_GE(s.outcomes.size(), 5u);
-  const char* scenes[] = {"Level1", "Level2", "Level3", "Level4", "Level5"};
-  for (size_t i = 0; i < 5; ++i) {
+  // The seventh is the first level again, after the last one's Continue. Levels 4 and 5 are level
+  // files made in the editor. The demo steers for the clover on the lawn rather than weaving to
+  // mow it, so the lawn ends at its finish line as the others do (a mown lawn would load the
+  // first level without a win: see tests/game/effects/lawn_level_test.cpp).
+  ASSERT_GE(s.outcomes.size(), 6u);
+  const char* scenes[] = {"Level1", "Level2", "Level3", "Level4", "Level5", "Lawn"};
+  for (size_t i = 0; i < 6; ++i) {
     const Outcome& o = s.outcomes[i];
     SCOPED_TRACE(::testing::Message() << o);
     EXPECT_EQ(o.scene, scenes[i]);
