@@ -109,6 +109,26 @@ TEST(InputTimeline, AppliesEventsInTimeOrderUpToNow) {
   EXPECT_TRUE(t.Finished());
 }
 
+TEST(InputTimeline, WindowEventsGoToTheHostInOrder) {
+  host::InputTimeline t;
+  std::string error;
+  ASSERT_TRUE(host::InputTimeline::Parse(R"({"events": [
+      {"t": 2, "window": "restored"}, {"t": 1, "window": "focus-lost"},
+      {"t": 1, "window": "minimised"}, {"t": 3, "window": "focus-gained"}]})",
+                                         "t.json", t, error))
+      << error;
+  host::Input in;
+  std::vector<std::string> calls;
+  std::vector<host::WindowEvent> window;
+  t.Apply(2, in, calls, &window);
+  EXPECT_EQ(window, (std::vector<host::WindowEvent>{host::WindowEvent::kFocusLost,
+                                                    host::WindowEvent::kMinimised,
+                                                    host::WindowEvent::kRestored}));
+  t.Apply(3, in, calls);  // with nowhere to go they are passed over
+  EXPECT_TRUE(t.Finished());
+  EXPECT_STREQ(host::WindowEventName(host::WindowEvent::kFocusGained), "focus-gained");
+}
+
 TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
   struct Case {
     const char* text;
@@ -136,6 +156,9 @@ TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
        "at /events/0/button"},
       {R"({"events": [{"t": 1, "pointer": "move", "x": 1, "y": 1, "button": 1}]})",
        "at /events/0/button"},
+      {R"({"events": [{"t": 1, "window": "blurred"}]})", "at /events/0/window"},
+      {R"({"events": [{"t": 1, "window": 3}]})", "at /events/0/window"},
+      {R"({"events": [{"t": 1, "window": "minimised", "x": 1}]})", "at /events/0/x"},
   };
   for (const Case& c : cases) {
     host::InputTimeline t;
