@@ -10,6 +10,7 @@
 
 #include "platform/app/sdl/window.h"
 #include "platform/audio/sdl/mixer_audio_output.h"
+#include "platform/compute/gl/compute_device.h"
 #include "platform/host/host.h"
 #include "platform/input/sdl/event_pump.h"
 #include "platform/render/gl/scene_renderer.h"
@@ -59,6 +60,13 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     err << "runner: " << error << "\n";
     return 1;
   }
+  // Kernels (the lawn's measurement) on the window's context where it has OpenGL 4.3, else on
+  // the CPU as headless.
+  host::gl::ComputeDevice compute;
+  if (compute.Init(error))
+    h.SetComputeDevice(&compute);
+  else
+    err << "runner: " << error << "; compute kernels run on the CPU\n";
   host::sdl::MixerAudioOutput audio(&h.GetTrace());
   if (!audio.Open(error)) {
     err << "runner: sound: " << error << "; running silently\n";
@@ -134,6 +142,7 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
   }
   if (inFlight) glDeleteSync(inFlight);
   h.GetSound().SetListener(nullptr);
+  h.SetComputeDevice(nullptr);
   h.SetAudioOutput(nullptr);
   audio.Close();
   return 0;
