@@ -107,6 +107,7 @@ def grove():
         "behaviours": [{"type": "PathPositioner", "fields": {"path": "Path", "percent": 0.12}}],
         "children": [
             {"name": "LeafTree", "template": TPL + "Tree.json", "position": [9.5, 0, 0]},
+            windmill(),
             {
                 "name": "LeafSpawner",
                 "position": [9.5, 4, 0],
@@ -123,6 +124,57 @@ def grove():
             },
         ],
     }
+
+
+def windmill():
+    """A windmill on the far side of the grove, its sails turning at a steady rate."""
+    return {
+        "name": "Windmill",
+        "position": [-17, 0, 6],
+        "euler": [0, 90, 0],
+        "behaviours": mesh([{"shape": "cylinder", "size": [1.4, 6, 1.4], "segments": 8}], "Bark"),
+        "children": [{
+            "name": "Sails",
+            "position": [0, 5.6, -0.9],
+            "behaviours": mesh([
+                {"shape": "box", "size": [0.35, 4.2, 0.08], "offset": [0, -2.1, 0]},
+                {"shape": "box", "size": [4.2, 0.35, 0.08], "offset": [0, -0.175, 0]},
+            ], "Rock") + [{"type": "RotObject", "fields": {"rot": [0, 0, 45]}}],
+        }],
+    }
+
+
+def mesh(parts, material):
+    return [
+        {"type": "MeshRenderer", "fields": {"materials": [f"{TPL}materials/{material}.json"]}},
+        {"type": "MeshGenerator", "fields": {"parts": parts}},
+    ]
+
+
+# The cloud deck: layers of one large quad, high over the whole level.
+CLOUD_HEIGHT = 55  # above the road's highest point
+CLOUDS = {"volumeSamples": 8, "volumeSize": 24,
+          "quadMesh": [{"shape": "plane", "size": [900, 1, 900], "segments": 3}],
+          "cloudsMaterial": TPL + "materials/Clouds.json"}
+
+
+def effects(follows, points):
+    """The wind every swaying material reads, the clouds, and the level's sprite canvas."""
+    clouds = {"name": "Clouds", "behaviours": [{"type": "CloudsVolume", "fields": CLOUDS}]}
+    if follows:
+        clouds["behaviours"].insert(0, bounds(0, [0.5, 1, 0.5], [0, CLOUD_HEIGHT, 0]))
+    else:
+        xs, ys, zs = ([p[i] for p in points] for i in range(3))
+        clouds["position"] = [num((min(xs) + max(xs)) / 2), num(max(ys) + CLOUD_HEIGHT),
+                              num((min(zs) + max(zs)) / 2)]
+    return [
+        {"name": "Environment", "behaviours": [{"type": "EnvironmentManager"}]},
+        clouds,
+        {"name": "LeafSprite", "behaviours": [
+            {"type": "SpriteRenderer", "fields": {"sprite": "templates/world/sprites/Leaf.png"}},
+            {"type": "SpritePainter", "fields": {"_sr": WORLD + "/LeafSprite"}},
+        ]},
+    ]
 
 
 def scenery(points):
@@ -222,7 +274,7 @@ def objects(level, points):
             {"name": "RainCloud", "template": TPL + "RainCloud.json", "position": [0, 6, 0]},
             prop_rows(points, follows),
             grove(),
-        ],
+        ] + effects(follows, points),
     }
     # After the world, so the props its object controllers make are there when it looks for them.
     return [world, nature(level)]

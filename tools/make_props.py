@@ -15,6 +15,8 @@ emitter's burst is emitted on its first frame, so the place set after switching 
 """
 import json
 import os
+import struct
+import zlib
 
 from content_files import CONTENT, mesh_behaviours, write
 ITEMS = "templates/items/"
@@ -247,6 +249,39 @@ PLACED = [
 
 
 # Objects of other templates that the emitters replace: the rain cloud's drops modelled as boxes.
+# The world's swaying materials: how each moves with the level's wind (the shaders' _Wind: 1 a
+# trunk, 2 leaves).
+WIND = {"templates/world/materials/Bark.json": 1, "templates/world/materials/Foliage.json": 2}
+
+CLOUDS = {"shader": "Clouds", "colors": {"_Color": "#ffffffa0", "_ShadowColor": "#c9d8e6"},
+          "floats": {"_Transparent": 1, "_Coverage": 0.45, "_Scale": 0.012}}
+
+
+def leaf_png(width=48, height=24):
+    """A small leaf on a clear ground, as an RGBA PNG: the level's sprite."""
+    rows = b""
+    for y in range(height):
+        row = b"\0"
+        for x in range(width):
+            u, v = (x + 0.5) / width * 2 - 1, (y + 0.5) / height * 2 - 1
+            inside = u * u + (v * 1.6) ** 2 * (1 + u) < 1
+            row += bytes((70, 170, 60, 255) if inside else (0, 0, 0, 0))
+        rows += row
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def set_wind(path, kind):
+    full = os.path.join(CONTENT, path)
+    with open(full) as f:
+        doc = json.load(f)
+    doc.setdefault("floats", {})["_Wind"] = kind
+    write(path, doc)
+
+
 REMOVED = [("templates/world/RainCloud.json", "", "Drops")]
 
 
@@ -267,6 +302,12 @@ def edit(template, change):
 
 
 def main():
+    for path, kind in WIND.items():
+        set_wind(path, kind)
+    write("templates/world/materials/Clouds.json", CLOUDS)
+    os.makedirs(os.path.join(CONTENT, "templates/world/sprites"), exist_ok=True)
+    with open(os.path.join(CONTENT, "templates/world/sprites/Leaf.png"), "wb") as f:
+        f.write(leaf_png())
     write(ITEMS + "NaturalItem.json", natural_item())
     write(ITEMS + "HarmfulItem.json", harmful_item())
     for name in ITEM_COLOURS:

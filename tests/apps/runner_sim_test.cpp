@@ -68,13 +68,17 @@ TEST_F(RunnerSim, PlaysBootLevelOneAWinAndContinuesToLevelTwo) {
                                              "log 0 loading",
                                              "scene Level1 1",
                                              "report level_started level",
+                                             "log 48",  // the level's sprite: width, height
+                                             "log 24",
                                              "Canvas/InGamePanel off",
                                              "report level_finished 1",
                                              "sound win",
                                              "Canvas/WinPanel on",
                                              "log 1 loading",
                                              "scene Level2 2",
-                                             "report level_started level"};
+                                             "report level_started level",
+                                             "log 48",
+                                             "log 24"};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(Json::parse(Read("settings.json")), (Json{{"PlayerLevel", 2}}));
   // The analytics log holds the same reports, without the trace's frame and time.

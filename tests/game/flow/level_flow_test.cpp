@@ -147,7 +147,10 @@ TEST_F(LevelFlow, BootChoosesTheLevelTheCounterNames) {
     EXPECT_EQ(Events("warning").size(), static_cast<size_t>(c.warnings));
     for (const Json& w : Events("warning"))
       EXPECT_NE(w["text"].get<std::string>().find("below 1"), std::string::npos);
-    EXPECT_EQ(logs.size(), 1u);
+    // Besides the choice, only the level's sprite reports its size.
+    ASSERT_EQ(logs.size(), 3u);
+    EXPECT_EQ(logs[1]["text"], "48");
+    EXPECT_EQ(logs[2]["text"], "24");
   }
 }
 
