@@ -1,0 +1,97 @@
+// The shipped lawn level played by a finger: held straight it mows too little and ends at the
+// finish line as any level does; weaving from side to side mows past 95 % and the first level
+// loads (the lawn is the last scene of the build list) with the level counter left alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "game/effects/lawn/percentage_checker.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/level_counter.h"
+#include "game/register.h"
+#include "game/runner/player_move.h"
+#include "platform/host/host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr double kDt = 1.0 / 60;
+
+struct Mowing {
+  float mown = 0;  // the share last measured in the lawn (before a frame that replaced it)
+  bool won = false, lost = false, finished = false;
+  std::string sceneAfter;
+  int32_t counter = 0;
+};
+
+// weave: turn back towards the other edge once this close to the one steered for; 0 holds
+// the start lane.
+Mowing Play(float weave) {
+  game::RegisterBehaviours();
+  testsupport::TempDir dir("lawn-level");
+  host::HostConfig config;
+  config.contentDir = RUNNER_CONTENT_DIR;
+  config.settingsFile = dir / "settings.json";
+  config.startScene = "Lawn";
+  host::Host h(config);
+  h.GetLog().SetDebugOut({});
+  std::string error;
+  EXPECT_TRUE(h.Start(error)) << error;
+  const int loads = h.SceneLoads();
+  host::Input& in = h.GetInput();
+  const float pressX = 270, y = 600;
+  float side = 1;
+  Mowing run;
+  for (int frame = 0; frame < 60 * 60 && h.SceneLoads() == loads; ++frame) {
+    if (frame == 40) in.PointerDown(pressX, y);
+    const game::PlayerMove* p = game::PlayerMove::player.Get();
+    if (frame > 40 && weave > 0 && p) {
+      const float x = p->GetNode().LocalPosition().x;
+      if (std::fabs(x - side * p->maxDistance) < weave) side = -side;
+      // Far enough past the drag's reach that the offset asked for is the full 2.3.
+      in.PointerMove(pressX + side * 200, y);
+    }
+    h.RunFrame(kDt);
+    if (h.SceneLoads() != loads) break;
+    if (auto* c = h.ActiveScene().FindFirst<Wexo::Lawn::PercentageChecker>())
+      run.mown = c->percentage;
+    if (p) run.finished |= p->isFinish;
+    if (const game::GameManager* gm = game::GameManager::gm.Get(); gm && gm->Settled()) {
+      run.won |= gm->winPanel->ActiveSelf();
+      run.lost |= gm->losePanel->ActiveSelf();
+      if (run.won || run.lost) break;
+    }
+  }
+  run.sceneAfter = h.GetSceneManager().ActiveSceneName();
+  run.counter = h.GetSettings().GetInt(game::kPlayerLevelKey, -5);
+  return run;
+}
+
+TEST(LawnLevel, HeldStraightItMowsTooLittleAndEndsAtTheFinishLine) {
+  const Mowing run = Play(0);
+  EXPECT_TRUE(run.finished);
+  EXPECT_TRUE(run.won);
+  EXPECT_EQ(run.sceneAfter, "Lawn");
+  EXPECT_GT(run.mown, 0.55f) << "the marking is as wide as the reach's gap to the edges";
+  EXPECT_LT(run.mown, 0.80f);
+}
+
+TEST(LawnLevel, WeavingFromEdgeToEdgeMowsPast95PercentAndTheFirstLevelLoads) {
+  const Mowing run = Play(1.2f);
+  EXPECT_FALSE(run.finished) << "the lawn was mown before the finish line";
+  EXPECT_FALSE(run.won);
+  // The frame that passed 95 % replaced the scene; the one before measured just short of it.
+  EXPECT_GT(run.mown, 0.9f);
+  EXPECT_EQ(run.sceneAfter, "Level1");
+  EXPECT_EQ(run.counter, -5) << "the level counter is left alone";
+}
+
+TEST(LawnLevel, ALazyWeaveThatTurnsEarlyFallsShort) {
+  const Mowing run = Play(2.6f);
+  EXPECT_TRUE(run.finished);
+  EXPECT_LT(run.mown, 0.95f);
+}
+
+}  // namespace
