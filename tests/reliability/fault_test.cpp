@@ -54,7 +54,7 @@ struct Game {
     std::string error;
     started = host->Start(error);
     EXPECT_TRUE(started) << error;
-    Frames(3);  // the boot scene reads the counter and loads its level
+    if (started) Frames(3);  // the boot scene reads the counter and loads its level
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i)

@@ -4,9 +4,12 @@
 // loss and the restart are soaked too. Nothing may leak (the sanitizer build
 // checks at exit), warn or grow: resident memory after the last level stays within 10% of what
 // it was after the tenth, when every level has been loaded at least once and the pools and
-// caches have reached their size.
+// caches have reached their size. Levels differ in size (the lawn level holds a few MB more than
+// the others), so each figure is the most over a window of two rounds of the build list: the
+// window ending at level 10 (or later, for a long list) against the one ending at level 200.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -59,6 +62,8 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
   ASSERT_TRUE(h.Start(error)) << error;
   runner::Autoplay autoplay(h);
 
+  const int window = 2 * (h.GetSceneManager().List().Count() - 1);
+  const int baselineEnd = std::max(kBaselineLevel, window);
   int levels = 0, wins = 0, losses = 0;
   int countedLoad = -1, crashedLoad = -1;
   double runStart = -1;
@@ -85,8 +90,10 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
     countedLoad = h.SceneLoads();
     ++levels;
     (gm->winPanel->ActiveSelf() ? wins : losses)++;
-    if (levels == kBaselineLevel) rssAtBaseline = StatusKb("VmRSS");
-    if (levels == kLevels) rssAtEnd = StatusKb("VmRSS");
+    const long rss = StatusKb("VmRSS");
+    if (levels > baselineEnd - window && levels <= baselineEnd)
+      rssAtBaseline = std::max(rssAtBaseline, rss);
+    if (levels > kLevels - window) rssAtEnd = std::max(rssAtEnd, rss);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -94,20 +101,25 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
 
   std::printf(
       "soak: %d levels (%d won, %d lost) in %.1f s wall, %.0f s of play; resident memory %ld kB "
-      "after level %d, %ld kB after level %d, peak %ld kB\n",
-      levels, wins, losses, seconds, h.Clock().now, rssAtBaseline, kBaselineLevel, rssAtEnd,
-      kLevels, peak);
+      "at most over levels %d-%d, %ld kB over levels %d-%d, peak %ld kB\n",
+      levels, wins, losses, seconds, h.Clock().now, rssAtBaseline, baselineEnd - window + 1,
+      baselineEnd, rssAtEnd, kLevels - window + 1, kLevels, peak);
   RecordProperty("levels", levels);
   RecordProperty("rss_kb_level_10", static_cast<int>(rssAtBaseline));
   RecordProperty("rss_kb_level_200", static_cast<int>(rssAtEnd));
 
   ASSERT_EQ(levels, kLevels) << "the game stopped ending levels; scene " << h.ActiveScene().Name();
   EXPECT_EQ(losses, kLevels / kLoseEvery) << "every crash is a loss, every other run a win";
-  ASSERT_GT(rssAtBaseline, 0) << "no VmRSS in /proc/self/status";
-  EXPECT_LE(rssAtEnd, rssAtBaseline * 11 / 10)
-      << "resident memory grew by more than 10% over " << kLevels - kBaselineLevel << " levels";
   EXPECT_TRUE(h.LastError().empty()) << h.LastError();
   EXPECT_TRUE(warnings.empty()) << warnings.size() << " warnings, the first: " << warnings[0];
+  ASSERT_GT(rssAtBaseline, 0) << "no VmRSS in /proc/self/status";
+#if defined(__SANITIZE_ADDRESS__)
+  // Under ASan resident memory is mostly the sanitizer's quarantine of freed blocks, which fills
+  // for hundreds of MB whatever the game does; the leak check at exit is this build's test.
+  GTEST_SKIP() << "resident memory is checked in the build without ASan";
+#endif
+  EXPECT_LE(rssAtEnd, rssAtBaseline * 11 / 10)
+      << "resident memory grew by more than 10% over " << kLevels - kBaselineLevel << " levels";
 }
 
 }  // namespace
