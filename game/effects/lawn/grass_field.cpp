@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "platform/core/scene_object.h"
 #include "platform/render/renderer.h"
@@ -19,6 +21,11 @@ struct Lcg {
   }
   float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
 };
+
+std::vector<std::unique_ptr<host::Mesh>>& Spares() {
+  static std::vector<std::unique_ptr<host::Mesh>> spares;
+  return spares;
+}
 
 }  // namespace
 
@@ -42,8 +49,21 @@ bool GrassField::Validate(const GrassField& g, std::string& field, std::string& 
 void GrassField::OnFirstActive() {
   const host::Path* p = path.Get();
   if (!p) return;
+  auto& spares = Spares();
+  if (spares.empty()) {
+    mesh_ = std::make_unique<host::Mesh>();
+  } else {
+    mesh_ = std::move(spares.back());
+    spares.pop_back();
+  }
   Build(*p);
-  if (auto* r = GetObject().GetBehaviour<host::Renderer>()) r->SetMesh(&mesh_);
+  if (auto* r = GetObject().GetBehaviour<host::Renderer>()) r->SetMesh(mesh_.get());
+}
+
+void GrassField::OnDestroy() {
+  if (!mesh_) return;
+  if (auto* r = GetObject().GetBehaviour<host::Renderer>()) r->SetMesh(nullptr);
+  Spares().push_back(std::move(mesh_));
 }
 
 void GrassField::Build(const host::Path& p) {
@@ -55,13 +75,13 @@ void GrassField::Build(const host::Path& p) {
   Lcg rng{static_cast<uint32_t>(seed) * 2654435761u + 12345u};
   blades_ = static_cast<int32_t>(density * (to - from) * 2 * halfWidth);
   const size_t bedVertices = static_cast<size_t>(sections + 1) * 2;
-  mesh_.Resize(bedVertices + static_cast<size_t>(blades_) * 3,
-               static_cast<size_t>(sections) * 6 + static_cast<size_t>(blades_) * 3);
-  auto& pos = mesh_.EditPositions();
-  auto& nor = mesh_.EditNormals();
-  auto& uvs = mesh_.EditUvs();
-  auto& col = mesh_.EditColors();
-  auto& idx = mesh_.EditIndices();
+  mesh_->Resize(bedVertices + static_cast<size_t>(blades_) * 3,
+                static_cast<size_t>(sections) * 6 + static_cast<size_t>(blades_) * 3);
+  auto& pos = mesh_->EditPositions();
+  auto& nor = mesh_->EditNormals();
+  auto& uvs = mesh_->EditUvs();
+  auto& col = mesh_->EditColors();
+  auto& idx = mesh_->EditIndices();
   // The bed: a strip across the lawn, facing up.
   for (int32_t k = 0; k <= sections; ++k) {
     const float s = std::min(to, from + static_cast<float>(k));
@@ -114,7 +134,7 @@ void GrassField::Build(const host::Path& p) {
     idx[n++] = first + 1;
     idx[n++] = first + 2;
   }
-  mesh_.MarkChanged();
+  mesh_->MarkChanged();
 }
 
 }  // namespace Wexo::Lawn

@@ -5,7 +5,9 @@
 // along lawnFrom..lawnTo, as LawnMower marks it) and, in its colour's alpha, its height up the
 // blade (0 at the root, 1 at the tip), which the grass shader bends down where the mask is
 // marked. Built once, in world space, when first active; the object stays at the origin.
+// The mesh goes back to a process-wide list of spares when the field is destroyed.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,7 +41,8 @@ class GrassField : public host::Behaviour {
   static bool Validate(const GrassField& g, std::string& field, std::string& reason);
 
   void OnFirstActive() override;
-  const host::Mesh& GetMesh() const { return mesh_; }
+  void OnDestroy() override;
+  const host::Mesh& GetMesh() const { return *mesh_; }
 
   host::Ref<host::Path> path;
   float from = 0, to = 20;
@@ -53,7 +56,9 @@ class GrassField : public host::Behaviour {
 
  private:
   void Build(const host::Path& p);
-  host::Mesh mesh_;
+  // Taken from the spares the lawn's earlier fields left (their lists keep their capacity), so
+  // loading the lawn again reuses those megabytes instead of scattering new ones over the heap.
+  std::unique_ptr<host::Mesh> mesh_;
   int32_t blades_ = 0;
 };
 
