@@ -256,7 +256,7 @@ void Host::RunFrame(double dt) {
 }
 
 void Host::RunTimeSteps(double dt) {
-  // The meshes drawn are this frame's.
+  // The meshes drawn are this frame's; a paused frame keeps the last ones on screen.
   graphics_.Clear();
   // 2. Fixed physics steps.
   const double step = clock_.fixedStep;

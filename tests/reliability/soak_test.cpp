@@ -26,6 +26,16 @@
 #include "platform/physics/collider.h"
 #include "support/temp_dir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Freed blocks wait in the sanitizer's quarantine (256 MB by default) before reuse, so resident
+// memory would climb for hundreds of levels whatever the game does. A small quarantine fills in
+// the first level and leaves the game's own memory to be measured; options given in ASAN_OPTIONS
+// still win.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=4:thread_local_quarantine_size_kb=256";
+}
+#endif
+
 namespace {
 
 constexpr int kLevels = 200;
@@ -113,11 +123,6 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
   EXPECT_TRUE(h.LastError().empty()) << h.LastError();
   EXPECT_TRUE(warnings.empty()) << warnings.size() << " warnings, the first: " << warnings[0];
   ASSERT_GT(rssAtBaseline, 0) << "no VmRSS in /proc/self/status";
-#if defined(__SANITIZE_ADDRESS__)
-  // Under ASan resident memory is mostly the sanitizer's quarantine of freed blocks, which fills
-  // for hundreds of MB whatever the game does; the leak check at exit is this build's test.
-  GTEST_SKIP() << "resident memory is checked in the build without ASan";
-#endif
   EXPECT_LE(rssAtEnd, rssAtBaseline * 11 / 10)
       << "resident memory grew by more than 10% over " << kLevels - kBaselineLevel << " levels";
 }
