@@ -148,11 +148,11 @@ TEST_F(EventPumpTest, FocusLossAndMinimisingAreReportedAndTheirReturnsAreNot) {
     Uint8 event;
     bool focusLost, minimised;
   };
-  for (const Case& c : {Case{SDL_WINDOWEVENT_FOCUS_LOST, true, false},
-                        Case{SDL_WINDOWEVENT_MINIMIZED, false, true},
-                        Case{SDL_WINDOWEVENT_FOCUS_GAINED, false, false},
-                        Case{SDL_WINDOWEVENT_RESTORED, false, false},
-                        Case{SDL_WINDOWEVENT_SIZE_CHANGED, false, false}}) {
+  for (const Case& c :
+       {Case{SDL_WINDOWEVENT_FOCUS_LOST, true, false}, Case{SDL_WINDOWEVENT_MINIMIZED, false, true},
+        Case{SDL_WINDOWEVENT_FOCUS_GAINED, false, false},
+        Case{SDL_WINDOWEVENT_RESTORED, false, false},
+        Case{SDL_WINDOWEVENT_SIZE_CHANGED, false, false}}) {
     result = {};
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
