@@ -1,141 +1,25 @@
 // The pause button in a real window: Xvfb, the shipped binary and xdotool's clicks, after the
 // window was resized while the level ran.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/io/json_util.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "x_session.h"
 
 namespace {
 
 using host::Json;
 using namespace std::chrono_literals;
-
-bool OnPath(const std::string& tool) {
-  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
-  for (std::string dir; std::getline(path, dir, ':');)
-    if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// A child process with extra environment; killed when dropped.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::vector<std::string>& env,
-        const std::string& outFile = "") {
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e)
-      envs.emplace_back(*e);
-    envs.insert(envs.end(), env.begin(), env.end());
-    std::vector<char*> a, e;
-    for (auto& s : argv)
-      a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : envs)
-      e.push_back(s.data());
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (!outFile.empty()) {
-      posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    }
-    if (posix_spawnp(&pid_, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  bool Started() const { return pid_ > 0; }
-  // The exit code, or -1 when it did not end in time (it is then killed).
-  int Wait(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (pid_ > 0) {
-      int status = 0;
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() > end) return -1;
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Runs a command to its end and returns what it printed (empty on failure).
-std::string Capture(const std::string& command) {
-  std::string text;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[256];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p))
-      text.append(buf, n);
-    if (::pclose(p) != 0) text.clear();
-  }
-  return text;
-}
-
-// An X server of its own (Xvfb) and a program's window on it, found by its title.
-class XSession {
- public:
-  explicit XSession(const testsupport::TempDir& dir)
-      : dir_(dir),
-        display_(":" + std::to_string(40 + static_cast<int>(::getpid() % 200))),
-        x_({"Xvfb", display_, "-screen", "0", "1400x1200x24", "-nolisten", "tcp"}, {},
-           (dir.Path() / "xvfb.log").string()) {
-    const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    for (int i = 0; i < 250 && !std::filesystem::exists(socket); ++i)
-      std::this_thread::sleep_for(20ms);
-    ready_ = x_.Started() && std::filesystem::exists(socket);
-  }
-  bool Ready() const { return ready_; }
-  std::string DisplayEnv() const { return "DISPLAY=" + display_; }
-  std::string Xdo() const { return DisplayEnv() + " xdotool "; }
-  // The window with exactly this title, focused; empty when none appeared.
-  std::string FindWindow(const std::string& title) const {
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-      window =
-          Capture(Xdo() + "search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n1");
-      while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
-        window.pop_back();
-      if (window.empty()) std::this_thread::sleep_for(100ms);
-    }
-    // No window manager: focus is given, not asked for.
-    if (!window.empty())
-      (void)Capture(Xdo() + "windowfocus --sync " + window + " 2>/dev/null; echo");
-    return window;
-  }
-
- private:
-  const testsupport::TempDir& dir_;
-  std::string display_;
-  Child x_;
-  bool ready_ = false;
-};
+using xsession::Capture;
+using xsession::Child;
+using xsession::OnPath;
+using xsession::XSession;
 
 TEST(WindowPause, AResizedWindowKeepsRunningAndItsPauseButtonPausesTheGame) {
   if (!OnPath("Xvfb") || !OnPath("xdotool"))
