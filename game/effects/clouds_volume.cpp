@@ -1,7 +1,6 @@
 #include "game/effects/clouds_volume.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "platform/core/node.h"
@@ -37,10 +36,9 @@ void CloudsVolume::OnFrame() {
   cloudsMaterial->SetFloat(heightId, volumeSize);
 
   const int32_t n = volumeSamples;
-  // No layers: the size over no layers, as floating point has it (infinite, or not a number for
-  // a size of 0); nothing below reads it then.
-  volumeOffset = n != 0 ? volumeSize / static_cast<float>(n) * 0.5f
-                        : volumeSize * std::numeric_limits<float>::infinity();
+  // No layers, no spacing: the size over no layers would be infinite (or not a number for a size
+  // of 0) and would reach the state dump as such.
+  volumeOffset = n > 0 ? volumeSize / static_cast<float>(n) * 0.5f : 0.0f;
   // Refilled in place: the same count every frame allocates nothing.
   matrices.resize(static_cast<size_t>(std::max(n, 0)));
 

@@ -155,7 +155,7 @@ TEST_F(Effects, NoLayersDrawOneEmptyInstancedDrawAndKeepTheLastPlacement) {
   EXPECT_EQ(Drawn().Draws()[0].count, 0u);
   EXPECT_TRUE(clouds.Matrices().empty());
   EXPECT_TRUE(SameMatrix(clouds.Matrix(), before, 0));
-  EXPECT_TRUE(std::isinf(clouds.VolumeOffset()));
+  EXPECT_EQ(clouds.VolumeOffset(), 0.0f) << "no layers, no spacing (not the size over zero)";
   EXPECT_FLOAT_EQ(clouds.cloudsMaterial->GetFloat("_cloudsPosition"), 90);
 
   // The draw list has nothing to draw for it, with or without a camera looking.
