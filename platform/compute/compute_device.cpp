@@ -66,8 +66,8 @@ void ComputeDevice::GetData(ComputeBuffer& buffer, std::span<float> out) {
   std::copy_n(data.begin(), std::min(out.size(), data.size()), out.begin());
 }
 
-bool CpuComputeDevice::Dispatch(ComputeShader& shader, int32_t kernel, int32_t groupsX,
-                                int32_t groupsY, int32_t groupsZ, std::string& error) {
+bool ComputeDevice::CheckDispatch(const ComputeShader& shader, int32_t kernel, int32_t groupsX,
+                                  int32_t groupsY, int32_t groupsZ, std::string& error) {
   if (!shader.HasKernel(kernel)) {
     error = shader.path + ": no kernel " + std::to_string(kernel);
     return false;
@@ -76,6 +76,12 @@ bool CpuComputeDevice::Dispatch(ComputeShader& shader, int32_t kernel, int32_t g
     error = shader.path + ": negative thread-group counts";
     return false;
   }
+  return true;
+}
+
+bool CpuComputeDevice::Dispatch(ComputeShader& shader, int32_t kernel, int32_t groupsX,
+                                int32_t groupsY, int32_t groupsZ, std::string& error) {
+  if (!CheckDispatch(shader, kernel, groupsX, groupsY, groupsZ, error)) return false;
   const std::string& name = shader.Kernels()[static_cast<size_t>(kernel)];
   const CpuKernel fn = FindCpuKernel(shader.path, name);
   if (!fn) {

@@ -43,6 +43,9 @@ class ComputeDevice {
 
  protected:
   static bool CheckCopy(const RenderTexture& from, const RenderTexture& to, std::string& error);
+  // What both devices refuse before a dispatch: a kernel the shader lacks, negative group counts.
+  static bool CheckDispatch(const ComputeShader& shader, int32_t kernel, int32_t groupsX,
+                            int32_t groupsY, int32_t groupsZ, std::string& error);
 
  private:
   RenderTexture* active_ = nullptr;

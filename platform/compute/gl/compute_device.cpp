@@ -156,14 +156,7 @@ bool ComputeDevice::Dispatch(ComputeShader& shader, int32_t kernel, int32_t grou
     error = "the OpenGL compute device is not initialised";
     return false;
   }
-  if (!shader.HasKernel(kernel)) {
-    error = shader.path + ": no kernel " + std::to_string(kernel);
-    return false;
-  }
-  if (groupsX < 0 || groupsY < 0 || groupsZ < 0) {
-    error = shader.path + ": negative thread-group counts";
-    return false;
-  }
+  if (!CheckDispatch(shader, kernel, groupsX, groupsY, groupsZ, error)) return false;
   Program* p = ProgramFor(shader, kernel, error);
   if (!p) return false;
   const std::string& name = shader.Kernels()[static_cast<size_t>(kernel)];
