@@ -1,9 +1,10 @@
 #include "platform/compute/compute_shader.h"
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <typeindex>
+
+#include "platform/io/atomic_file.h"
 
 namespace host {
 
@@ -99,16 +100,14 @@ bool ComputeShader::Parse(const std::string& text, ComputeShader& out, std::stri
 std::shared_ptr<const ComputeShader> ComputeShader::Load(const std::string& file,
                                                          const std::string& contentPath,
                                                          std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const ReadResult read = ReadWholeFile(file);
+  if (!read.ok) {
     error = "cannot be read";
     return nullptr;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   auto s = std::make_shared<ComputeShader>();
   s->path = contentPath;
-  if (!Parse(ss.str(), *s, error)) return nullptr;
+  if (!Parse(read.bytes, *s, error)) return nullptr;
   return s;
 }
 
