@@ -5,15 +5,11 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "game/register.h"
 #include "platform/io/json_util.h"
 #include "platform/scene/scene_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const host::SceneLoader* loader = [] {
-    game::RegisterBehaviours();
-    return new host::SceneLoader(host::ContentRoot(fuzz::ContentCopy()));
-  }();
+  const host::SceneLoader* loader = &fuzz::GameLoader();
   host::Json doc;
   std::string error;
   if (!host::ParseJson(std::string(reinterpret_cast<const char*>(data), size), doc, error))

@@ -8,6 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "game/register.h"
+#include "platform/scene/scene_file.h"
+
 namespace fuzz {
 
 // A folder of this process, removed at exit (libFuzzer ends with exit(), which runs atexit).
@@ -35,6 +38,15 @@ inline const std::filesystem::path& ContentCopy() {
     return r;
   }();
   return root;
+}
+
+// A scene loader of the game's behaviours on the content copy, made once.
+inline const host::SceneLoader& GameLoader() {
+  static const host::SceneLoader* loader = [] {
+    game::RegisterBehaviours();
+    return new host::SceneLoader(host::ContentRoot(ContentCopy()));
+  }();
+  return *loader;
 }
 
 }  // namespace fuzz
