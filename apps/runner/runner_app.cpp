@@ -341,6 +341,19 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
   }
 
+  // A picture that cannot be written is said before the run, not after it (and before any
+  // renderer starts).
+  if (shot) {
+    const std::filesystem::path png = o.values.at("--out");
+    const std::filesystem::path folder = png.has_parent_path() ? png.parent_path() : ".";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0) {
+      err << "runner: --out " << png.string() << ": cannot be written (its folder "
+          << folder.string() << " is missing or read-only)\n";
+      return 1;
+    }
+  }
+
   game::RegisterBehaviours();
   host::Host h(config);
   if (editing) {
