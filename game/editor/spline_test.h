@@ -117,6 +117,9 @@ class SplineTest : public host::Behaviour {
   host::Template endPlatform;
 
  private:
+  // Lays roads the keyboard cannot make (a rise, a first road other than forward) in tests.
+  friend struct SplineTestProbe;
+
   void AddRoad(RoadClass road, int32_t i);
   void OnOffBuildMode(bool isOpenning);
   void UpdateObjectControllers();

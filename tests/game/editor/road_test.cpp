@@ -4,8 +4,29 @@
 
 #include "editor_fixture.h"
 
+namespace game {
+struct SplineTestProbe {
+  static void AddRoad(SplineTest& e, RoadClass road) { e.AddRoad(road, e.roadCounter); }
+  // As before the first road, with point 0 laid at `start`.
+  static void BeforeFirstRoad(SplineTest& e, host::Vec3 start) {
+    e.roads.clear();
+    e.roadCounter = 0;
+    e.pointCounter = 1;
+    e.startPos = start;
+    e.sc->SetPoints({});
+    e.LayPoint(0, start);
+  }
+};
+}  // namespace game
+
 namespace editor_test {
 namespace {
+
+game::RoadClass Road(game::Direction d, int32_t rise = 0) {
+  game::RoadClass r(d, 20);
+  r.upDownValue = rise;
+  return r;
+}
 
 using host::Vec3;
 
@@ -109,6 +130,45 @@ class Roads : public EditorFixture {
     ASSERT_TRUE(Start()) << error_;
   }
 };
+
+// Only the straight part of a road rises: a turn's corner legs stay level with the previous end.
+TEST_F(Roads, ARiseLiftsOnlyTheRoadsOwnLeg) {
+  using game::Direction;
+  // Straight on from the start-up road's end (0, 0, 20).
+  game::SplineTestProbe::AddRoad(Editor(), Road(Direction::forward, 5));
+  EXPECT_EQ(Points().back(), (Vec3{0, 5, 40}));
+  EXPECT_EQ(Editor().startPos, (Vec3{0, 5, 40}));
+
+  // A left road brings the cursor back to (0, 0, 0), then a rising forward road turns off it.
+  game::SplineTestProbe::BeforeFirstRoad(Editor(), {20, 0, 0});
+  game::SplineTestProbe::AddRoad(Editor(), Road(Direction::left));
+  ASSERT_EQ(Editor().startPos, (Vec3{0, 0, 0}));
+  game::SplineTestProbe::AddRoad(Editor(), Road(Direction::forward, 5));
+  EXPECT_EQ(Points(),
+            (std::vector<Vec3>{{20, 0, 0}, {0, 0, 0}, {-20, 0, 0}, {-20, 0, 20}, {-20, 5, 40}}));
+  EXPECT_EQ(Editor().PointCounter(), 5);
+  EXPECT_EQ(Editor().LatestDirection(), (Vec3{0, 0, 1}));
+}
+
+// The first road is laid straight whatever its direction: there is no road before it to turn off.
+TEST_F(Roads, TheFirstRoadNeverMakesACorner) {
+  using game::Direction;
+  const struct {
+    Direction direction;
+    Vec3 end;
+  } cases[] = {{Direction::forward, {0, 0, 20}},
+               {Direction::left, {-20, 0, 0}},
+               {Direction::right, {20, 0, 0}},
+               {Direction::backward, {0, 0, -20}}};
+  for (const auto& c : cases) {
+    game::SplineTestProbe::BeforeFirstRoad(Editor(), {0, 0, 0});
+    game::SplineTestProbe::AddRoad(Editor(), Road(c.direction));
+    EXPECT_EQ(Points(), (std::vector<Vec3>{{0, 0, 0}, c.end})) << static_cast<int>(c.direction);
+    EXPECT_EQ(Editor().LatestDirection(), c.end * (1.0f / 20)) << static_cast<int>(c.direction);
+    EXPECT_EQ(Editor().RoadCounter(), 1);
+    EXPECT_EQ(Editor().PointCounter(), 2);
+  }
+}
 
 TEST_F(Roads, UndoTakesBackAStraightRoadAndATurnExactly) {
   for (const char* key : {"w", "d"}) {
