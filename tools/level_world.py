@@ -152,7 +152,7 @@ def mesh(parts, material):
 
 
 # The cloud deck: layers of one large quad, high over the whole level.
-CLOUD_HEIGHT = 55  # above the road's highest point
+CLOUD_HEIGHT = 20  # above the road's highest point
 CLOUDS = {"volumeSamples": 8, "volumeSize": 24,
           "quadMesh": [{"shape": "plane", "size": [900, 1, 900], "segments": 3}],
           "cloudsMaterial": TPL + "materials/Clouds.json"}

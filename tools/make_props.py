@@ -253,8 +253,8 @@ PLACED = [
 # trunk, 2 leaves).
 WIND = {"templates/world/materials/Bark.json": 1, "templates/world/materials/Foliage.json": 2}
 
-CLOUDS = {"shader": "Clouds", "colors": {"_Color": "#ffffffa0", "_ShadowColor": "#c9d8e6"},
-          "floats": {"_Transparent": 1, "_Coverage": 0.45, "_Scale": 0.012}}
+CLOUDS = {"shader": "Clouds", "colors": {"_Color": "#ffffffd9", "_ShadowColor": "#c9d8e6"},
+          "floats": {"_Transparent": 1, "_Coverage": 0.62, "_Scale": 0.018}}
 
 
 def leaf_png(width=48, height=24):

@@ -28,7 +28,11 @@ void main() {
   float need = mix(1.0 - _Coverage, 1.0, h * h);
   float density = smoothstep(need, need + 0.12, n);
   vec3 c = mix(_ShadowColor.rgb, _Color.rgb, h * 0.5 + 0.5) * AmbientTint();
-  float a = density * _Color.a * (1.0 - FogAmount(vWorld));
+  // The deck is seen low over the horizon, far off: under the ground's full fog it would vanish,
+  // so it takes a lighter share, and thins out with distance before the layers' far edges show.
+  float fog = FogAmount(vWorld) * 0.5;
+  float far = 1.0 - smoothstep(220.0, 300.0, distance(vWorld.xz, uCameraPos.xz));
+  float a = density * _Color.a * (1.0 - fog) * far;
   if (a < 0.003) discard;
-  fragColor = vec4(ApplyFog(c, vWorld), a);
+  fragColor = vec4(mix(c, uFogColor.rgb, fog), a);
 }

@@ -65,13 +65,15 @@ struct Picture {
 class Screenshot : public ::testing::Test {
  protected:
   // Level 1 started at a score, pictured half a second in (the character waits for the press).
-  Picture At(int balance) {
+  Picture At(int balance, bool clouds = true) {
     Json scene = content_.ReadScene("scenes/Level1.json");
     testsupport::LevelContent::Fields(scene, "PlayerRoot/Player", "PlayerMove")["balance"] =
         balance;
+    testsupport::LevelContent::Object(scene, "World/Clouds")["active"] = clouds;
     content_.WriteScene("scenes/Level1.json", scene);
     const std::string out =
-        (content_.Dir() / ("shot-" + std::to_string(balance) + ".png")).string();
+        (content_.Dir() / ("shot-" + std::to_string(balance) + (clouds ? "" : "-clear") + ".png"))
+            .string();
     std::ostringstream o, e;
     const int code = runner::RunnerMain({"screenshot", "--content", content_.Root().string(),
                                          "--scene", "Level1", "--at", "0.5", "--out", out},
@@ -100,6 +102,26 @@ TEST_F(Screenshot, SkyRoadAndTheWorldsMoodReadAtAGlance) {
   // The world below the sky is greener in full health than fully polluted.
   EXPECT_GT(healthy.Mean(0, 0.35, 1, 0.9).Greenness(),
             polluted.Mean(0, 0.35, 1, 0.9).Greenness() + 15);
+}
+
+// The chase camera sees only a narrow band of sky over the horizon: the cloud deck has to show
+// there, through the haze, as white over the blue.
+TEST_F(Screenshot, TheCloudDeckShowsInTheChaseViewsSky) {
+  const Picture clouded = At(100), clear = At(100, false);
+  // The top of the picture down to just above the horizon, bars and all.
+  const int x0 = 0, x1 = clear.width, y0 = 0, y1 = clear.height * 15 / 100;
+  int whiter = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const size_t i = (size_t(y) * size_t(clear.width) + size_t(x)) * 3;
+      const int gain = clouded.rgb[i] - clear.rgb[i] + clouded.rgb[i + 2] - clear.rgb[i + 2];
+      // Lighter in red more than in blue: white laid over the blue sky, not a shift of its tint.
+      if (gain > 12 && clouded.rgb[i] - clear.rgb[i] > clouded.rgb[i + 2] - clear.rgb[i + 2])
+        ++whiter;
+    }
+  EXPECT_GT(whiter, (x1 - x0) * (y1 - y0) / 20) << "cloud pixels in the sky band";
+  // Nothing below the horizon changes: the deck hangs over the world, not in it.
+  EXPECT_NEAR(clouded.Mean(0, 0.45, 1, 0.9).r, clear.Mean(0, 0.45, 1, 0.9).r, 0.5);
 }
 
 TEST_F(Screenshot, TheBarShowsItsGreenSideAt70AndItsRedSideAt30) {
