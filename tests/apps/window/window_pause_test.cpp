@@ -52,22 +52,27 @@ TEST(WindowPause, AResizedWindowKeepsRunningAndItsPauseButtonPausesTheGame) {
 
   ASSERT_EQ(game.Wait(60s), 0) << dir.Read("game.log");
   std::vector<std::string> pauses;
-  bool started = false;
+  double startedAt = -1, pausedAt = -1;
   std::istringstream lines(dir.Read("trace.jsonl"));
   for (std::string line; std::getline(lines, line);) {
     Json e = Json::parse(line);
-    if (e.value("event", "") == "trigger" && e.value("name", "") == "Starting") started = true;
-    if (e.value("event", "") == "pause")
+    if (e.value("event", "") == "trigger" && e.value("name", "") == "Starting" && startedAt < 0)
+      startedAt = e["time"].get<double>();
+    if (e.value("event", "") == "pause") {
       pauses.push_back((e["paused"] ? "pause " : "resume ") + e["reason"].get<std::string>());
+      pausedAt = e["time"].get<double>();
+    }
   }
-  EXPECT_TRUE(started) << "no \"Starting\" trigger in the trace";
-  EXPECT_EQ(pauses, std::vector<std::string>{"pause menu"}) << dir.Read("game.log");
+  ASSERT_GE(startedAt, 0) << "no \"Starting\" trigger in the trace";
+  ASSERT_EQ(pauses, std::vector<std::string>{"pause menu"}) << dir.Read("game.log");
   Json state = Json::parse(dir.Read("state.json"));
   EXPECT_EQ(state["scene"], "Level1");
-  // The game ran on through the resize, then its clock stopped with the click: well short of
-  // the six seconds of frames the window ran.
-  EXPECT_GT(state["time"].get<double>(), 1.5);
-  EXPECT_LT(state["time"].get<double>(), 5.0);
+  // The game's clock ran on from the press through the resize, then stood still from the click
+  // to the end of the six seconds of frames the window ran. (Game time, not the wall clock: a
+  // sanitizer build on a busy machine runs its frames slower.)
+  EXPECT_GT(pausedAt, startedAt);
+  EXPECT_LT(pausedAt, 5.0);
+  EXPECT_DOUBLE_EQ(state["time"].get<double>(), pausedAt);
   for (const Json& o : state["objects"])
     if (o["path"] == "Canvas/PausePanel") {
       EXPECT_EQ(o["active"], true);

@@ -89,7 +89,9 @@ TEST(WindowEdit, TypedRoadsAndTheSaveControlWriteTheLevel) {
   std::this_thread::sleep_for(500ms);
   for (const char* key : {"w", "d", "w"}) {
     (void)Capture(x.Xdo() + "key --window " + window + " " + key + "; echo");
-    std::this_thread::sleep_for(150ms);
+    // One road a frame: two taps inside one frame (a sanitizer build on a busy machine can take
+    // well over 100 ms a frame) would make one road.
+    std::this_thread::sleep_for(400ms);
   }
   // The Save control sits at the top right of the 1280x720 window.
   (void)Capture(x.Xdo() + "mousemove --window " + window + " 1200 24 click 1; echo");
