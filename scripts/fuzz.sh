@@ -12,7 +12,9 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scene level settings timeline)
 
 bash "$root/scripts/setup.sh"
+# Line tables only (-g1), as in the sanitizer preset: enough for the reports' file:line frames.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_CXX_COMPILER=clang++ -DRUNNER_FUZZ=ON -DRUNNER_SANITIZE=ON \
   -DRUNNER_WINDOW=OFF -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
