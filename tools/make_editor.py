@@ -103,12 +103,15 @@ def rect(anchor_min, anchor_max, offset_min=None, offset_max=None):
     return {"type": "UiRect", "fields": fields}
 
 
-def text(name, anchor_min, anchor_max, size, offsets=(None, None), active=True):
-    # Texts take no rays: a click on the world under them still places or removes.
+def text(name, anchor_min, anchor_max, size, offsets=(None, None), active=True, min_size=0):
+    # Texts take no rays: a click on the world under them still places or removes. With min_size
+    # they shrink to fit a smaller window.
+    fields = {"text": "", "color": "#ffffffff", "fontSize": size, "raycastTarget": False}
+    if min_size:
+        fields["minFontSize"] = min_size
     o = {"name": name, "behaviours": [
         rect(anchor_min, anchor_max, *offsets),
-        {"type": "TextLabel", "fields": {"text": "", "color": "#ffffffff", "fontSize": size,
-                                         "raycastTarget": False}},
+        {"type": "TextLabel", "fields": fields},
     ]}
     if not active:
         o["active"] = False
@@ -130,7 +133,8 @@ def canvas():
                 rect([0, 0], [1, 0], [0, 0], [0, 48]),
                 {"type": "Image", "fields": {"color": "#00000080", "raycastTarget": False}},
             ], "children": [
-                text("Status", [0.01, 0], [0.6, 1], 22),
+                # All the bar's width left of the Save button.
+                text("Status", [0, 0], [1, 1], 22, ([10, 0], [-160, 0]), min_size=11),
                 {"name": "SaveButton", "behaviours": [
                     rect([1, 0], [1, 1], [-150, 6], [-10, -6]),
                     {"type": "Image", "fields": {"color": "#fbc02dff"}},
@@ -140,16 +144,17 @@ def canvas():
                                                      "fontSize": 24}}]}]},
             ]},
             # The selected item, under the top bar in the middle, shown in build mode.
-            text("ObjectText", [0.3, 0], [0.7, 0], 26, ([0, 52], [0, 88]), active=False),
+            text("ObjectText", [0.3, 0], [0.7, 0], 26, ([0, 52], [0, 88]), active=False,
+                 min_size=13),
             {"name": "BottomBar", "behaviours": [
                 rect([0, 1], [1, 1], [0, -36], [0, 0]),
                 {"type": "Image", "fields": {"color": "#00000080", "raycastTarget": False}},
-            ], "children": [text("SaveStatus", [0.01, 0], [0.99, 1], 18)]},
+            ], "children": [text("SaveStatus", [0.01, 0], [0.99, 1], 18, min_size=10)]},
             # Over the world while shown, so clicks on it place nothing.
             {"name": "HelpPanel", "active": False, "behaviours": [
                 rect([0.5, 0], [1, 1], [0, 56], [-8, -44]),
                 {"type": "Image", "fields": {"color": "#102030e0"}},
-            ], "children": [text("HelpText", [0.03, 0.01], [0.97, 0.99], 16)]},
+            ], "children": [text("HelpText", [0.03, 0.01], [0.97, 0.99], 16, min_size=8)]},
         ],
     }
 

@@ -94,12 +94,17 @@ class TextLabel : public Widget {
     t.Field("text", &TextLabel::text);
     t.Field("color", &TextLabel::color);
     t.Field("fontSize", &TextLabel::fontSize);
+    t.Field("minFontSize", &TextLabel::minFontSize)
+        .Help(
+            "Above 0, the text shrinks from fontSize towards this size until it fits its "
+            "rectangle; 0 keeps fontSize whatever the fit.");
   }
   // Text takes the pointer's rays like any widget; a click on a button's label reaches the button.
   TextLabel() { raycastTarget = true; }
   std::string text;
   ColorRGBA color{0, 0, 0, 1};
   float fontSize = 32;
+  float minFontSize = 0;
 };
 
 class Slider : public Widget {

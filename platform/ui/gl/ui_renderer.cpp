@@ -334,11 +334,7 @@ void UiRenderer::AddRect(float x0, float y0, float x1, float y1, ColorRGBA c) {
   AddQuad(x0, y0, x1, y1, solidU_, solidV_, solidU_, solidV_, c);
 }
 
-void UiRenderer::AddText(const TextLabel& label, const Rect& r) {
-  const std::string_view text = label.text;
-  if (text.empty() || label.fontSize <= 0 || label.color.a <= 0) return;
-  const float scale = label.fontSize / kBakePx;
-
+float UiRenderer::WrapText(std::string_view text, float scale, float width) {
   // Greedy word wrap at spaces; a line break in the text always breaks; a word wider than the
   // rectangle stands alone on its line and overflows it evenly on both sides.
   lines_.clear();
@@ -351,7 +347,7 @@ void UiRenderer::AddText(const TextLabel& label, const Rect& r) {
       size_t wordEnd = scan;
       while (wordEnd < n && text[wordEnd] != ' ' && text[wordEnd] != '\n')
         ++wordEnd;
-      if (any && MeasureRange(text, pos, wordEnd, scale) > r.width) break;
+      if (any && MeasureRange(text, pos, wordEnd, scale) > width) break;
       end = wordEnd;
       any = true;
       if (wordEnd >= n) break;
@@ -368,10 +364,28 @@ void UiRenderer::AddText(const TextLabel& label, const Rect& r) {
       while (pos < n && text[pos] == ' ')
         ++pos;
   }
-
   const float lineHeight = (ascent_ - descent_ + lineGap_) * scale;
-  const float blockHeight =
-      (ascent_ - descent_) * scale + lineHeight * static_cast<float>(lines_.size() - 1);
+  return (ascent_ - descent_) * scale + lineHeight * static_cast<float>(lines_.size() - 1);
+}
+
+void UiRenderer::AddText(const TextLabel& label, const Rect& r) {
+  const std::string_view text = label.text;
+  if (text.empty() || label.fontSize <= 0 || label.color.a <= 0) return;
+  float size = label.fontSize;
+  float blockHeight = WrapText(text, size / kBakePx, r.width);
+  // Shrink to fit: a tenth smaller at a time, so a block that nearly fits loses little.
+  const auto overflows = [&] {
+    if (blockHeight > r.height) return true;
+    for (const Line& line : lines_)
+      if (line.width > r.width) return true;
+    return false;
+  };
+  while (label.minFontSize > 0 && size > label.minFontSize && overflows()) {
+    size = std::max(label.minFontSize, size * 0.9f);
+    blockHeight = WrapText(text, size / kBakePx, r.width);
+  }
+  const float scale = size / kBakePx;
+  const float lineHeight = (ascent_ - descent_ + lineGap_) * scale;
   float baseline = std::round(r.y + (r.height - blockHeight) * 0.5f + ascent_ * scale);
   for (const Line& line : lines_) {
     float pen = std::round(r.x + (r.width - line.width) * 0.5f);

@@ -80,6 +80,8 @@ class UiRenderer {
   void AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                ColorRGBA c);
   void AddText(const TextLabel& label, const Rect& r);
+  // Fills lines_ with the text wrapped to `width` at `scale`; the height of the block of lines.
+  float WrapText(std::string_view text, float scale, float width);
 
   std::vector<unsigned char> fontData_;
   std::vector<unsigned char> fontInfo_;  // an stbtt_fontinfo, kept opaque here

@@ -351,6 +351,33 @@ TEST_F(UiGl, LongTextWrapsAtSpacesWithinItsRectangle) {
   EXPECT_GT(two.y1 - two.y0, 60);
 }
 
+TEST_F(UiGl, AMinimumFontSizeShrinksTextUntilItFitsItsRectangle) {
+  // 240 x 80 px, y 160 to 240: three or more lines of 40 px type overflow it top and bottom.
+  auto& o = Object("Label", {0.1f, 0.4f}, {0.9f, 0.6f});
+  auto& label = AddLabel(o, "Hold and drag to run round the trees and the rocks", kWhite, 40);
+  const Ink fixed = InkOf(*Draw(300, 400), kWhite);
+  EXPECT_LT(fixed.y0, 160);
+  EXPECT_GT(fixed.y1, 240);
+
+  label.minFontSize = 10;
+  const Ink fitted = InkOf(*Draw(300, 400), kWhite);
+  EXPECT_GE(fitted.y0, 160);
+  EXPECT_LE(fitted.y1, 240);
+  EXPECT_GE(fitted.x0, 30);
+  EXPECT_LE(fitted.x1, 270);
+  EXPECT_GT(fitted.y1 - fitted.y0, 40) << "shrunk no further than it had to";
+
+  // Text that already fits keeps its size, to the pixel.
+  label.minFontSize = 0;
+  label.text = "Hold";
+  const Ink plain = InkOf(*Draw(300, 400), kWhite);
+  label.minFontSize = 10;
+  const Ink kept = InkOf(*Draw(300, 400), kWhite);
+  EXPECT_EQ(kept.pixels, plain.pixels);
+  EXPECT_EQ(kept.y0, plain.y0);
+  EXPECT_EQ(kept.x1, plain.x1);
+}
+
 TEST_F(UiGl, Latin1AndUnknownCharacters) {
   auto& o = Object("Label", {0, 0}, {1, 1});
   auto& label = AddLabel(o, "e", kWhite, 48);
