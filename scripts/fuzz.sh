@@ -16,7 +16,8 @@ bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_CXX_COMPILER=clang++ -DRUNNER_FUZZ=ON -DRUNNER_SANITIZE=ON \
-  -DRUNNER_WINDOW=OFF -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF >/dev/null
+  -DRUNNER_WINDOW=OFF -DRUNNER_TESTS=OFF -DRUNNER_BENCH=OFF \
+  -DCMAKE_UNITY_BUILD="${RUNNER_UNITY:-OFF}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

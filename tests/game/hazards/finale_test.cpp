@@ -15,7 +15,6 @@ using host::Json;
 using host::Quat;
 using host::Vec3;
 
-constexpr double kFrame = 1.0 / 60;
 constexpr double kSlack = kFrame + 1e-6;
 const std::string kLine = "Finish/FinishLine/";
 

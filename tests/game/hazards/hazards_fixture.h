@@ -12,6 +12,9 @@
 
 namespace hazards_test {
 
+// The fixed step the fixture's frames run at.
+inline constexpr double kFrame = 1.0 / 60;
+
 struct Placed {
   std::string name;
   std::string kind;  // "Block" or "Breakable": templates/hazards/<kind>Obstacle.json

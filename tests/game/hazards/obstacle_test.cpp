@@ -19,8 +19,6 @@ using host::Json;
 using host::Vec3;
 using testsupport::LevelContent;
 
-constexpr double kFrame = 1.0 / 60;
-
 void ExpectNear(Vec3 a, Vec3 b, float tol, const char* what) {
   EXPECT_NEAR(a.x, b.x, tol) << what;
   EXPECT_NEAR(a.y, b.y, tol) << what;
