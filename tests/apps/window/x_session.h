@@ -2,6 +2,7 @@
 // A real window for tests: an X server of its own (Xvfb), a program started as a child process
 // with its own environment, and xdotool's input, as a person's mouse and keyboard would send it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,15 +101,28 @@ inline std::string Capture(const std::string& command) {
 // An X server of its own (Xvfb) and a program's window on it, found by its title.
 class XSession {
  public:
-  explicit XSession(const testsupport::TempDir& dir)
-      : dir_(dir),
-        display_(":" + std::to_string(40 + static_cast<int>(::getpid() % 200))),
-        x_({"Xvfb", display_, "-screen", "0", "1400x1200x24", "-nolisten", "tcp"}, {},
-           (dir.Path() / "xvfb.log").string()) {
-    const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    for (int i = 0; i < 250 && !std::filesystem::exists(socket); ++i)
-      std::this_thread::sleep_for(20ms);
-    ready_ = x_.Started() && std::filesystem::exists(socket);
+  explicit XSession(const testsupport::TempDir& dir) : dir_(dir) {
+    // The server picks a free display and writes its number to a pipe: tests run side by side,
+    // and a display number guessed from the process id can meet another test's server.
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    x_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                        "0", "1400x1200x24", "-nolisten", "tcp"},
+               std::vector<std::string>{}, (dir.Path() / "xvfb.log").string());
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (x_->Started() && std::chrono::steady_clock::now() < end) {
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char c = 0;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return;
+    display_ = ":" + number;
+    ready_ = std::filesystem::exists("/tmp/.X11-unix/X" + number);
   }
   bool Ready() const { return ready_; }
   std::string DisplayEnv() const { return "DISPLAY=" + display_; }
@@ -131,7 +146,7 @@ class XSession {
  private:
   const testsupport::TempDir& dir_;
   std::string display_;
-  Child x_;
+  std::optional<Child> x_;
   bool ready_ = false;
 };
 
