@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "platform/io/atomic_file.h"
 
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
@@ -20,13 +20,12 @@ static uint16_t U16(const uint8_t* p) {
 std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& file,
                                                  const std::string& contentPath,
                                                  std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
+  const ReadResult read = ReadWholeFile(file);
+  if (!read.ok) {
+    error = read.reason;
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes(read.bytes.begin(), read.bytes.end());
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     error = "not a WAV file (no RIFF/WAVE header)";

@@ -1,9 +1,9 @@
 #include "platform/input/timeline.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
+#include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
 
 namespace host {
@@ -29,14 +29,12 @@ const char* WindowEventName(WindowEvent e) {
 }
 
 bool InputTimeline::Load(const std::string& file, InputTimeline& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file + ": cannot be read";
+  const ReadResult read = ReadWholeFile(file, kMaxTimelineBytes);
+  if (!read.ok) {
+    error = file + ": " + read.reason;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), file, out, error);
+  return Parse(read.bytes, file, out, error);
 }
 
 bool InputTimeline::Parse(const std::string& text, const std::string& name, InputTimeline& out,

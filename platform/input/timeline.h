@@ -1,6 +1,7 @@
 #pragma once
 // The scripted input backend: a JSON timeline of pointer, key, scroll, call and window events at
 // times in seconds (docs/sim-formats.md).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct TimelineEvent {
   float amount = 0;    // scroll
   WindowEvent window = WindowEvent::kFocusLost;
 };
+
+// A timeline file is read whole; a scripted hour of dense input is far below this.
+inline constexpr size_t kMaxTimelineBytes = size_t{16} << 20;
 
 class InputTimeline {
  public:

@@ -154,19 +154,56 @@ WriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_v
   return AtomicWrite(file, bytes).Run();
 }
 
-ReadResult ReadWholeFile(const std::filesystem::path& file) {
+std::string FileKindName(unsigned mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG: return "a regular file";
+    case S_IFDIR: return "a folder";
+    case S_IFIFO: return "a FIFO";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFSOCK: return "a socket";
+    case S_IFLNK: return "a symbolic link";
+    default: return "not a regular file";
+  }
+}
+
+ReadResult ReadWholeFile(const std::filesystem::path& file, size_t maxBytes) {
   ReadResult result;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  auto fail = [&](const std::string& why) {
+    result.bytes.clear();
+    result.bytes.shrink_to_fit();
+    result.reason = why;
+    result.error = "cannot read " + file.string() + ": " + why;
+    return result;
+  };
+  // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever. O_NOCTTY: a terminal
+  // named by mistake must not become the game's controlling terminal.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     int error = errno;
     result.missing = error == ENOENT;
-    result.error = "cannot read " + file.string() + ": opening failed: " + ErrnoText(error);
-    return result;
+    return fail("opening failed: " + ErrnoText(error));
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    result.bytes.reserve(static_cast<size_t>(info.st_size));
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return fail("reading its status failed: " + ErrnoText(error));
   }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    result.notRegular = true;
+    return fail("it is " + FileKindName(info.st_mode) + ", not a regular file");
+  }
+  auto tooLarge = [&](const std::string& size) {
+    return "it is " + size + " bytes, over the limit of " + std::to_string(maxBytes) +
+           " bytes for this kind of file";
+  };
+  if (info.st_size > 0 && static_cast<uintmax_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    return fail(tooLarge(std::to_string(info.st_size)));
+  }
+  if (info.st_size > 0) result.bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[64 * 1024];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -174,11 +211,14 @@ ReadResult ReadWholeFile(const std::filesystem::path& file) {
       if (errno == EINTR) continue;
       int error = errno;
       ::close(fd);
-      result.bytes.clear();
-      result.error = "cannot read " + file.string() + ": reading failed: " + ErrnoText(error);
-      return result;
+      return fail("reading failed: " + ErrnoText(error));
     }
     if (n == 0) break;
+    // A file that grows while it is read is held to the same limit.
+    if (result.bytes.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      return fail(tooLarge("more than " + std::to_string(maxBytes)));
+    }
     result.bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);

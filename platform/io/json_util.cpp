@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -35,7 +36,42 @@ bool JsonToFloat(const Json& j, float& out) {
   return true;
 }
 
+std::string FindNestingBeyond(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  size_t line = 1, lineStart = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      line++;
+      lineStart = i + 1;
+    }
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // an escape; "\n" inside a string never holds a raw newline
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth)
+        return "line " + std::to_string(line) + ", column " + std::to_string(i - lineStart + 1);
+    } else if (c == ']' || c == '}') {
+      depth--;  // unbalanced text is the parser's to report
+    }
+  }
+  return {};
+}
+
 bool ParseJson(const std::string& text, Json& out, std::string& error) {
+  const std::string deep = FindNestingBeyond(text, kMaxJsonDepth);
+  if (!deep.empty()) {
+    error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + deep;
+    return false;
+  }
   try {
     out = Json::parse(text);
     return true;
@@ -45,10 +81,59 @@ bool ParseJson(const std::string& text, Json& out, std::string& error) {
   }
 }
 
-std::string JsonPreview(const Json& j) {
-  std::string s = j.dump();
-  if (s.size() > 40) s = s.substr(0, 37) + "...";
-  return s;
+namespace {
+
+// Short scalars whole; a long string is cut before it is escaped, so its cost is bounded too.
+void AppendScalar(const Json& j, std::string& out, size_t limit) {
+  if (j.is_string()) {
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s.size() > limit) {
+      out += Json(s.substr(0, limit)).dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+    }
+  }
+  out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string JsonPreview(const Json& j, size_t limit) {
+  std::string out;
+  struct Open {
+    const Json* value;
+    Json::const_iterator next;
+  };
+  std::vector<Open> stack;
+  const Json* current = &j;
+  // One value at a time: a container is opened and pushed, a scalar is written; then the
+  // innermost open container gives the next value or is closed.
+  while (out.size() <= limit) {
+    if (current) {
+      if (current->is_array() || current->is_object()) {
+        out += current->is_array() ? '[' : '{';
+        stack.push_back({current, current->cbegin()});
+      } else {
+        AppendScalar(*current, out, limit);
+      }
+      current = nullptr;
+    }
+    if (stack.empty()) break;
+    Open& top = stack.back();
+    if (top.next == top.value->cend()) {
+      out += top.value->is_array() ? ']' : '}';
+      stack.pop_back();
+      continue;
+    }
+    if (top.next != top.value->cbegin()) out += ',';
+    if (top.value->is_object()) {
+      out += Json(top.next.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+      out += ':';
+    }
+    current = &*top.next;
+    ++top.next;
+  }
+  if (out.size() > limit) out = out.substr(0, limit > 3 ? limit - 3 : 0) + "...";
+  return out;
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // Small JSON helpers shared by the scene files, the state dump and the trace.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "platform/math/color.h"
 #include "platform/math/quat.h"
@@ -22,11 +23,22 @@ Json JsonColor(ColorRGBA c);
 // (a plain conversion of such a value is undefined).
 bool JsonToFloat(const Json& j, float& out);
 
-// Parses JSON text; false with the parser's message (bad syntax, or a number too large even for
-// a double) instead of an exception.
+// Arrays and objects nested deeper than this are refused before parsing: no file of the game
+// needs a tenth of it, and printing or walking a deeper value would recurse past the stack.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses JSON text; false with the parser's message (bad syntax, a number too large even for a
+// double, or nesting deeper than kMaxJsonDepth, with its line and column) instead of an
+// exception.
 bool ParseJson(const std::string& text, Json& out, std::string& error);
 
-// One JSON value as text for an error message, shortened.
-std::string JsonPreview(const Json& j);
+// Where `text` first nests deeper than `maxDepth`, as "line L, column C"; empty when it never
+// does. Strings are skipped, so brackets inside them do not count.
+std::string FindNestingBeyond(std::string_view text, int maxDepth);
+
+// One JSON value as text for an error message, cut to about `limit` characters. It walks the
+// value without recursion and stops at the limit, so a huge or deep value costs no more than a
+// small one.
+std::string JsonPreview(const Json& j, size_t limit = 40);
 
 }  // namespace host

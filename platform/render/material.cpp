@@ -1,12 +1,12 @@
 #include "platform/render/material.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <typeindex>
 
 #include "platform/compute/render_texture.h"
+#include "platform/io/atomic_file.h"
+#include "platform/scene/scene_file.h"
 
 namespace host {
 
@@ -113,15 +113,13 @@ bool Material::Parse(const Json& doc, Material& out, std::string& error) {
 
 std::shared_ptr<const Material> Material::Load(const std::string& file,
                                                const std::string& contentPath, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
+  const ReadResult read = ReadWholeFile(file, kMaxSceneFileBytes);
+  if (!read.ok) {
+    error = read.reason;
     return nullptr;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   Json doc;
-  if (!ParseJson(ss.str(), doc, error)) {
+  if (!ParseJson(read.bytes, doc, error)) {
     error = "not valid JSON: " + error;
     return nullptr;
   }

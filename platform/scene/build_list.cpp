@@ -1,10 +1,10 @@
 #include "platform/scene/build_list.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
+#include "platform/scene/scene_file.h"
 
 namespace host {
 
@@ -26,12 +26,14 @@ bool BuildList::Load(const ContentRoot& content, const std::string& relativePath
     return false;
   }
   const std::string name = "content/" + relativePath;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
+  const ReadResult read = ReadWholeFile(file, kMaxSceneFileBytes);
+  if (!read.ok) {
+    error = name + ": " + read.reason;
+    return false;
+  }
   Json doc;
   std::string why;
-  if (!ParseJson(ss.str(), doc, why)) {
+  if (!ParseJson(read.bytes, doc, why)) {
     error = name + ": not valid JSON: " + why;
     return false;
   }

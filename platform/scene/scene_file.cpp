@@ -1,8 +1,11 @@
 #include "platform/scene/scene_file.h"
 
-#include <fstream>
+#include <algorithm>
 #include <sstream>
+#include <utility>
 #include <vector>
+
+#include "platform/io/atomic_file.h"
 
 #include "platform/scene/level_file.h"
 
@@ -51,14 +54,12 @@ struct FileError {
 };
 
 bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be read";
+  const ReadResult read = ReadWholeFile(file, kMaxSceneFileBytes);
+  if (!read.ok) {
+    error = read.error;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (!ParseJson(ss.str(), out, error)) {
+  if (!ParseJson(read.bytes, out, error)) {
     error = file.string() + ": not valid JSON: " + error;
     return false;
   }
@@ -192,8 +193,12 @@ struct SceneLoader::FileRead {
     }
   }
 
-  SceneObject& ReadObject(const Json& j, const std::string& at, SceneObject* parent) {
+  // `at` is one buffer for the whole tree, grown and cut back around each child: a copy per level
+  // would make the cost of a deep chain quadratic in its depth.
+  SceneObject& ReadObject(const Json& j, std::string& at, SceneObject* parent) {
     Expect(j.is_object(), at, "an object", j);
+    if (parent && DepthOf(*parent) >= kMaxObjectDepth)
+      throw LoadError(at, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     CheckKeys(j, at,
               {"name", "tag", "active", "position", "euler", "scale", "behaviours", "children",
                "template"});
@@ -201,6 +206,9 @@ struct SceneLoader::FileRead {
     if (j.contains("template")) {
       Expect(j["template"].is_string(), at + "/template", "a template path", j["template"]);
       Template t = ctx.loadTemplate(j["template"].get<std::string>(), at + "/template");
+      if ((parent ? DepthOf(*parent) : 0) + HeightOf(*t.root) > kMaxObjectDepth)
+        throw LoadError(at + "/template", "with this template, objects nest deeper than " +
+                                              std::to_string(kMaxObjectDepth) + " levels");
       o = &Instantiate(*t.root, target, parent);
       o->SetName(t.root->Name());
     } else {
@@ -219,10 +227,37 @@ struct SceneLoader::FileRead {
     if (j.contains("children")) {
       const Json& c = j["children"];
       Expect(c.is_array(), at + "/children", "a list of objects", c);
-      for (size_t i = 0; i < c.size(); ++i)
-        ReadObject(c[i], at + "/children/" + std::to_string(i), o);
+      const size_t mark = at.size();
+      for (size_t i = 0; i < c.size(); ++i) {
+        at.resize(mark);
+        at += "/children/" + std::to_string(i);
+        ReadObject(c[i], at, o);
+      }
+      at.resize(mark);
     }
     return *o;
+  }
+
+  // Levels from the root down to `o`, which counts as 1.
+  static int DepthOf(const SceneObject& o) {
+    int depth = 0;
+    for (const Node* n = &o.GetNode(); n; n = n->Parent())
+      depth++;
+    return depth;
+  }
+
+  // Levels in the tree under `root`, root included; walked without recursion.
+  static int HeightOf(const SceneObject& root) {
+    int height = 0;
+    std::vector<std::pair<const Node*, int>> open{{&root.GetNode(), 1}};
+    while (!open.empty()) {
+      auto [n, d] = open.back();
+      open.pop_back();
+      height = std::max(height, d);
+      for (const Node* c : n->Children())
+        open.emplace_back(c, d + 1);
+    }
+    return height;
   }
 
   SceneObject* FindUnique(const std::string& path, const std::string& at) const {
@@ -312,8 +347,10 @@ bool SceneLoader::LoadSceneJson(const Json& doc, const std::string& displayName,
     if (!doc.contains("objects")) throw LoadError("", "a scene needs \"objects\"");
     const Json& objects = doc["objects"];
     Expect(objects.is_array(), "/objects", "a list of objects", objects);
-    for (size_t i = 0; i < objects.size(); ++i)
-      read.roots.push_back(&read.ReadObject(objects[i], "/objects/" + std::to_string(i), nullptr));
+    for (size_t i = 0; i < objects.size(); ++i) {
+      std::string at = "/objects/" + std::to_string(i);
+      read.roots.push_back(&read.ReadObject(objects[i], at, nullptr));
+    }
     read.ResolveReferences();
     return true;
   } catch (const LoadError& e) {
@@ -346,7 +383,8 @@ bool SceneLoader::LoadTemplate(const std::string& path, TemplateLibrary& library
     Expect(doc.is_object(), "", "a template {\"object\": {...}}", doc);
     CheckKeys(doc, "", {"format", "object"});
     if (!doc.contains("object")) throw LoadError("", "a template needs \"object\"");
-    SceneObject& root = read.ReadObject(doc["object"], "/object", nullptr);
+    std::string at = "/object";
+    SceneObject& root = read.ReadObject(doc["object"], at, nullptr);
     read.roots.push_back(&root);
     read.ResolveReferences();
     library.SetLoading(path, false);

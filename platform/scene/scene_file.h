@@ -41,6 +41,11 @@ class TemplateLibrary {
   std::map<std::string, bool> loading_;
 };
 
+// A scene or template file is read whole into memory; the game's largest is far below this.
+inline constexpr size_t kMaxSceneFileBytes = size_t{16} << 20;
+// How deep objects may nest through "children" and templates; deeper is refused where it starts.
+inline constexpr int kMaxObjectDepth = 64;
+
 class SceneLoader {
  public:
   SceneLoader(ContentRoot content, const TypeRegistry& types = TypeRegistry::Global());
