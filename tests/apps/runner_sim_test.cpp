@@ -315,7 +315,7 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
       {{"sim", "--seconds", "-1"}, "--seconds -1"},
       {{"sim", "--seed", "-3"}, "--seed -3"},
       {{"sim", "--seed", "1", "--seed", "2"}, "given twice"},
-      {{"sim", "--input", File("none.json")}, "none.json: cannot be read"},
+      {{"sim", "--input", File("none.json")}, "none.json: opening failed: No such file"},
       {{"sim", "--input", File("bad.json")}, "bad.json: at /events/0/pointer"},
       {{"sim", "--input", File("garbage.json")}, "garbage.json: not valid JSON"},
       {{"sim", "--scene", "Level9"},
