@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/input/key_names.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
 
@@ -111,6 +112,9 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
       } else if (e.contains("key")) {
         if (!e["key"].is_string() || e["key"].get<std::string>().empty())
           return fail(at + "/key", "expected a key name");
+        if (!IsKeyName(e["key"].get<std::string>()))
+          return fail(at + "/key", "unknown key name " + JsonPreview(e["key"]) +
+                                       " (keys are named as in docs/sim-formats.md)");
         std::string a =
             e.contains("action") && e["action"].is_string() ? e["action"].get<std::string>() : "";
         if (a != "down" && a != "up") return fail(at + "/action", "expected \"down\" or \"up\"");

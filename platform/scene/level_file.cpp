@@ -1,6 +1,7 @@
 #include "platform/scene/level_file.h"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -103,8 +104,11 @@ Quat ReadRotation(const Json& j, const std::string& at) {
 
 int32_t ReadInteger(const Json& j, const std::string& at, int32_t lo, int32_t hi) {
   Need(j.is_number_integer(), at, "an integer", j);
-  const bool inRange = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(hi)
-                                              : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+  // The parser keeps every literal without a sign as unsigned, 0 included: both bounds apply to
+  // it as to any other integer, once it is known to fit a signed 64-bit value.
+  const bool fits =
+      !j.is_number_unsigned() || j.get<uint64_t>() <= uint64_t(std::numeric_limits<int64_t>::max());
+  const bool inRange = fits && j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
   if (!inRange)
     throw LoadError(at, "expected an integer from " + std::to_string(lo) + " to " +
                             std::to_string(hi) + ", found " + Shown(j));
@@ -239,14 +243,7 @@ bool ParseLevel(const Json& doc, const std::string& displayName, LevelLayout& ou
 
 bool ReadLevelFile(const std::filesystem::path& file, LevelLayout& out, std::string& error,
                    const ContentRoot* content) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (!ec && size > LevelLimits::kMaxFileBytes) {
-    error = file.string() + ": " + std::to_string(size) + " bytes, more than a level file holds (" +
-            std::to_string(LevelLimits::kMaxFileBytes) + ")";
-    return false;
-  }
-  ReadResult r = ReadWholeFile(file);
+  ReadResult r = ReadWholeFile(file, LevelLimits::kMaxFileBytes);
   if (!r.ok) {
     error = r.error;
     return false;

@@ -146,6 +146,9 @@ TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
       {R"({"events": [{"t": 1, "pointer": "tap"}]})", "at /events/0/pointer"},
       {R"({"events": [{"t": 1, "key": "w"}]})", "at /events/0/action"},
       {R"({"events": [{"t": 1, "key": "", "action": "down"}]})", "at /events/0/key"},
+      {R"({"events": [{"t": 1, "key": "nosuchkey", "action": "down"}]})",
+       "at /events/0/key: unknown key name \"nosuchkey\""},
+      {R"({"events": [{"t": 1, "key": "leftshift", "action": "up"}]})", "at /events/0/key"},
       {R"({"events": [{"t": 1, "scroll": "up"}]})", "at /events/0/scroll"},
       {R"({"events": [{"t": 1, "scroll": 1e300}]})", "at /events/0/scroll"},
       {R"({"events": [{"t": 1e999}]})", "number overflow"},
@@ -160,6 +163,25 @@ TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
       {R"({"events": [{"t": 1, "window": 3}]})", "at /events/0/window"},
       {R"({"events": [{"t": 1, "window": "minimised", "x": 1}]})", "at /events/0/x"},
   };
+  // Too deep to walk: refused before parsing, at the bracket that goes one level too far.
+  {
+    host::InputTimeline t;
+    std::string error;
+    const std::string deep =
+        "{\"events\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_FALSE(host::InputTimeline::Parse(deep, "in.json", t, error));
+    EXPECT_NE(
+        error.find("in.json: not valid JSON: nested deeper than 128 levels at line 1, column 139"),
+        std::string::npos)
+        << error;
+  }
+  // Names are checked case-insensitively, as keys are looked up.
+  host::InputTimeline mixedCase;
+  std::string mixedError;
+  EXPECT_TRUE(
+      host::InputTimeline::Parse(R"({"events": [{"t": 1, "key": "Left Shift", "action": "down"}]})",
+                                 "in.json", mixedCase, mixedError))
+      << mixedError;
   for (const Case& c : cases) {
     host::InputTimeline t;
     std::string error;

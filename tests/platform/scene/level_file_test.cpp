@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/scene.h"
@@ -72,6 +74,21 @@ Json Repeated(const Json& v, size_t n) {
   for (size_t i = 0; i < n; ++i)
     list.push_back(v);
   return list;
+}
+
+// Without recursion: one case nests far deeper than a dump could go.
+int DepthOf(const Json& doc) {
+  int deepest = 0;
+  std::vector<std::pair<const Json*, int>> open{{&doc, 0}};
+  while (!open.empty()) {
+    auto [j, d] = open.back();
+    open.pop_back();
+    if (!j->is_structured()) continue;
+    deepest = std::max(deepest, d + 1);
+    for (const Json& c : *j)
+      open.emplace_back(&c, d + 1);
+  }
+  return deepest;
 }
 
 TEST_F(LevelContent, RefusesMalformedAndHostileDocumentsNamingFileLocationAndReason) {
@@ -226,14 +243,23 @@ TEST_F(LevelContent, RefusesMalformedAndHostileDocumentsNamingFileLocationAndRea
     SCOPED_TRACE(c.what);
     Json doc = GoodLevel();
     c.edit(doc);
-    host::LevelLayout out;
-    out.points = {{9, 9, 9}};
-    std::string error;
-    ASSERT_FALSE(Parse(doc, out, error));
-    EXPECT_EQ(error.rfind(std::string("levels/Hostile.json: at ") + c.at + ": ", 0), 0u) << error;
-    EXPECT_NE(error.find(c.words), std::string::npos) << error;
-    EXPECT_LT(error.size(), 300u) << "a hostile value stays out of its message";
-    ASSERT_EQ(out.points.size(), 1u) << "a refused file leaves the layout as it was";
+    // Built in memory, and as a file gives it: the parser types literals its own way (a 0 read
+    // from text is unsigned, one assigned in code is signed), and both must be refused alike.
+    Json parsed;
+    std::string parseError;
+    const bool textForm =
+        DepthOf(doc) <= host::kMaxJsonDepth && host::ParseJson(doc.dump(), parsed, parseError);
+    for (const Json* form : {&doc, textForm ? &parsed : nullptr}) {
+      if (!form) continue;
+      host::LevelLayout out;
+      out.points = {{9, 9, 9}};
+      std::string error;
+      ASSERT_FALSE(Parse(*form, out, error));
+      EXPECT_EQ(error.rfind(std::string("levels/Hostile.json: at ") + c.at + ": ", 0), 0u) << error;
+      EXPECT_NE(error.find(c.words), std::string::npos) << error;
+      EXPECT_LT(error.size(), 300u) << "a hostile value stays out of its message";
+      ASSERT_EQ(out.points.size(), 1u) << "a refused file leaves the layout as it was";
+    }
   }
 }
 
@@ -329,7 +355,7 @@ TEST_F(LevelContent, ReadingAFileNamesItWhenItIsMissingBrokenOrTooLarge) {
   dir_.Write("huge.json", "{}");
   std::filesystem::resize_file(dir_ / "huge.json", host::LevelLimits::kMaxFileBytes + 1);
   EXPECT_FALSE(host::ReadLevelFile(dir_ / "huge.json", out, error));
-  EXPECT_NE(error.find("huge.json: 16777217 bytes, more than a level file holds"),
+  EXPECT_NE(error.find("huge.json: it is 16777217 bytes, over the limit of 16777216 bytes"),
             std::string::npos)
       << error;
 

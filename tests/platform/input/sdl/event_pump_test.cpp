@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/input.h"
+#include "platform/input/key_names.h"
 
 namespace host::sdl {
 namespace {
@@ -124,6 +125,22 @@ TEST_F(EventPumpTest, EditorButtonsKeysAndWheel) {
   wheel.wheel.preciseY = -1.5f;
   Send(wheel);
   EXPECT_FLOAT_EQ(input.Axis("Mouse ScrollWheel"), -1.5f);
+}
+
+// A scripted run names keys as a window reports them: every name the timeline takes is one a
+// key of this backend gives.
+TEST_F(EventPumpTest, EveryKeyNameOfTheTimelineIsOneTheWindowGives) {
+  for (int i = 0; i < host::KeyNameCount(); ++i) {
+    const std::string name(host::KeyNameAt(i));
+    const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+    ASSERT_NE(key, SDLK_UNKNOWN) << name;
+    if (key == SDLK_F11) continue;  // the window's own: it toggles fullscreen
+    Key(true, key);
+    EXPECT_TRUE(input.KeyPressed(name)) << name;
+    Key(false, key);
+    input.EndFrame();
+  }
+  EXPECT_FALSE(host::IsKeyName("nosuchkey"));
 }
 
 TEST_F(EventPumpTest, FullscreenKeysAndQuitAreTheWindowsNotTheGames) {
