@@ -198,7 +198,8 @@ struct SceneLoader::FileRead {
   SceneObject& ReadObject(const Json& j, std::string& at, SceneObject* parent) {
     Expect(j.is_object(), at, "an object", j);
     if (parent && DepthOf(*parent) >= kMaxObjectDepth)
-      throw LoadError(at, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+      throw LoadError(at,
+                      "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
     CheckKeys(j, at,
               {"name", "tag", "active", "position", "euler", "scale", "behaviours", "children",
                "template"});
