@@ -100,9 +100,10 @@ bool ComputeShader::Parse(const std::string& text, ComputeShader& out, std::stri
 std::shared_ptr<const ComputeShader> ComputeShader::Load(const std::string& file,
                                                          const std::string& contentPath,
                                                          std::string& error) {
-  const ReadResult read = ReadWholeFile(file);
+  // A kernel's source is a few kilobytes; a megabyte is no shader.
+  const ReadResult read = ReadWholeFile(file, size_t{1} << 20);
   if (!read.ok) {
-    error = "cannot be read";
+    error = read.reason;
     return nullptr;
   }
   auto s = std::make_shared<ComputeShader>();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/io/atomic_file.h"
+
 namespace host {
 
 Host::Host(HostConfig config)
@@ -95,9 +97,14 @@ bool Host::Start(std::string& error) {
       first = {true, listed, "", ""};
     } else {
       std::filesystem::path f(config_.startScene);
-      if (!std::filesystem::is_regular_file(f)) {
+      const std::string problem = RegularFileProblem(f);
+      if (problem == "no such file") {
         error = "--scene " + config_.startScene +
                 ": neither a scene of the build list nor a scene file";
+        return false;
+      }
+      if (!problem.empty()) {
+        error = "--scene " + config_.startScene + ": not a scene of the build list, and " + problem;
         return false;
       }
       file = f;

@@ -175,6 +175,16 @@ std::string FileKindName(unsigned mode) {
   }
 }
 
+std::string RegularFileProblem(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    const int error = errno;
+    return error == ENOENT ? "no such file" : ErrnoText(error);
+  }
+  if (S_ISREG(info.st_mode)) return {};
+  return "it is " + FileKindName(info.st_mode) + ", not a regular file";
+}
+
 ReadResult ReadWholeFile(const std::filesystem::path& file, size_t maxBytes) {
   ReadResult result;
   auto fail = [&](const std::string& why) {

@@ -38,6 +38,10 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, size_t maxBytes = kM
 // "a folder", "a FIFO", ... for messages about a path that should be a regular file.
 std::string FileKindName(unsigned mode);
 
+// Empty when `file` is a regular file (links followed); else why not, for a message: "no such
+// file", "it is a folder, not a regular file", "File name too long", ... Never throws.
+std::string RegularFileProblem(const std::filesystem::path& file);
+
 // Process-wide: before each step ("open", "write", "fsync", "rename") of every atomic write the
 // hook is asked, and when it returns true that step fails as if the disk were full (ENOSPC).
 // Pass nullptr to remove it.

@@ -25,7 +25,7 @@ bool JsonToFloat(const Json& j, float& out);
 
 // Arrays and objects nested deeper than this are refused before parsing: no file of the game
 // needs a tenth of it, and printing or walking a deeper value would recurse past the stack.
-inline constexpr int kMaxJsonDepth = 128;
+inline constexpr int kMaxJsonDepth = 256;
 
 // Parses JSON text; false with the parser's message (bad syntax, a number too large even for a
 // double, or nesting deeper than kMaxJsonDepth, with its line and column) instead of an

@@ -1,8 +1,8 @@
 #pragma once
-// Sprites: a picture from a PNG under content/, named by path. Loading reads only the file's
-// header (its size in texels), so a headless run knows every sprite's size without decoding
-// pixels. A SpriteRenderer shows one sprite on its object; the window's renderer does not draw
-// sprites (the game's sprites are only measured).
+// Sprites: a picture from a PNG under content/, named by path. Loading checks the whole file
+// (every chunk and its checksum) and decodes it once, so a damaged picture is refused where the
+// scene names it; only its size in texels is kept. A SpriteRenderer shows one sprite on its
+// object; the window's renderer does not draw sprites (the game's sprites are only measured).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,7 +20,8 @@ struct Sprite {
   int32_t width = 0;   // texels
   int32_t height = 0;  // texels
 
-  // Reads a PNG's header; a file that is not a PNG, or one of no size, is refused in `error`.
+  // A file that is not a whole, sound PNG, or one of no size or over 4096 texels a side, is
+  // refused in `error`.
   static std::shared_ptr<const Sprite> Load(const std::string& file, const std::string& contentPath,
                                             std::string& error);
 };

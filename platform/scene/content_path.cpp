@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/io/atomic_file.h"
+
 namespace host {
 
 ContentRoot::ContentRoot(std::filesystem::path root) {
@@ -40,8 +42,13 @@ bool ContentRoot::Resolve(const std::string& relative, std::filesystem::path& ou
     error = "path '" + relative + "' leaves content/";
     return false;
   }
-  if (!fs::is_regular_file(full, ec)) {
+  const std::string problem = RegularFileProblem(full);
+  if (problem == "no such file") {
     error = "no file content/" + relative;
+    return false;
+  }
+  if (!problem.empty()) {
+    error = "content/" + relative + ": " + problem;
     return false;
   }
   out = full;

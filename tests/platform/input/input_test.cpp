@@ -171,7 +171,7 @@ TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
         "{\"events\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     EXPECT_FALSE(host::InputTimeline::Parse(deep, "in.json", t, error));
     EXPECT_NE(
-        error.find("in.json: not valid JSON: nested deeper than 128 levels at line 1, column 139"),
+        error.find("in.json: not valid JSON: nested deeper than 256 levels at line 1, column 267"),
         std::string::npos)
         << error;
   }
