@@ -3,7 +3,8 @@
 # corpus/ for FUZZ_SECONDS (default 60), all at once: the stage takes that long on any number of
 # cores, fewer cores only run fewer inputs. Any finding fails the stage; the input that found it is
 # kept as FUZZ_BUILD/findings/TARGET-crash-... to be fixed and added to corpus/.
-# A target name as argument runs that target only.
+# A target name as argument runs that target only. Inputs may reach 64 KiB: enough for the corpus's
+# 20,000-deep nesting, the depth at which a recursive reader or printer used to overflow the stack.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${FUZZ_SECONDS:-60}"
@@ -29,7 +30,7 @@ for t in "${targets[@]}"; do
   work="$build/work/$t"
   rm -rf "$work"
   mkdir -p "$work"
-  "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=8192 \
+  "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "$work" "$root/corpus" \
     >"$build/fuzz_$t.log" 2>&1 &
   pids+=($!)
