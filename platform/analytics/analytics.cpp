@@ -1,5 +1,6 @@
 #include "platform/analytics/analytics.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +18,29 @@ Analytics::~Analytics() {
 
 bool Analytics::Open(const std::string& file) {
   if (file_) std::fclose(file_);
-  file_ = std::fopen(file.c_str(), "ab");
+  file_ = nullptr;
   fileName_ = file;
   failed_ = false;
-  if (!file_) {
-    if (warn_) warn_("analytics log " + file + ": cannot be opened: " + std::strerror(errno));
+  auto fail = [&](const std::string& why) {
+    if (warn_) warn_("analytics log " + file + ": cannot be opened: " + why);
     failed_ = true;
     return false;
+  };
+  // Opened without blocking: a FIFO that nothing reads would otherwise hold the game at its
+  // start. A device or a FIFO with a reader is a fine place for reports, so those stay allowed.
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    return fail(error == ENXIO ? "it is a FIFO that nothing reads" : std::strerror(error));
+  }
+  // Reports are written whole, so from here on a slow reader is waited for.
+  ::fcntl(fd, F_SETFL, O_APPEND);
+  file_ = ::fdopen(fd, "ab");
+  if (!file_) {
+    const int error = errno;
+    ::close(fd);
+    return fail(std::strerror(error));
   }
   // Unbuffered, so a failed report leaves nothing behind to be flushed later.
   std::setvbuf(file_, nullptr, _IONBF, 0);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +57,16 @@ TEST(Analytics, AFailedWriteWarnsOnceAndTheGameGoesOn) {
   EXPECT_FALSE(a.Open("/nonexistent-dir/x.jsonl"));
   ASSERT_EQ(warnings.size(), 1u);
   a.LevelStarted("level");
+  // Nor does a FIFO that nothing reads hold the start.
+  testsupport::TempDir dir("analytics-fifo");
+  const auto fifo = dir / "reports";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  warnings.clear();
+  EXPECT_FALSE(a.Open(fifo.string()));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("reports: cannot be opened: it is a FIFO that nothing reads"),
+            std::string::npos)
+      << warnings[0];
 }
 
 }  // namespace
