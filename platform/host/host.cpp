@@ -1,6 +1,7 @@
 #include "platform/host/host.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "platform/io/atomic_file.h"
 
@@ -67,8 +68,11 @@ bool Host::Start(std::string& error) {
   if (!config_.analyticsFile.empty()) analytics_.Open(config_.analyticsFile);
 
   ContentRoot content(config_.contentDir);
-  if (!std::filesystem::is_directory(content.Root())) {
-    error = "content folder " + config_.contentDir.string() + " does not exist";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(content.Root(), ec)) {
+    error = "content folder " + config_.contentDir.string() +
+            (ec && ec != std::errc::no_such_file_or_directory ? ": " + ec.message()
+                                                              : " does not exist");
     return false;
   }
   BuildList list;
@@ -122,8 +126,8 @@ bool Host::ResolveRequest(const SceneManager::Request& r, std::filesystem::path&
   const SceneManager& sm = *sceneManager_;
   if (!r.file.empty()) {
     file = r.file;
-    if (!std::filesystem::is_regular_file(file)) {
-      error = r.file + ": no such file";
+    if (const std::string problem = RegularFileProblem(file); !problem.empty()) {
+      error = r.file + ": " + problem;
       return false;
     }
     name = SceneNameOfPath(r.file);
