@@ -71,7 +71,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveIntoANewStore) {
 }
 
 TEST_F(SettingsStoreTest, KeysFromOtherToolsAreKeptAndWrittenSorted) {
-  testsupport::WriteFile(file_, R"({"Zed": 5, "Alpha": -9})");
+  testsupport::WriteFile(file_, R"({"Zed": 5, "alpha": 1, "_x": 0, "Alpha": -9})");
   {
     SettingsStore store = Open();
     ASSERT_TRUE(store.SetInt("PlayerLevel", 2));
@@ -86,6 +86,10 @@ TEST_F(SettingsStoreTest, KeysFromOtherToolsAreKeptAndWrittenSorted) {
   EXPECT_LT(text.find("\"PlayerLevel\""), text.find("\"Zed\""));
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
+  // The layout files of earlier versions have: keys in byte order, two spaces, a final newline.
+  EXPECT_EQ(text,
+            "{\n  \"Alpha\": -9,\n  \"PlayerLevel\": 2,\n  \"Zed\": 5,\n  \"_x\": 0,\n"
+            "  \"alpha\": 1\n}\n");
 }
 
 TEST_F(SettingsStoreTest, BackupHoldsThePreviousGeneration) {
@@ -127,6 +131,15 @@ const CorruptCase kCorruptCases[] = {
     {"BelowInt32", R"({"PlayerLevel": -2147483649})", "32-bit"},
     {"Empty", "", "empty"},
     {"NumberBeyondDouble", R"({"PlayerLevel": 1e999})", "number overflow"},
+    // Every kind of JSON number the parser makes, just past what a setting holds.
+    {"NegativeBeyondDouble", R"({"PlayerLevel": -1e400})", "number overflow"},
+    {"UnsignedJustBeyondInt32", R"({"PlayerLevel": 2147483648})", "32-bit"},
+    {"UnsignedBeyondInt64", R"({"PlayerLevel": 18446744073709551615})", "32-bit"},
+    {"NegativeAtInt64Limit", R"({"PlayerLevel": -9223372036854775808})", "32-bit"},
+    {"BeyondUint64IsAFloat", R"({"PlayerLevel": 18446744073709551616})", "not an integer"},
+    {"WholeFloat", R"({"PlayerLevel": 2.0})", "not an integer"},
+    {"Exponent", R"({"PlayerLevel": 1e3})", "not an integer"},
+    {"NegativeFloat", R"({"PlayerLevel": -0.5})", "-0.5"},
 };
 
 void PrintTo(const CorruptCase& c, std::ostream* os) {
@@ -176,14 +189,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, CorruptFileTest,
                                   (std::get<1>(info.param) ? "_WithBackup" : "_NoBackup");
                          });
 
-TEST_F(SettingsStoreTest, UnreadableFileIsTreatedAsDamaged) {
+TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsLeftAloneAndItsBackupOnlyRead) {
   fs::create_directories(file_ / "not-a-file");
-  testsupport::WriteFile(backup_, R"({"PlayerLevel": 4})");
+  const std::string backup = R"({"PlayerLevel": 4})";
+  testsupport::WriteFile(backup_, backup);
   SettingsStore store = Open();
   ASSERT_THAT(warnings_, SizeIs(1));
   EXPECT_THAT(warnings_[0], HasSubstr(file_.string()));
-  EXPECT_TRUE(fs::exists(dir_ / "settings.json.corrupt" / "not-a-file"));
+  EXPECT_THAT(warnings_[0], HasSubstr("a folder, not a regular file"));
   EXPECT_EQ(store.GetInt("PlayerLevel", -1), 4);
+
+  EXPECT_FALSE(store.SetInt("PlayerLevel", 5));
+  EXPECT_EQ(store.GetInt("PlayerLevel", -1), 5);
+  EXPECT_THAT(warnings_, SizeIs(1)) << "the player was told once, at the start";
+  EXPECT_TRUE(fs::is_directory(file_ / "not-a-file"));
+  EXPECT_FALSE(fs::exists(dir_ / "settings.json.corrupt"));
+  EXPECT_EQ(testsupport::ReadFile(backup_), backup);
 }
 
 TEST_F(SettingsStoreTest, DamagedBackupIsReportedAndNeverUsed) {
