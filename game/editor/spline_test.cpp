@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
+#include <utility>
 
 #include "game/editor/editor_keys.h"
 #include "game/editor/prefab_spawner.h"
@@ -359,6 +361,67 @@ void SplineTest::PlaceOnTile() {
   tileObject.SetActive(false);
 }
 
+namespace {
+
+// Points sorted by the grid cell they fall in. A cell is twice the distance asked about, so the
+// points near a place lie in at most two cells along each axis.
+class OccupiedCells {
+ public:
+  OccupiedCells(const std::vector<host::Vec3>& points, float distance)
+      : distance_(distance), cell_(2.0 * distance) {
+    entries_.reserve(points.size());
+    for (const host::Vec3& p : points)
+      entries_.push_back({Key(Index(p.x), Index(p.y), Index(p.z)), p});
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  }
+
+  // True when a point lies nearer to p than the distance.
+  bool AnyWithin(host::Vec3 p) const {
+    if (entries_.empty()) return false;
+    // A hair wider than the distance, so rounding cannot leave out a cell.
+    const double reach = 1.01 * distance_;
+    auto range = [&](float v) { return std::pair{Index(v - reach), Index(v + reach)}; };
+    const auto [x0, x1] = range(p.x);
+    const auto [y0, y1] = range(p.y);
+    const auto [z0, z1] = range(p.z);
+    for (int64_t x = x0; x <= x1; ++x)
+      for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t z = z0; z <= z1; ++z) {
+          const uint64_t key = Key(x, y, z);
+          auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, uint64_t k) { return e.key < k; });
+          for (; it != entries_.end() && it->key == key; ++it)
+            if ((p - it->point).Length() < distance_) return true;
+        }
+    return false;
+  }
+
+ private:
+  struct Entry {
+    uint64_t key;
+    host::Vec3 point;
+  };
+  // Level coordinates stay within 100000, 2^20 cells of 0.1 each way; the clamp only keeps a
+  // stray value in the key (cells merged there are told apart by the distance check).
+  static constexpr int64_t kHalfRange = (int64_t{1} << 20) - 2;
+  int64_t Index(double v) const {
+    const double k = std::floor(v / cell_);
+    if (!(k > -kHalfRange)) return -kHalfRange;  // NaN included
+    return k < kHalfRange ? static_cast<int64_t>(k) : kHalfRange;
+  }
+  static uint64_t Key(int64_t x, int64_t y, int64_t z) {
+    auto bits = [](int64_t i) { return static_cast<uint64_t>(i + kHalfRange + 1); };
+    return bits(x) << 42 | bits(y) << 21 | bits(z);
+  }
+
+  float distance_;
+  double cell_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
 // "<item name>(Clone)", compared without building the text.
 static bool IsCopyOf(std::string_view name, std::string_view item) {
   constexpr std::string_view kClone = "(Clone)";
@@ -396,8 +459,12 @@ void SplineTest::SelectBy(float axis) {
 
 void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
   const int32_t n = static_cast<int32_t>(layout.points.size());
-  for (int32_t i = 0; i < n; ++i)
-    LayPoint(i, layout.points[static_cast<size_t>(i)]);
+  // All at once: point by point, every point would rebuild the path's totals and the road mesh
+  // for the whole road laid so far.
+  std::vector<host::PathPoint> points(layout.points.size());
+  for (size_t i = 0; i < points.size(); ++i)
+    points[i].position = points[i].tangent = points[i].tangent2 = layout.points[i];
+  sc->SetPoints(std::move(points));
   pointCounter = n;
   for (const host::LevelRoad& r : layout.roads) {
     RoadClass road(static_cast<Direction>(std::clamp(r.direction, 0, 3)), r.length);
@@ -407,6 +474,11 @@ void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
   roadCounter = static_cast<int32_t>(roads.size());
   startPos = layout.points.back();
   latestDirection = roads.empty() ? host::Vec3::Forward() : DirectionVector(roads.back().direction);
+  // The editor starts in road mode with the tiles off anyway. Made while their lanes are on,
+  // every tile's collider would enter the physics world where the copy is made, on top of all
+  // the tiles made before it, and each would be checked against all of those.
+  for (const auto& c : objectController)
+    if (host::ObjectController* oc = c.Get()) oc->GetObject().SetActive(false);
   UpdateObjectControllers();
   // Over the last leg, as laying that road would have framed it.
   const host::Vec3 before = n > 1 ? layout.points[static_cast<size_t>(n) - 2] : startPos;
@@ -440,14 +512,14 @@ void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
       occupied.push_back(pose.position - host::Vec3{0, lift, 0});
     }
   }
-  // The tiles under placed items take no clicks, as when the items were placed.
+  // The tiles under placed items take no clicks, as when the items were placed. The items are
+  // looked up by grid cell, not each tile against every item.
   constexpr float kSameSpot = 0.05f;
+  const OccupiedCells near(occupied, kSameSpot);
   for (const host::ObjectRef& r : spawnObjects) {
     host::SceneObject* t = r.Get();
     if (!t || !t->CompareTag("Tile")) continue;
-    const host::Vec3 p = t->GetNode().Position();
-    for (const host::Vec3& o : occupied)
-      if ((p - o).Length() < kSameSpot) t->SetActive(false);
+    if (near.AnyWithin(t->GetNode().Position())) t->SetActive(false);
   }
 }
 
