@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "apps/runner/runner_app.h"
+#include "game/editor/level_maker.h"
 #include "platform/io/json_util.h"
+#include "platform/scene/level_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -168,6 +171,41 @@ TEST_F(EditorSession, F5PlaysTheSavedLevelAndReturnsToEditingIt) {
         for (size_t i = 0; i < points.size(); ++i)
           EXPECT_TRUE(Near(points[i]["position"], level["points"][i])) << i;
       }
+}
+
+// The largest level the format holds (4,096 roads, 12,287 points, an item on each road), as
+// the editor saved it, continued and saved again: the same file, in seconds rather than the
+// minutes it took when each road laid the whole road again.
+TEST_F(EditorSession, TheLargestLevelContinuedAndSavedIsTheSameFile) {
+  level_maker::Options o;
+  o.roads = static_cast<int32_t>(host::LevelLimits::kMaxRoads);
+  o.items = o.roads;
+  o.scale = 0.2f;
+  std::string error;
+  ASSERT_TRUE(host::WriteLevelFile(File("made.json"), level_maker::Make(o), error)) << error;
+  testsupport::WriteFile(File("save.json"), R"({"screen": [1280, 720], "events": [
+    {"t": 0.05, "call": "SplineTest.Save"}]})");
+  ASSERT_EQ(Run({"sim", "--edit", "--level", File("made.json"), "--input", File("save.json"),
+                 "--out", File("first.json")}),
+            0)
+      << err_.str();
+  const Json made = ReadJson(File("made.json")), first = ReadJson(File("first.json"));
+  EXPECT_EQ(first["roads"], made["roads"]);
+  EXPECT_EQ(first["points"], made["points"]);
+  EXPECT_EQ(first["points"].size(), 12287u);
+
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run({"sim", "--edit", "--level", File("first.json"), "--input", File("save.json"),
+                 "--out", File("second.json")}),
+            0)
+      << err_.str();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  // About a second here; room for a sanitizer build on a busy two-core machine.
+  EXPECT_LT(seconds, 20.0);
+  EXPECT_TRUE(testsupport::ReadFile(File("second.json")) ==
+              testsupport::ReadFile(File("first.json")))
+      << "the continued level saved differently";
 }
 
 TEST_F(EditorSession, ASaveThatCannotBeWrittenFailsTheSessionAndSaysWhere) {

@@ -4,21 +4,6 @@
 
 #include "editor_fixture.h"
 
-namespace game {
-struct SplineTestProbe {
-  static void AddRoad(SplineTest& e, RoadClass road) { e.AddRoad(road, e.roadCounter); }
-  // As before the first road, with point 0 laid at `start`.
-  static void BeforeFirstRoad(SplineTest& e, host::Vec3 start) {
-    e.roads.clear();
-    e.roadCounter = 0;
-    e.pointCounter = 1;
-    e.startPos = start;
-    e.sc->SetPoints({});
-    e.LayPoint(0, start);
-  }
-};
-}  // namespace game
-
 namespace editor_test {
 namespace {
 
