@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace host::sdl {
 
@@ -95,6 +96,32 @@ void Window::SetFullscreen(bool on) {
 
 void Window::Swap() {
   if (window_) SDL_GL_SwapWindow(window_);
+}
+
+ContextLimits Window::Limits() const {
+  ContextLimits limits;
+  if (!context_) return limits;
+  GLint renderbuffer = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  limits.maxRenderbufferSize = renderbuffer;
+  limits.maxViewportWidth = viewport[0];
+  limits.maxViewportHeight = viewport[1];
+  return limits;
+}
+
+std::string FrameSizeProblem(int width, int height, const ContextLimits& limits,
+                             bool renderbuffers) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (width > limits.maxViewportWidth || height > limits.maxViewportHeight)
+    return "a " + size + " frame is more than this OpenGL context draws (its viewport is at most " +
+           std::to_string(limits.maxViewportWidth) + "x" +
+           std::to_string(limits.maxViewportHeight) + ")";
+  if (renderbuffers && (width > limits.maxRenderbufferSize || height > limits.maxRenderbufferSize))
+    return "a " + size +
+           " frame is more than this OpenGL context draws offscreen (its renderbuffers are at " +
+           "most " + std::to_string(limits.maxRenderbufferSize) + " pixels a side)";
+  return {};
 }
 
 std::string Window::GlRendererName() const {

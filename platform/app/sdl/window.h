@@ -11,6 +11,18 @@ struct SDL_Window;
 
 namespace host::sdl {
 
+// The largest frames a context draws, in pixels, as its driver reports them (0: not asked yet).
+struct ContextLimits {
+  int maxRenderbufferSize = 0;
+  int maxViewportWidth = 0;
+  int maxViewportHeight = 0;
+};
+
+// Why a width x height frame does not fit `limits` ("" when it does). Offscreen drawing goes into
+// renderbuffers of that size, a window into its own framebuffer; both through the viewport.
+std::string FrameSizeProblem(int width, int height, const ContextLimits& limits,
+                             bool renderbuffers);
+
 struct WindowOptions {
   std::string title = "Runner";
   int width = 540;  // portrait, as on a phone
@@ -44,6 +56,8 @@ class Window {
   SDL_Window* Handle() const { return window_; }
   // The OpenGL renderer's name ("llvmpipe (LLVM 15.0.6, 256 bits)" under Mesa).
   std::string GlRendererName() const;
+  // What the open context can draw into; all 0 when no window is open.
+  ContextLimits Limits() const;
 
  private:
   SDL_Window* window_ = nullptr;

@@ -10,12 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+#include <system_error>
 #include <unordered_map>
 
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
+#include "platform/io/atomic_file.h"
 #include "platform/math/mat4.h"
 #include "platform/math/mathf.h"
 #include "platform/render/camera.h"
@@ -113,22 +114,32 @@ struct DeformedMesh {
   std::vector<float> weights;
 };
 
-bool ReadText(const std::filesystem::path& file, std::string& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+// The most a shader file may hold: the shipped ones are a few kilobytes.
+constexpr size_t kMaxShaderBytes = size_t{1} << 20;
+
+// A shader file's text; false with the reason (a folder, a FIFO, too large, empty), not naming
+// the file, which the caller does its own way.
+bool ReadText(const std::filesystem::path& file, std::string& out, std::string& reason) {
+  ReadResult read = ReadWholeFile(file, kMaxShaderBytes);
+  if (!read.ok) {
+    reason = read.reason;
+    return false;
+  }
+  if (read.bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
+    reason = "it is empty";
+    return false;
+  }
+  out = std::move(read.bytes);
   return true;
 }
 
 // A shader file with its `#include "name"` lines replaced by those files of the same folder.
 bool LoadSource(const std::filesystem::path& dir, const std::string& name, std::string& out,
                 std::string& error) {
-  std::string text;
+  std::string text, reason;
   const std::filesystem::path file = dir / name;
-  if (!ReadText(file, text)) {
-    error = file.string() + ": the shader file cannot be read";
+  if (!ReadText(file, text, reason)) {
+    error = file.string() + ": the shader file cannot be read: " + reason;
     return false;
   }
   std::istringstream lines(text);
@@ -147,9 +158,9 @@ bool LoadSource(const std::filesystem::path& dir, const std::string& name, std::
       }
       const std::filesystem::path included = dir / line.substr(open + 1, close - open - 1);
       std::string body;
-      if (!ReadText(included, body)) {
+      if (!ReadText(included, body, reason)) {
         error = included.string() + ": the shader file (included by " + file.string() +
-                ") cannot be read";
+                ") cannot be read: " + reason;
         return false;
       }
       out += body;
@@ -574,10 +585,16 @@ SceneRenderer::~SceneRenderer() {
 bool SceneRenderer::Init(const std::filesystem::path& contentDir, std::string& error) {
   Impl& d = *impl_;
   const std::filesystem::path dir = contentDir / "shaders";
+  contentFault_ = false;
   for (int i = 0; i < kProgramCount; ++i) {
     if (d.programs[i].id) glDeleteProgram(d.programs[i].id);
     d.programs[i] = {};
-    if (!Build(dir, kPrograms[i], d.programs[i], error)) return false;
+    // Every step of a program's build reads or compiles a file of the content folder: a failure
+    // is that file's, which the caller reports as bad content rather than a broken driver.
+    if (!Build(dir, kPrograms[i], d.programs[i], error)) {
+      contentFault_ = true;
+      return false;
+    }
   }
   if (!d.ready) {
     glGenBuffers(1, &d.frameUbo);
@@ -841,15 +858,38 @@ bool SceneRenderer::WritePng(const std::filesystem::path& file, int width, int h
             std::to_string(height);
     return false;
   }
+  // A picture goes into a folder that is there; the atomic write below would make one.
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    error =
+        file.string() + ": cannot be written: its folder " + folder.string() + " does not exist";
+    return false;
+  }
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   // Opaque on screen, opaque in the file: blending leaves alpha below 1 here and there.
   for (size_t i = 3; i < pixels.size(); i += 4)
     pixels[i] = 255;
+  // Encoded in memory first, then written whole: a full disk keeps the old picture and says so,
+  // where writing as it encodes would leave a truncated one behind.
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<size_t>(size));
+  };
   stbi_flip_vertically_on_write(1);
-  if (!stbi_write_png(file.string().c_str(), width, height, 4, pixels.data(), width * 4)) {
-    error = file.string() + ": the PNG file cannot be written";
+  const int encoded =
+      stbi_write_png_to_func(append, &png, width, height, 4, pixels.data(), width * 4);
+  stbi_flip_vertically_on_write(0);
+  if (!encoded || png.empty()) {
+    error = file.string() + ": the picture cannot be encoded as a PNG";
+    return false;
+  }
+  const WriteResult written = WriteFileAtomically(file, png);
+  if (!written.ok) {
+    error = written.error + " (a file already there is kept as it was)";
     return false;
   }
   return true;

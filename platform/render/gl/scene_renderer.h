@@ -56,15 +56,20 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Compiles the shaders of contentDir/shaders; false with the file and the compiler's log.
+  // Compiles the shaders of contentDir/shaders; false with the file and the reason (it cannot be
+  // read, or the compiler's log).
   bool Init(const std::filesystem::path& contentDir, std::string& error);
+  // After a failed Init: whether a file of the content folder was at fault (unreadable, empty,
+  // not a shader that compiles), not the driver.
+  bool FailedOnContent() const { return contentFault_; }
   // Draws the scene through its main camera into the bound framebuffer at that size.
   void Render(Scene& scene, const RenderSettings& settings, const ShaderGlobals& globals, int width,
               int height, double timeSeconds);
   FrameStats LastStats() const { return stats_; }
   // Drops every uploaded mesh (on a scene switch: the old scene's meshes are gone).
   void ForgetMeshes();
-  // Reads back the bound framebuffer and writes it as a PNG.
+  // Reads back the bound framebuffer and writes it as a PNG, replacing the file atomically (a
+  // failed write leaves an older file as it was); its folder must exist.
   bool WritePng(const std::filesystem::path& file, int width, int height, std::string& error);
 
   // Material shader names met that no program draws (drawn as "Toon"), one entry per name.
@@ -79,6 +84,7 @@ class SceneRenderer {
   std::unique_ptr<Impl> impl_;
   FrameStats stats_;
   std::vector<std::string> unknownShaders_;
+  bool contentFault_ = false;
 };
 
 }  // namespace host::gl

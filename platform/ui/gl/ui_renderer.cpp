@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
+
+#include "platform/io/atomic_file.h"
 
 namespace host::gl {
 
@@ -23,6 +24,9 @@ constexpr unsigned char kOnEdge = 128;
 constexpr float kDistScale = 128.0f / kSdfPadding;
 constexpr int kAtlasWidth = 1024;
 constexpr const char* kFontFile = "fonts/DejaVuSans.ttf";
+// The most a font file may hold: the shipped one is under a megabyte, the largest common fonts a
+// few tens.
+constexpr size_t kMaxFontBytes = size_t{32} << 20;
 
 // Beyond Latin-1, the punctuation text tends to carry.
 constexpr uint32_t kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
@@ -115,7 +119,11 @@ bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& erro
     error = "the interface renderer is already initialised";
     return false;
   }
-  if (!LoadFont(contentDir / kFontFile, error)) return false;
+  contentFault_ = false;
+  if (!LoadFont(contentDir / kFontFile, error)) {
+    contentFault_ = true;
+    return false;
+  }
   if (!BuildShader(error)) return false;
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
@@ -140,16 +148,14 @@ bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& erro
 }
 
 bool UiRenderer::LoadFont(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot open the font file";
+  ReadResult read = ReadWholeFile(file, kMaxFontBytes);
+  if (!read.ok) {
+    error = file.string() +
+            (read.missing ? ": cannot open the font file: " : ": cannot read the font file: ") +
+            read.reason;
     return false;
   }
-  fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = file.string() + ": cannot read the font file";
-    return false;
-  }
+  fontData_.assign(read.bytes.begin(), read.bytes.end());
   fontInfo_.assign(sizeof(stbtt_fontinfo), 0);
   auto* font = reinterpret_cast<stbtt_fontinfo*>(fontInfo_.data());
   if (!TableDirectoryFits(fontData_) ||

@@ -25,6 +25,9 @@ class UiRenderer {
   // Reads contentDir/fonts/DejaVuSans.ttf, bakes the glyph atlas and builds the shader; needs a
   // current context. False with the reason (naming the file for a font problem) in `error`.
   bool Init(const std::filesystem::path& contentDir, std::string& error);
+  // After a failed Init: whether the font file was at fault (unreadable, not a font), not the
+  // driver.
+  bool FailedOnContent() const { return contentFault_; }
 
   // Draws every active, enabled widget of the scene in scene order (the order the interface's
   // ray test calls top-most last), laid out on a screen of width x height pixels, which is also
@@ -101,6 +104,7 @@ class UiRenderer {
   int drawCalls_ = 0;
   float pointerX_ = 0, pointerY_ = 0;
   bool pointerDown_ = false, pointerInside_ = false;
+  bool contentFault_ = false;
 };
 
 }  // namespace host::gl
