@@ -26,8 +26,11 @@ struct Painter {
   host::gl::SceneRenderer scene;
   host::gl::UiRenderer ui;
 
-  bool Init(const std::filesystem::path& content, std::string& error) {
-    return scene.Init(content, error) && ui.Init(content, error);
+  // 0; 2 when a shader or the font is bad content, 1 when the driver failed.
+  int Init(const std::filesystem::path& content, std::string& error) {
+    if (!scene.Init(content, error)) return scene.FailedOnContent() ? 2 : 1;
+    if (!ui.Init(content, error)) return ui.FailedOnContent() ? 2 : 1;
+    return 0;
   }
   void Paint(host::Host& h, int width, int height) {
     const host::Input& in = h.GetInput();
@@ -55,10 +58,17 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     err << "runner: " << error << " (" << o.noWindowHint << ")\n";
     return 1;
   }
+  int w = 0, hgt = 0;
+  window.DrawableSize(w, hgt);
+  if (const std::string problem = host::sdl::FrameSizeProblem(w, hgt, window.Limits(), false);
+      !problem.empty()) {
+    err << "runner: " << o.sizeName << ": " << problem << "\n";
+    return 2;
+  }
   Painter painter;
-  if (!painter.Init(o.contentDir, error)) {
+  if (const int code = painter.Init(o.contentDir, error); code != 0) {
     err << "runner: " << error << "\n";
-    return 1;
+    return code;
   }
   // Kernels (the lawn's measurement) on the window's context where it has OpenGL 4.3, else on
   // the CPU as headless.
@@ -78,8 +88,6 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
   h.GetSound().SetListener([&audio, &o](bool on) { audio.SetMuted(o.mute || !on); });
   int sceneLoads = h.SceneLoads();
   host::sdl::EventPump pump(h.GetInput());
-  int w = 0, hgt = 0;
-  window.DrawableSize(w, hgt);
   h.GetInput().SetScreenSize(w, hgt);
 
   // With no vsync (or a driver that ignores it) the frame rate is held by sleeping; the first
@@ -154,19 +162,33 @@ int RenderScreenshot(host::Host& h, const ScreenshotOptions& o, std::ostream& ou
   std::string error;
   host::sdl::WindowOptions wo;
   wo.title = "Runner screenshot";
-  wo.width = o.width;
-  wo.height = o.height;
+  // The hidden window itself stays small: the picture is drawn into a framebuffer of its own.
+  wo.width = 64;
+  wo.height = 64;
   wo.offscreen = true;
   if (!window.Open(wo, error)) {
     err << "runner: " << error << "\n";
     return 1;
   }
+  // Asked of the driver before it is asked for the memory: past its limits it may not say no,
+  // but crash.
+  if (const std::string problem =
+          host::sdl::FrameSizeProblem(o.width, o.height, window.Limits(), true);
+      !problem.empty()) {
+    err << "runner: " << o.sizeName << ": " << problem << "\n";
+    return 2;
+  }
   Painter painter;
+  if (const int code = painter.Init(o.contentDir, error); code != 0) {
+    err << "runner: " << error << "\n";
+    return code;
+  }
   host::gl::OffscreenTarget target;
-  if (!painter.Init(o.contentDir, error) || !target.Create(o.width, o.height, error, 4)) {
+  if (!target.Create(o.width, o.height, error, 4)) {
     err << "runner: " << error << "\n";
     return 1;
   }
+  if (o.runUntilShot) o.runUntilShot();
   target.Bind();
   painter.Paint(h, o.width, o.height);
   target.Resolve();

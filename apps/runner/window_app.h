@@ -20,6 +20,9 @@ struct WindowPlayOptions {
   std::string title = "Runner";
   // Said after the reason when no window opens.
   std::string noWindowHint = "use --headless where there is no display";
+  // Where the size came from, for a message when the context cannot draw that much
+  // ("--size 9000x100", "the default size").
+  std::string sizeName = "the window's size";
   double seconds = -1;  // stop after this many seconds of frames; -1: until the window closes
   std::filesystem::path contentDir;
   // Called before every frame (the demo mode steers here); may be empty.
@@ -28,20 +31,27 @@ struct WindowPlayOptions {
   std::function<bool()> stopRequested;
 };
 
-// Plays in a window until it is closed (or `seconds` of game time). 0, or 1 with the reason on
-// `err` when the window, renderer or interface cannot start.
+// Plays in a window until it is closed (or `seconds` of game time). 0; 2 with the reason on `err`
+// when a shader or the font of the content folder is bad, or the size is more than the context
+// draws; 1 when the window, renderer or interface cannot start for another reason.
 int PlayInWindow(host::Host& host, const WindowPlayOptions& options, std::ostream& out,
                  std::ostream& err);
 
 struct ScreenshotOptions {
   int width = 540;
   int height = 960;
+  std::string sizeName = "the screen";  // where the size came from, for messages
   std::filesystem::path contentDir;
   std::filesystem::path out;
+  // Runs the game up to the moment of the picture; called once the context, the renderers and
+  // the framebuffer are ready, so a size or content they refuse is said before the run.
+  std::function<void()> runUntilShot;
 };
 
-// Renders the host's active scene as it stands, offscreen, into a PNG. Prints the frame's draw
-// calls on `out`. 0, or 1 with the reason on `err`.
+// Opens an offscreen context, runs `runUntilShot`, then renders the host's active scene as it
+// stands into a PNG (replaced atomically). Prints the frame's draw calls on `out`. 0; 2 with the
+// reason on `err` for a bad shader or font, or a size the context cannot draw; 1 for any other
+// failure (no context, the file cannot be written).
 int RenderScreenshot(host::Host& host, const ScreenshotOptions& options, std::ostream& out,
                      std::ostream& err);
 

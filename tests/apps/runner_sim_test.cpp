@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "apps/runner/runner_app.h"
+#include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +34,10 @@ class RunnerSim : public ::testing::Test {
     out_.str("");
     err_.str("");
     return runner::RunnerMain(args, out_, err_);
+  }
+
+  static std::string ReadLevel4() {
+    return testsupport::ReadFile(std::string(RUNNER_CONTENT_DIR) + "/levels/Level4.json");
   }
 
   testsupport::TempDir dir_{"runner-test"};
@@ -300,9 +308,16 @@ TEST_F(RunnerSim, WithoutSecondsItRunsUntilTheOutcomeIsShown) {
 TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
   Write("bad.json", R"({"events": [{"t": 1, "pointer": "sideways"}]})");
   Write("garbage.json", "{not json");
+  Write("file", "a file, not a folder");
+  std::filesystem::create_directories(dir_ / "folder");
+  ASSERT_EQ(::mkfifo(File("fifo").c_str(), 0600), 0);
+  // A level that is sound but for the spaces after it, past the 16 MiB a level file may hold.
+  Write("huge-level.json", ReadLevel4() + std::string((16u << 20) + 16, ' '));
+  // Far longer than a file name may be: the system refuses it, and so must the command line.
+  const std::string overlong = File(std::string(5000, 'n'));
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {{}, "no command given"},
@@ -310,17 +325,66 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
       {{"sim", "--speed", "2"}, "unknown option '--speed'"},
       {{"play", "--seed", "2"}, "unknown option '--seed' for play"},
       {{"sim", "--dt"}, "needs a value"},
-      {{"sim", "--dt", "0"}, "--dt 0: expected a number above 0"},
+      {{"sim", "--dt", "0"}, "--dt 0: expected a number from 0.0001 to 1"},
       {{"sim", "--dt", "abc"}, "--dt abc"},
+      // A frame time so small that the frame count would not fit, or too coarse for the game.
+      {{"sim", "--dt", "1e-300", "--seconds", "1"}, "--dt 1e-300: expected a number from"},
+      {{"sim", "--dt", "0.00005"}, "--dt 0.00005"},
+      {{"sim", "--dt", "2"}, "--dt 2"},
+      {{"sim", "--dt", "0.0001", "--seconds", "1e7"}, "more than the 100000000 a run may take"},
+      {{"sim", "--dt", "0.0001", "--max-seconds", "20000"}, "--max-seconds 20000 at --dt"},
       {{"sim", "--seconds", "-1"}, "--seconds -1"},
+      {{"sim", "--seconds", "nan"}, "--seconds nan"},
+      {{"sim", "--seconds", "inf"}, "--seconds inf"},
+      {{"sim", "--seconds", "1e400"}, "--seconds 1e400"},
+      {{"sim", "--seconds", "2s"}, "--seconds 2s"},
+      {{"sim", "--seconds", " 2"}, "--seconds  2"},
+      {{"sim", "--max-seconds", "1e8"}, "--max-seconds 1e8"},
       {{"sim", "--seed", "-3"}, "--seed -3"},
+      {{"sim", "--seed", " -3"}, "--seed  -3"},  // strtoull would wrap it to a huge seed
+      {{"sim", "--seed", "+3"}, "--seed +3"},
+      {{"sim", "--seed", "3x"}, "--seed 3x"},
+      {{"sim", "--seed", "18446744073709551616"}, "--seed 18446744073709551616"},
       {{"sim", "--seed", "1", "--seed", "2"}, "given twice"},
+      // Sizes that do not fit are refused, never wrapped round to one that does.
+      {{"sim", "--size", "4294967312x16"}, "--size 4294967312x16: expected WIDTHxHEIGHT"},
+      {{"sim", "--size", "16x4294967312"}, "--size 16x4294967312"},
+      {{"sim", "--size", "8193x16"}, "--size 8193x16"},
+      {{"sim", "--size", "15x16"}, "--size 15x16"},
+      {{"sim", "--size", "-16x16"}, "--size -16x16"},
+      {{"sim", "--size", "16x16px"}, "--size 16x16px"},
+      {{"sim", "--size", "16x"}, "--size 16x"},
+      {{"sim", "--size", "x16"}, "--size x16"},
+      {{"sim", "--size", "16 x16"}, "--size 16 x16"},
+      // A window is a picture too: past 4096x4096 pixels it is refused before it opens.
+      {{"play", "--size", "8192x8192"}, "--size 8192x8192: 67108864 pixels, more than the"},
+      {{"edit", "--size", "8192x4096"}, "--size 8192x4096: 33554432 pixels"},
       {{"sim", "--input", File("none.json")}, "none.json: opening failed: No such file"},
       {{"sim", "--input", File("bad.json")}, "bad.json: at /events/0/pointer"},
       {{"sim", "--input", File("garbage.json")}, "garbage.json: not valid JSON"},
+      {{"sim", "--input", File("fifo")}, "fifo: it is a FIFO, not a regular file"},
       {{"sim", "--scene", "Level9"},
        "--scene Level9: neither a scene of the build list nor a scene file"},
       {{"sim", "--content", File("nowhere")}, "does not exist"},
+      {{"sim", "--content", File("file")},
+       "--content " + File("file") + ": it is a regular file, not a folder"},
+      {{"sim", "--content", File("fifo")}, "it is a FIFO, not a folder"},
+      {{"sim", "--level", File("fifo")},
+       "--level " + File("fifo") + ": it is a FIFO, not a regular file"},
+      {{"sim", "--level", File("folder")}, "--level " + File("folder") + ": it is a folder"},
+      {{"sim", "--level", File("huge-level.json")}, "over the limit of 16777216 bytes"},
+      // Outputs: a folder or a FIFO would be moved aside or hang the run; a file where a folder
+      // should be cannot hold one.
+      {{"sim", "--settings", File("folder")},
+       "--settings " + File("folder") + ": it is a folder, not a regular file"},
+      {{"sim", "--settings", File("fifo")}, "--settings " + File("fifo") + ": it is a FIFO"},
+      {{"sim", "--analytics", File("fifo")}, "--analytics " + File("fifo") + ": it is a FIFO"},
+      {{"sim", "--trace", File("fifo")}, "--trace " + File("fifo") + ": it is a FIFO"},
+      {{"sim", "--trace", File("folder")}, "--trace " + File("folder") + ": it is a folder"},
+      {{"sim", "--dump-state", File("fifo")}, "--dump-state " + File("fifo") + ": it is a FIFO"},
+      {{"sim", "--dump-state", File("file/state.json")}, "should be a folder is not one"},
+      {{"sim", "--edit", "--input", File("bad.json"), "--out", File("folder")},
+       "--out " + File("folder") + ": it is a folder"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -329,8 +393,105 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
     EXPECT_EQ(Run(c.args), 2) << line;
     EXPECT_NE(err_.str().find(c.message), std::string::npos) << line << "\n" << err_.str();
   }
+  // Every path of the command line, far too long: a clear refusal naming the flag, not an abort.
+  for (const char* flag : {"--scene", "--content", "--level", "--input", "--settings",
+                           "--analytics", "--trace", "--dump-state"}) {
+    EXPECT_EQ(Run({"sim", flag, overlong, "--seconds", "0.1"}), 2) << flag;
+    EXPECT_EQ(err_.str().rfind(std::string("runner: ") + flag + " ", 0), 0u) << err_.str();
+    EXPECT_NE(err_.str().find("File name too long"), std::string::npos) << err_.str();
+    EXPECT_LT(err_.str().size(), 400u) << "the name is shortened in the message";
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"sim", "--edit", "--out", overlong},
+        std::vector<std::string>{"screenshot", "--at", "0", "--out", overlong + ".png"}}) {
+    EXPECT_EQ(Run(args), 2) << args[0];
+    EXPECT_NE(err_.str().find("--out"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("File name too long"), std::string::npos) << err_.str();
+  }
+  // Nothing refused was touched: the folder and the FIFO are where they were, none moved aside.
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "fifo"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "folder.corrupt"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "fifo.corrupt"));
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.str().find("runner sim"), std::string::npos);
+}
+
+// An output that cannot be written fails the run (exit 1) with the reason, and an older file of
+// that name is kept whole: never a success over a truncated or missing file.
+TEST_F(RunnerSim, OutputsThatCannotBeWrittenFailTheRunAndKeepTheOldFile) {
+  Write("input.json", kWinThenContinue);
+  const std::vector<std::string> run = {"sim", "--input", File("input.json"), "--seconds", "3"};
+  auto with = [&](std::initializer_list<std::string> more) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), more);
+    return args;
+  };
+  const std::string old = "the previous run's file\n";
+  auto leftovers = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+      n += e.path().filename().string().find(".tmp-") != std::string::npos;
+    return n;
+  };
+
+  // The state dump on a full disk, failing at each step of its write.
+  for (const char* step : {"open", "write", "fsync", "rename"}) {
+    SCOPED_TRACE(step);
+    Write("state.json", old);
+    host::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
+    const int code = Run(with({"--dump-state", File("state.json")}));
+    host::SetWriteFaultForTesting(nullptr);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err_.str().find("--dump-state: cannot write " + File("state.json")),
+              std::string::npos)
+        << err_.str();
+    EXPECT_NE(err_.str().find("No space left on device"), std::string::npos) << err_.str();
+    EXPECT_EQ(Read("state.json"), old);
+  }
+
+  // The trace, written as the run goes, on a disk that takes only a few kilobytes (a file size
+  // limit stands in for the full disk; its signal would otherwise end the process).
+  {
+    Write("trace.jsonl", old);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int code = Run(with({"--trace", File("trace.jsonl"), "--settings", File("s.json")}));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err_.str().find("--trace " + File("trace.jsonl") + ": cannot be written: writing"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_NE(err_.str().find("File too large"), std::string::npos) << err_.str();
+    EXPECT_EQ(Read("trace.jsonl"), old);
+  }
+  EXPECT_EQ(leftovers(), 0) << "temporary files left behind";
+
+  // Into a folder that is not there: said before the run, and nothing is made.
+  for (const char* flag : {"--trace", "--dump-state", "--analytics"}) {
+    SCOPED_TRACE(flag);
+    const std::string file = File("no/such/folder/out.json");
+    EXPECT_EQ(Run(with({flag, file})), 1);
+    EXPECT_NE(err_.str().find(std::string(flag) + " " + file + ": cannot be written"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(out_.str(), "") << "the run did not start";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+  }
+
+  // And when the writes go through, both replace the old files whole.
+  Write("state.json", old);
+  Write("trace.jsonl", old);
+  ASSERT_EQ(Run(with({"--trace", File("trace.jsonl"), "--dump-state", File("state.json")})), 0)
+      << err_.str();
+  EXPECT_EQ(Trace("trace.jsonl").front()["event"], "scene");
+  EXPECT_EQ(Json::parse(Read("state.json"))["scene"], "Level2");
+  EXPECT_EQ(leftovers(), 0);
 }
 
 TEST_F(RunnerSim, AStartSceneCanBeALevelOfTheListOrAFile) {

@@ -2,14 +2,18 @@
 // glance, at the scores that change it.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/runner/runner_app.h"
+#include "platform/app/sdl/window.h"
+#include "platform/io/atomic_file.h"
 #include "support/level_content.h"
 
 namespace {
@@ -172,6 +176,183 @@ TEST_F(Screenshot, BadCommandLinesAreRefusedWithTheReason) {
                                o, e),
             1);
   EXPECT_NE(e.str().find(unwritable), std::string::npos) << e.str();
+
+  // Pictures past 4096x4096 pixels are refused before anything runs or renders, whether the
+  // size comes from --size or from the input timeline's screen.
+  const std::string timeline = (content_.Dir() / "wide.json").string();
+  testsupport::WriteFile(timeline, R"({"screen": [8192, 4096], "events": []})");
+  const std::string png = (content_.Dir() / "big.png").string();
+  struct Case {
+    std::vector<std::string> extra;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--size", "8192x8192"}, "--size 8192x8192: 67108864 pixels, more than the 16777216"},
+      {{"--size", "4097x4096"}, "--size 4097x4096: 16781312 pixels"},
+      {{"--input", timeline}, "the screen of --input"},
+      {{"--at", "1e7", "--dt", "0.0001"}, "--at 1e+07 at --dt 0.0001 is 1e+11 frames"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"screenshot", "--out", png};
+    if (c.extra[0] != "--at") args.insert(args.end(), {"--at", "0"});
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    o.str("");
+    e.str("");
+    EXPECT_EQ(runner::RunnerMain(args, o, e), 2) << c.says;
+    EXPECT_NE(e.str().find(c.says), std::string::npos) << e.str();
+    EXPECT_EQ(o.str(), "") << "nothing ran";
+  }
+  EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// What the driver offers bounds the picture too: past its limits it may crash rather than say no.
+TEST(ScreenshotSize, AFrameMustFitTheContextsViewportAndRenderbuffers) {
+  const host::sdl::ContextLimits limits{
+      .maxRenderbufferSize = 4096, .maxViewportWidth = 8192, .maxViewportHeight = 2048};
+  struct Case {
+    int width, height;
+    bool renderbuffers;
+    const char* says;  // "" fits
+  };
+  const Case cases[] = {
+      {4096, 2048, true, ""},
+      {8192, 2048, false, ""},  // a window: no renderbuffer of that size
+      {8192, 2048, true, "renderbuffers are at most 4096 pixels a side"},
+      {4096, 2049, true, "viewport is at most 8192x2048"},
+      {8193, 16, false, "viewport is at most 8192x2048"},
+  };
+  for (const Case& c : cases) {
+    const std::string problem =
+        host::sdl::FrameSizeProblem(c.width, c.height, limits, c.renderbuffers);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    if (*c.says == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    }
+  }
+  // The real context reports limits at least as large as the largest picture taken.
+  host::sdl::Window window;
+  std::string error;
+  ASSERT_TRUE(window.Open({.width = 32, .height = 32, .offscreen = true}, error)) << error;
+  EXPECT_EQ(host::sdl::FrameSizeProblem(4096, 4096, window.Limits(), true), "");
+}
+
+// A shader or the font that cannot be used is the content folder's fault (exit 2, naming the
+// file), not a failure of the renderer; the picture already there is left alone.
+TEST_F(Screenshot, ABadShaderOrFontIsBadContentNamingTheFile) {
+  const std::string png = (content_.Dir() / "kept.png").string();
+  testsupport::WriteFile(png, "an older picture");
+  enum Kind { kJunk, kEmpty, kFolder, kFifo, kTooLarge };
+  struct Case {
+    const char* file;
+    Kind kind;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"shaders/water.frag", kJunk, "the shader does not compile"},
+      {"shaders/water.frag", kEmpty, "it is empty"},
+      {"shaders/water.frag", kFolder, "it is a folder, not a regular file"},
+      {"shaders/water.frag", kFifo, "it is a FIFO, not a regular file"},
+      {"shaders/water.frag", kTooLarge, "over the limit of 1048576 bytes"},
+      {"shaders/frame.glsl", kFifo, "included by"},
+      {"fonts/DejaVuSans.ttf", kJunk, "not a TrueType font"},
+      {"fonts/DejaVuSans.ttf", kEmpty, "not a TrueType font"},
+      {"fonts/DejaVuSans.ttf", kFolder, "it is a folder, not a regular file"},
+      {"fonts/DejaVuSans.ttf", kFifo, "it is a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path file = content_.Root() / c.file;
+    SCOPED_TRACE(std::string(c.file) + " " + c.says);
+    const std::string original = testsupport::ReadFile(file);
+    std::filesystem::remove(file);
+    switch (c.kind) {
+      case kJunk:
+        testsupport::WriteFile(file, "junk \x01\x02 where the file should be\n");
+        break;
+      case kEmpty:
+        testsupport::WriteFile(file, "");
+        break;
+      case kFolder:
+        std::filesystem::create_directory(file);
+        break;
+      case kFifo:
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        break;
+      case kTooLarge:
+        testsupport::WriteFile(file, original + std::string(1u << 20, ' '));
+        break;
+    }
+    std::ostringstream o, e;
+    const int code =
+        runner::RunnerMain({"screenshot", "--content", content_.Root().string(), "--scene",
+                            "Level1", "--at", "0", "--size", "64x64", "--out", png},
+                           o, e);
+    std::filesystem::remove_all(file);
+    testsupport::WriteFile(file, original);
+    EXPECT_EQ(code, 2) << e.str();
+    EXPECT_NE(e.str().find(file.string()), std::string::npos) << e.str();
+    EXPECT_NE(e.str().find(c.says), std::string::npos) << e.str();
+    EXPECT_EQ(testsupport::ReadFile(png), "an older picture");
+  }
+  // A window meets the same content in the same way, playing or editing (SDL's offscreen driver
+  // asked for on purpose stands in for a display).
+  const std::filesystem::path font = content_.Root() / "fonts/DejaVuSans.ttf";
+  const std::string original = testsupport::ReadFile(font);
+  testsupport::WriteFile(font, "not a font");
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const std::vector<std::string> common = {"--content",  content_.Root().string(),
+                                           "--seconds",  "0.1",
+                                           "--settings", (content_.Dir() / "s.json").string()};
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"play"},
+        std::vector<std::string>{"edit", "--out", (content_.Dir() / "level.json").string()}}) {
+    args.insert(args.end(), common.begin(), common.end());
+    std::ostringstream o, e;
+    EXPECT_EQ(runner::RunnerMain(args, o, e), 2) << args[0] << ": " << e.str();
+    EXPECT_NE(e.str().find(font.string() + ": not a TrueType font"), std::string::npos) << e.str();
+  }
+  ::unsetenv("SDL_VIDEODRIVER");
+  testsupport::WriteFile(font, original);
+
+  // Put back, the content draws again.
+  std::ostringstream o, e;
+  EXPECT_EQ(runner::RunnerMain({"screenshot", "--content", content_.Root().string(), "--scene",
+                                "Level1", "--at", "0", "--size", "64x64", "--out", png},
+                               o, e),
+            0)
+      << e.str();
+}
+
+// A full disk at any step of writing the picture: exit 1 with the reason, the old picture whole,
+// and no report of a picture taken.
+TEST_F(Screenshot, AFullDiskFailsTheShotAndKeepsTheOldPicture) {
+  const std::string png = (content_.Dir() / "shot.png").string();
+  const std::vector<std::string> args = {"screenshot", "--content", content_.Root().string(),
+                                         "--scene",    "Level1",    "--at",
+                                         "0",          "--size",    "64x64",
+                                         "--out",      png};
+  std::ostringstream o, e;
+  ASSERT_EQ(runner::RunnerMain(args, o, e), 0) << e.str();
+  const std::string picture = testsupport::ReadFile(png);
+  ASSERT_EQ(picture.substr(1, 3), "PNG");
+  testsupport::WriteFile(png, "an older picture");
+  for (const char* step : {"open", "write", "fsync", "rename"}) {
+    SCOPED_TRACE(step);
+    host::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
+    o.str("");
+    e.str("");
+    const int code = runner::RunnerMain(args, o, e);
+    host::SetWriteFaultForTesting(nullptr);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(e.str().find("cannot write " + png), std::string::npos) << e.str();
+    EXPECT_NE(e.str().find("No space left on device"), std::string::npos) << e.str();
+    EXPECT_EQ(o.str().find("screenshot "), std::string::npos) << o.str();
+    EXPECT_EQ(testsupport::ReadFile(png), "an older picture");
+  }
+  // With room on the disk, the same run writes the same picture over it.
+  ASSERT_EQ(runner::RunnerMain(args, o, e), 0) << e.str();
+  EXPECT_TRUE(testsupport::ReadFile(png) == picture);
 }
 
 }  // namespace
