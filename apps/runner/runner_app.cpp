@@ -520,8 +520,11 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
       try {
         saveTo = DefaultLevelFile(DefaultLevelsDir(), levelFile);
       } catch (const std::filesystem::filesystem_error& e) {
-        err << "runner: no folder to save the level in: " << e.code().message() << " ("
-            << Shown(e.path1().string()) << "); give --out FILE\n";
+        const char* tmpdir = std::getenv("TMPDIR");
+        err << "runner: no folder to save the level in ("
+            << (e.path1().empty() ? "TMPDIR " + Shown(tmpdir ? tmpdir : "")
+                                  : Shown(e.path1().string()))
+            << ": " << e.code().message() << "); give --out FILE\n";
         return 2;
       }
     }

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -492,6 +494,52 @@ TEST_F(RunnerSim, OutputsThatCannotBeWrittenFailTheRunAndKeepTheOldFile) {
   EXPECT_EQ(Trace("trace.jsonl").front()["event"], "scene");
   EXPECT_EQ(Json::parse(Read("state.json"))["scene"], "Level2");
   EXPECT_EQ(leftovers(), 0);
+}
+
+// Folders the run finds through the environment: one that is not a folder is a clear error,
+// not an exception out of the start.
+TEST_F(RunnerSim, AnUnusableTemporaryFolderIsAClearError) {
+  Write("file", "a file, not a folder");
+  Write("input.json", R"({"events": []})");
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  auto restore = [](const char* name, const std::optional<std::string>& v) {
+    if (v)
+      ::setenv(name, v->c_str(), 1);
+    else
+      ::unsetenv(name);
+  };
+  const auto tmpdir = saved("TMPDIR"), home = saved("HOME"), data = saved("XDG_DATA_HOME");
+  ::setenv("TMPDIR", File("file").c_str(), 1);
+  ::setenv("HOME", "", 1);  // the editor's default folder falls back on the temporary one
+  ::unsetenv("XDG_DATA_HOME");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      // sim keeps a fresh settings file of its own in the temporary folder.
+      {{"sim", "--seconds", "0.1"}, "no folder for the run's own settings file (TMPDIR "},
+      // An editing session without --out saves into the default levels folder.
+      {{"sim", "--edit", "--input", File("input.json")}, "no folder to save the level in"},
+  };
+  std::vector<std::pair<int, std::string>> results;
+  for (const Case& c : cases) {
+    const int code = Run(c.args);
+    results.emplace_back(code, err_.str());
+  }
+  // With a settings file and a place to save, the same environment runs.
+  const int fine = Run({"sim", "--seconds", "0.1", "--settings", File("settings.json")});
+  restore("TMPDIR", tmpdir);
+  restore("HOME", home);
+  restore("XDG_DATA_HOME", data);
+  for (size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].first, 2) << cases[i].says;
+    EXPECT_NE(results[i].second.find(cases[i].says), std::string::npos) << results[i].second;
+  }
+  EXPECT_EQ(fine, 0) << err_.str();
 }
 
 TEST_F(RunnerSim, AStartSceneCanBeALevelOfTheListOrAFile) {
