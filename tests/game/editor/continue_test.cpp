@@ -16,10 +16,6 @@ namespace {
 
 using host::Vec3;
 
-std::string Text(const host::LevelLayout& l) {
-  return host::LevelToJson(l).dump();
-}
-
 // Where two texts part, with a little of each: the whole of a level is too much to print.
 std::string FirstDifference(const std::string& a, const std::string& b) {
   size_t i = 0;
