@@ -219,6 +219,7 @@ struct SteadyLevelFixture {
     config.contentDir = RUNNER_CONTENT_DIR;
     config.settingsFile = settingsDir / "settings.json";
     host = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host->Types());
     // The game's log lines would land in the middle of the report.
     host->GetLog().SetDebugOut([](const std::string&) {});
     if (!host->Start(error)) return;
@@ -377,6 +378,7 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
     config.startScene = kSteadyScene;
     config.checkAllScenes = false;
     auto host = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host->Types());
     host->GetLog().SetDebugOut([](const std::string&) {});
     if (!host->Start(error)) {
       state.SkipWithError(error.c_str());
@@ -454,7 +456,6 @@ void TakeOwnFlags(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   TakeOwnFlags(argc, argv);
-  game::RegisterBehaviours();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

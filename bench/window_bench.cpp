@@ -60,7 +60,6 @@ void BM_LevelOneFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  game::RegisterBehaviours();
   const std::filesystem::path dir = TempDir();
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
@@ -70,6 +69,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
   config.screenHeight = height;
   config.checkAllScenes = false;
   host::Host h(config);
+  game::RegisterBehaviours(h.Types());
   h.GetLog().SetDebugOut({});
   if (!h.Start(error)) {
     state.SkipWithError(error.c_str());

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
-#include "game/register.h"
 #include "game/world/change_mat_color.h"
 #include "game/world/flower_controller.h"
 #include "game/world/nature_controller.h"
@@ -119,7 +118,6 @@ struct World {
 };
 
 void BM_TransitionFrame(benchmark::State& state) {
-  game::RegisterBehaviours();
   const int64_t props = state.range(0);
   World world(props);
   for (int i = 0; i < 100; ++i)

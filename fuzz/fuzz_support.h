@@ -10,6 +10,7 @@
 
 #include "game/register.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 
 namespace fuzz {
 
@@ -43,8 +44,9 @@ inline const std::filesystem::path& ContentCopy() {
 // A scene loader of the game's behaviours on the content copy, made once.
 inline const host::SceneLoader& GameLoader() {
   static const host::SceneLoader* loader = [] {
-    game::RegisterBehaviours();
-    return new host::SceneLoader(host::ContentRoot(ContentCopy()));
+    auto* types = new host::TypeRegistry;
+    game::RegisterBehaviours(*types);
+    return new host::SceneLoader(host::ContentRoot(ContentCopy()), *types);
   }();
   return *loader;
 }

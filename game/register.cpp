@@ -38,13 +38,12 @@
 #include "game/world/nature_controller.h"
 #include "game/world/tree_controller.h"
 #include "platform/host/register.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/type_registry.h"
 
 namespace game {
 
-void RegisterBehaviours() {
-  host::RegisterHostBehaviours();
-  auto& r = host::TypeRegistry::Global();
+void RegisterBehaviours(host::TypeRegistry& r) {
+  host::RegisterHostBehaviours(r);
   r.Register<Intro>();
   r.Register<GameManager>();
   r.Register<LevelProgress>();

@@ -71,7 +71,7 @@ void EditSession::AfterInput() {
   // Save first, as the Save control would; the save finishes a moment later.
   host::CallBinding save;
   std::string error;
-  if (!host::CallBinding::Parse("SplineTest.Save", save, error) ||
+  if (!host::CallBinding::Parse("SplineTest.Save", save, error, host_.Types()) ||
       !save.Invoke(host_.ActiveScene(), error)) {
     err_ << "runner: cannot save the level: " << error << "\n";
     return;

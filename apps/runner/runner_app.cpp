@@ -33,6 +33,7 @@
 #include "game/register.h"
 #include "platform/host/host.h"
 #include "platform/io/atomic_file.h"
+#include "platform/io/json_util.h"
 #include "platform/scene/level_file.h"
 #ifdef RUNNER_HAS_WINDOW
 #include "apps/runner/window_app.h"
@@ -582,8 +583,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
   }
 
-  game::RegisterBehaviours();
   host::Host h(config);
+  game::RegisterBehaviours(h.Types());
   if (editing) {
     h.GetLevelSession().saveTo = saveTo;
     h.GetLevelSession().continueFrom = std::move(continued);

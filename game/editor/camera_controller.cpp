@@ -4,8 +4,17 @@
 #include "platform/core/node.h"
 #include "platform/core/scene_object.h"
 #include "platform/input/input.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void CameraController::Describe(host::TypeBuilder<CameraController>& t) {
+  t.State("speed", &CameraController::speed);
+  t.State("sensitivity", &CameraController::sensitivity);
+  t.State("cam", &CameraController::cam);
+  t.State("anchorPoint", &CameraController::anchorPoint);
+  t.State("anchorRot", &CameraController::anchorRot);
+}
 
 void CameraController::OnCreate() {
   cam = GetObject().GetBehaviour<host::Camera>();

@@ -8,20 +8,14 @@
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 #include "platform/render/camera.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class CameraController : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "CameraController";
-  static void Describe(host::TypeBuilder<CameraController>& t) {
-    t.State("speed", &CameraController::speed);
-    t.State("sensitivity", &CameraController::sensitivity);
-    t.State("cam", &CameraController::cam);
-    t.State("anchorPoint", &CameraController::anchorPoint);
-    t.State("anchorRot", &CameraController::anchorRot);
-  }
+  static void Describe(host::TypeBuilder<CameraController>& t);
 
   void OnCreate() override;
   void OnPhysicsStep() override;

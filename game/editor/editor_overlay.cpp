@@ -2,8 +2,19 @@
 
 #include "game/editor/editor_keys.h"
 #include "platform/input/input.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void EditorOverlay::Describe(host::TypeBuilder<EditorOverlay>& t) {
+  t.Field("editor", &EditorOverlay::editor).Required();
+  t.Field("helpPanel", &EditorOverlay::helpPanel).Required().Help("Shown and hidden by F1.");
+  t.Field("helpText", &EditorOverlay::helpText).Required().Help("Filled from the key table.");
+  t.Field("statusText", &EditorOverlay::statusText)
+      .Required()
+      .Help("The mode, the selected item and the road count.");
+  t.Field("saveText", &EditorOverlay::saveText).Required().Help("Where the level was saved.");
+}
 
 std::string EditorOverlay::HelpText() {
   std::string text;

@@ -9,7 +9,7 @@
 #include "game/editor/spline_test.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/ui/widgets.h"
 
 namespace game {
@@ -17,15 +17,7 @@ namespace game {
 class EditorOverlay : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "EditorOverlay";
-  static void Describe(host::TypeBuilder<EditorOverlay>& t) {
-    t.Field("editor", &EditorOverlay::editor).Required();
-    t.Field("helpPanel", &EditorOverlay::helpPanel).Required().Help("Shown and hidden by F1.");
-    t.Field("helpText", &EditorOverlay::helpText).Required().Help("Filled from the key table.");
-    t.Field("statusText", &EditorOverlay::statusText)
-        .Required()
-        .Help("The mode, the selected item and the road count.");
-    t.Field("saveText", &EditorOverlay::saveText).Required().Help("Where the level was saved.");
-  }
+  static void Describe(host::TypeBuilder<EditorOverlay>& t);
 
   // The help as the panel shows it: every entry of the key table, grouped by mode.
   static std::string HelpText();

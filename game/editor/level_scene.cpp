@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/io/atomic_file.h"
+#include "platform/io/json_util.h"
 
 namespace game {
 

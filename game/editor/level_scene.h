@@ -4,7 +4,7 @@
 // names below are the shell's objects the assembler fills (docs/level-format.md).
 #include <string>
 
-#include "platform/io/json_util.h"
+#include "platform/io/json_fwd.h"
 #include "platform/scene/content_path.h"
 #include "platform/scene/level_file.h"
 

@@ -2,8 +2,19 @@
 
 #include "platform/core/scene.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void ObjectList::Describe(host::TypeBuilder<ObjectList>& t) {
+  t.Field("positions", &ObjectList::positions)
+      .Help("Placed items in the editor; in a level, the poses CreateObjects fills.");
+  t.Field("lastPos", &ObjectList::lastPos).Help("The markers Save left, in placing order.");
+  t.Field("prefab", &ObjectList::prefab).Help("The item this list places and replays.");
+  t.Operation("CreateObjects", &ObjectList::CreateObjects);
+  t.Operation("Save", &ObjectList::Save);
+  t.Operation("Spawn", &ObjectList::Spawn);
+}
 
 void ObjectList::CopyAt(const std::vector<host::ObjectRef>& poses) {
   if (!prefab) return;

@@ -5,22 +5,15 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/template.h"
 
 namespace game {
 
 class ObjectList : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ObjectList";
-  static void Describe(host::TypeBuilder<ObjectList>& t) {
-    t.Field("positions", &ObjectList::positions)
-        .Help("Placed items in the editor; in a level, the poses CreateObjects fills.");
-    t.Field("lastPos", &ObjectList::lastPos).Help("The markers Save left, in placing order.");
-    t.Field("prefab", &ObjectList::prefab).Help("The item this list places and replays.");
-    t.Operation("CreateObjects", &ObjectList::CreateObjects);
-    t.Operation("Save", &ObjectList::Save);
-    t.Operation("Spawn", &ObjectList::Spawn);
-  }
+  static void Describe(host::TypeBuilder<ObjectList>& t);
 
   // A copy of prefab at every node of positions, under this list's object.
   void CreateObjects();

@@ -7,18 +7,14 @@
 #include "game/editor/object_list.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class PrefabSpawner : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PrefabSpawner";
-  static void Describe(host::TypeBuilder<PrefabSpawner>& t) {
-    t.Field("spawners", &PrefabSpawner::spawners).Help("The lists saved and replayed.");
-    t.Field("isInGame", &PrefabSpawner::isInGame)
-        .Help("Replay the lists when first active (a level); off in the editor.");
-  }
+  static void Describe(host::TypeBuilder<PrefabSpawner>& t);
 
   void OnFirstActive() override;
 

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/enum_names.h"
 
 namespace game {
 
@@ -50,11 +51,7 @@ struct RoadClass {
   // Only the straight part rises; corner points stay level with the previous end.
   int32_t upDownValue = 0;
 
-  static void DescribeRecord(host::RecordBuilder<RoadClass>& r) {
-    r.Field("length", &RoadClass::length);
-    r.Field("direction", &RoadClass::direction);
-    r.Field("upDownValue", &RoadClass::upDownValue);
-  }
+  static void DescribeRecord(host::RecordBuilder<RoadClass>& r);
   friend bool operator==(const RoadClass& a, const RoadClass& b) = default;
 };
 

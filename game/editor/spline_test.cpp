@@ -13,9 +13,20 @@
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_builder.h"
 #include "platform/ui/ui_system.h"
 
 namespace game {
+
+void RoadEdit::DescribeRecord(host::RecordBuilder<RoadEdit>& r) {
+  r.Field("tempPos", &RoadEdit::tempPos);
+  r.Field("tempDirection", &RoadEdit::tempDirection);
+  r.Field("addedCount", &RoadEdit::addedCount);
+  r.Field("road", &RoadEdit::road);
+  r.Field("points", &RoadEdit::points);
+  r.Field("afterPos", &RoadEdit::afterPos);
+  r.Field("afterDirection", &RoadEdit::afterDirection);
+}
 
 void SplineTest::Describe(host::TypeBuilder<SplineTest>& t) {
   t.Field("roads", &SplineTest::roads).Help("Every road laid, oldest first; given empty.");

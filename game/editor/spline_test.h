@@ -20,8 +20,9 @@
 #include "platform/path/path_point.h"
 #include "platform/path/path_positioner.h"
 #include "platform/physics/physics.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/scene/level_file.h"
+#include "platform/scene/template.h"
 #include "platform/sequence/sequence.h"
 #include "platform/ui/widgets.h"
 
@@ -39,15 +40,7 @@ struct RoadEdit {
   host::Vec3 afterPos;                  // startPos and latestDirection as the undo found them
   host::Vec3 afterDirection;
 
-  static void DescribeRecord(host::RecordBuilder<RoadEdit>& r) {
-    r.Field("tempPos", &RoadEdit::tempPos);
-    r.Field("tempDirection", &RoadEdit::tempDirection);
-    r.Field("addedCount", &RoadEdit::addedCount);
-    r.Field("road", &RoadEdit::road);
-    r.Field("points", &RoadEdit::points);
-    r.Field("afterPos", &RoadEdit::afterPos);
-    r.Field("afterDirection", &RoadEdit::afterDirection);
-  }
+  static void DescribeRecord(host::RecordBuilder<RoadEdit>& r);
 };
 
 class SplineTest : public host::Behaviour {

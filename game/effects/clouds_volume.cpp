@@ -4,9 +4,25 @@
 #include <string>
 
 #include "platform/core/node.h"
+#include "platform/render/render_codecs.h"
 #include "platform/render/shader.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void CloudsVolume::Describe(host::TypeBuilder<CloudsVolume>& t) {
+  t.Field("volumeSamples", &CloudsVolume::volumeSamples)
+      .Help("Quad layers in the stack (at most 1023, one instanced draw's room).");
+  t.Field("volumeSize", &CloudsVolume::volumeSize)
+      .Help("The volume's size: spaces the layers and is handed to the material.");
+  t.State("volumeOffset", &CloudsVolume::volumeOffset);
+  t.Field("quadMesh", &CloudsVolume::quadMesh).Help("The quad every layer draws (shape parts).");
+  t.Field("cloudsMaterial", &CloudsVolume::cloudsMaterial)
+      .Required()
+      .Help("The cloud material every layer draws with.");
+  t.State("matrix", &CloudsVolume::matrix);
+  t.State("matrices", &CloudsVolume::matrices);
+}
 
 bool CloudsVolume::Validate(const CloudsVolume& c, std::string& field, std::string& reason) {
   if (c.volumeSamples < 0 || static_cast<size_t>(c.volumeSamples) > host::Graphics::kMaxInstances) {

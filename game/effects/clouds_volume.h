@@ -15,26 +15,14 @@
 #include "platform/render/graphics.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_generator.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class CloudsVolume : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "CloudsVolume";
-  static void Describe(host::TypeBuilder<CloudsVolume>& t) {
-    t.Field("volumeSamples", &CloudsVolume::volumeSamples)
-        .Help("Quad layers in the stack (at most 1023, one instanced draw's room).");
-    t.Field("volumeSize", &CloudsVolume::volumeSize)
-        .Help("The volume's size: spaces the layers and is handed to the material.");
-    t.State("volumeOffset", &CloudsVolume::volumeOffset);
-    t.Field("quadMesh", &CloudsVolume::quadMesh).Help("The quad every layer draws (shape parts).");
-    t.Field("cloudsMaterial", &CloudsVolume::cloudsMaterial)
-        .Required()
-        .Help("The cloud material every layer draws with.");
-    t.State("matrix", &CloudsVolume::matrix);
-    t.State("matrices", &CloudsVolume::matrices);
-  }
+  static void Describe(host::TypeBuilder<CloudsVolume>& t);
   static bool Validate(const CloudsVolume& c, std::string& field, std::string& reason);
   // The layers' room, made when read so the first frames grow nothing.
   static void Prepare(CloudsVolume& c);

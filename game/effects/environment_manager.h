@@ -6,39 +6,14 @@
 #include <string_view>
 
 #include "platform/core/behaviour.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class EnvironmentManager : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "EnvironmentManager";
-  static void Describe(host::TypeBuilder<EnvironmentManager>& t) {
-    const char* trunks = "Base wind animate the trunks";
-    const char* bursts =
-        "Bursts are managed by a moving World-Space noise that multiply the base wind speed and "
-        "power";
-    const char* leaves = "Micro wind animate the leaves";
-    t.Field("baseWindPower", &EnvironmentManager::baseWindPower)
-        .Group("Base Wind")
-        .Range(0, 5)
-        .Help(trunks);
-    t.Field("baseWindSpeed", &EnvironmentManager::baseWindSpeed).Help(trunks);
-    t.Field("burstsPower", &EnvironmentManager::burstsPower)
-        .Group("Wind Bursts")
-        .Range(0, 10)
-        .Help(bursts);
-    t.Field("burstsSpeed", &EnvironmentManager::burstsSpeed).Help(bursts);
-    t.Field("burstsScale", &EnvironmentManager::burstsScale).Help(bursts);
-    t.Field("microPower", &EnvironmentManager::microPower)
-        .Group("Micro Wind")
-        .Range(0, 1)
-        .Help(leaves);
-    t.Field("microSpeed", &EnvironmentManager::microSpeed).Help(leaves);
-    t.Field("microFrequency", &EnvironmentManager::microFrequency).Help(leaves);
-    t.Field("renderDistance", &EnvironmentManager::renderDistance).Group("Grass");
-    t.Field("showWind", &EnvironmentManager::showWind).Group("Debug");
-  }
+  static void Describe(host::TypeBuilder<EnvironmentManager>& t);
 
   void OnFrame() override;
 

@@ -4,17 +4,14 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/render/material.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class GateController : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "GateController";
-  static void Describe(host::TypeBuilder<GateController>& t) {
-    t.Field("redMat", &GateController::redMat);
-    t.Field("blueMat", &GateController::blueMat);
-  }
+  static void Describe(host::TypeBuilder<GateController>& t);
 
   void OnFirstActive() override;
   void OnFrame() override;

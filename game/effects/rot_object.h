@@ -6,16 +6,14 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class RotObject : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "RotObject";
-  static void Describe(host::TypeBuilder<RotObject>& t) {
-    t.Field("rot", &RotObject::rot).Help("Degrees per second about the object's own x, y and z.");
-  }
+  static void Describe(host::TypeBuilder<RotObject>& t);
 
   void OnFrame() override;
 

@@ -3,8 +3,13 @@
 #include <string>
 
 #include "platform/log/log.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void SpritePainter::Describe(host::TypeBuilder<SpritePainter>& t) {
+  t.Field("_sr", &SpritePainter::_sr).Required().Help("The sprite renderer it measures.");
+}
 
 void SpritePainter::OnFirstActive() {
   // The renderer's sprite is required by its own type, so it is there.

@@ -7,16 +7,14 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/render/sprite.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class SpritePainter : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "SpritePainter";
-  static void Describe(host::TypeBuilder<SpritePainter>& t) {
-    t.Field("_sr", &SpritePainter::_sr).Required().Help("The sprite renderer it measures.");
-  }
+  static void Describe(host::TypeBuilder<SpritePainter>& t);
 
   void OnFirstActive() override;
 

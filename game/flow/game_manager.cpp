@@ -7,10 +7,27 @@
 #include "platform/analytics/analytics.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/scene/type_builder.h"
 #include "platform/settings/settings_store.h"
 #include "platform/tween/tween.h"
 
 namespace game {
+
+void GameManager::Describe(host::TypeBuilder<GameManager>& t) {
+  t.State("level", &GameManager::level);
+  t.Field("winPanel", &GameManager::winPanel).Required();
+  t.Field("losePanel", &GameManager::losePanel).Required();
+  t.Field("inGamePanel", &GameManager::inGamePanel).Required();
+  t.State("isFinish", &GameManager::isFinish);
+  t.Field("sound", &GameManager::sound).Required();
+  t.Field("winSound", &GameManager::winSound).Required();
+  t.Field("loseSound", &GameManager::loseSound).Required();
+  t.Field("playText", &GameManager::playText).Required();
+  t.Operation("ContinueButton", &GameManager::ContinueButton);
+  t.Operation("RestartLevel", &GameManager::RestartLevel);
+  t.Operation("Win", &GameManager::Win);
+  t.Operation("Lose", &GameManager::Lose);
+}
 
 host::Ref<GameManager> GameManager::gm;
 

@@ -5,7 +5,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
 #include "platform/ui/widgets.h"
 
@@ -15,21 +15,7 @@ namespace game {
 class GameManager : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "GameManager";
-  static void Describe(host::TypeBuilder<GameManager>& t) {
-    t.State("level", &GameManager::level);
-    t.Field("winPanel", &GameManager::winPanel).Required();
-    t.Field("losePanel", &GameManager::losePanel).Required();
-    t.Field("inGamePanel", &GameManager::inGamePanel).Required();
-    t.State("isFinish", &GameManager::isFinish);
-    t.Field("sound", &GameManager::sound).Required();
-    t.Field("winSound", &GameManager::winSound).Required();
-    t.Field("loseSound", &GameManager::loseSound).Required();
-    t.Field("playText", &GameManager::playText).Required();
-    t.Operation("ContinueButton", &GameManager::ContinueButton);
-    t.Operation("RestartLevel", &GameManager::RestartLevel);
-    t.Operation("Win", &GameManager::Win);
-    t.Operation("Lose", &GameManager::Lose);
-  }
+  static void Describe(host::TypeBuilder<GameManager>& t);
 
   // The single instance; the last one created wins.
   static host::Ref<GameManager> gm;

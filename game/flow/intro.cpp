@@ -2,8 +2,13 @@
 
 #include "game/flow/level_counter.h"
 #include "platform/app/application.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void Intro::Describe(host::TypeBuilder<Intro>& t) {
+  t.State("level", &Intro::level);
+}
 
 void Intro::OnCreate() {
   Service<host::Application>().SetTargetFrameRate(60);

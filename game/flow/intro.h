@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/core/behaviour.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
@@ -11,7 +11,7 @@ namespace game {
 class Intro : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Intro";
-  static void Describe(host::TypeBuilder<Intro>& t) { t.State("level", &Intro::level); }
+  static void Describe(host::TypeBuilder<Intro>& t);
 
   void OnCreate() override;
 

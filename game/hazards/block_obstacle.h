@@ -4,7 +4,6 @@
 
 #include "game/hazards/obstacle_if.h"
 #include "platform/core/behaviour.h"
-#include "platform/scene/fields.h"
 
 namespace game {
 

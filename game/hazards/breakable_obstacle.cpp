@@ -2,9 +2,22 @@
 
 #include "game/runner/player_move.h"
 #include "platform/core/scene_object.h"
+#include "platform/scene/type_builder.h"
 #include "platform/tween/tween.h"
 
 namespace game {
+
+void BreakableObstacle::Describe(host::TypeBuilder<BreakableObstacle>& t) {
+  t.Field("breakablePlane", &BreakableObstacle::breakablePlane)
+      .Required()
+      .Help("The broken version, switched off until the break.");
+  t.Field("plane", &BreakableObstacle::plane).Required().Help("The intact version.");
+  t.Field("foot1", &BreakableObstacle::foot1).Required().Help("Kinematic until the break.");
+  t.Field("foot2", &BreakableObstacle::foot2).Required().Help("Kinematic until the break.");
+  t.Field("rigids", &BreakableObstacle::rigids).Help("The loose pieces thrown at the break.");
+  t.Field("sound", &BreakableObstacle::sound).Required();
+  t.Field("breakSound", &BreakableObstacle::breakSound).Required();
+}
 
 static bool SwitchesOffItself(const host::SceneObject& self, const host::SceneObject* other) {
   return other && (other == &self || self.GetNode().IsChildOf(other->GetNode()));

@@ -12,24 +12,14 @@
 #include "platform/math/vec3.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/random/random.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class BreakableObstacle : public host::Behaviour, public ObstacleIF {
  public:
   static constexpr std::string_view kTypeName = "BreakableObstacle";
-  static void Describe(host::TypeBuilder<BreakableObstacle>& t) {
-    t.Field("breakablePlane", &BreakableObstacle::breakablePlane)
-        .Required()
-        .Help("The broken version, switched off until the break.");
-    t.Field("plane", &BreakableObstacle::plane).Required().Help("The intact version.");
-    t.Field("foot1", &BreakableObstacle::foot1).Required().Help("Kinematic until the break.");
-    t.Field("foot2", &BreakableObstacle::foot2).Required().Help("Kinematic until the break.");
-    t.Field("rigids", &BreakableObstacle::rigids).Help("The loose pieces thrown at the break.");
-    t.Field("sound", &BreakableObstacle::sound).Required();
-    t.Field("breakSound", &BreakableObstacle::breakSound).Required();
-  }
+  static void Describe(host::TypeBuilder<BreakableObstacle>& t);
   // Switching off the obstacle's own object (or a parent) would end its lose sequence.
   static bool Validate(const BreakableObstacle& b, std::string& field, std::string& reason);
 

@@ -7,9 +7,24 @@
 #include "platform/math/quat.h"
 #include "platform/path/path_follower.h"
 #include "platform/render/camera.h"
+#include "platform/scene/type_builder.h"
 #include "platform/tween/tween.h"
 
 namespace game {
+
+void FinalContoller::Describe(host::TypeBuilder<FinalContoller>& t) {
+  t.State("isFinish", &FinalContoller::isFinish);
+  t.Field("redAnims", &FinalContoller::redAnims).Help("Told \"isWin\" in the red finale.");
+  t.Field("greenAnims", &FinalContoller::greenAnims).Help("Told \"isWin\" in the green finale.");
+  t.Field("redFinalPos", &FinalContoller::redFinalPos).Required();
+  t.Field("greenFinalPos", &FinalContoller::greenFinalPos).Required();
+  t.Field("redCamPos", &FinalContoller::redCamPos).Required();
+  t.Field("greenCamPos", &FinalContoller::greenCamPos).Required();
+  t.Field("redConfetti", &FinalContoller::redConfetti).Required();
+  t.Field("greenConfetti", &FinalContoller::greenConfetti).Required();
+  t.Field("normalConfetti", &FinalContoller::normalConfetti).Required();
+  t.Field("grassEffect", &FinalContoller::grassEffect).Required();
+}
 
 void FinalContoller::OnTriggerEnter(host::Collider& other) {
   if (!other.GetObject().CompareTag("Player")) return;

@@ -10,7 +10,7 @@
 #include "platform/core/ref.h"
 #include "platform/math/vec3.h"
 #include "platform/physics/collider.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
 
 namespace game {
@@ -18,19 +18,7 @@ namespace game {
 class FinalContoller : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "FinalContoller";
-  static void Describe(host::TypeBuilder<FinalContoller>& t) {
-    t.State("isFinish", &FinalContoller::isFinish);
-    t.Field("redAnims", &FinalContoller::redAnims).Help("Told \"isWin\" in the red finale.");
-    t.Field("greenAnims", &FinalContoller::greenAnims).Help("Told \"isWin\" in the green finale.");
-    t.Field("redFinalPos", &FinalContoller::redFinalPos).Required();
-    t.Field("greenFinalPos", &FinalContoller::greenFinalPos).Required();
-    t.Field("redCamPos", &FinalContoller::redCamPos).Required();
-    t.Field("greenCamPos", &FinalContoller::greenCamPos).Required();
-    t.Field("redConfetti", &FinalContoller::redConfetti).Required();
-    t.Field("greenConfetti", &FinalContoller::greenConfetti).Required();
-    t.Field("normalConfetti", &FinalContoller::normalConfetti).Required();
-    t.Field("grassEffect", &FinalContoller::grassEffect).Required();
-  }
+  static void Describe(host::TypeBuilder<FinalContoller>& t);
 
   // The red and green finales: the flight to the marker, then the dance before the win.
   static constexpr float kFlightSeconds = 2;

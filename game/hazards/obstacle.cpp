@@ -6,8 +6,13 @@
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
 #include "platform/path/path_follower.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void Obstacle::Describe(host::TypeBuilder<Obstacle>& t) {
+  t.State("obstacle", &Obstacle::obstacle);
+}
 
 // The first behaviour of the object that implements the reaction, in the object's order.
 static host::Behaviour* FindReaction(const host::SceneObject& object) {

@@ -8,7 +8,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/physics/collider.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
 
 namespace game {
@@ -16,7 +16,7 @@ namespace game {
 class Obstacle : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Obstacle";
-  static void Describe(host::TypeBuilder<Obstacle>& t) { t.State("obstacle", &Obstacle::obstacle); }
+  static void Describe(host::TypeBuilder<Obstacle>& t);
   // The object must carry a reaction: an obstacle without one would stop the run and do nothing.
   static bool Validate(const Obstacle& o, std::string& field, std::string& reason);
 

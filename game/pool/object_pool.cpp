@@ -3,8 +3,22 @@
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void ObjectPool::Describe(host::TypeBuilder<ObjectPool>& t) {
+  t.Field("objects", &ObjectPool::objects).Help("One template per slot.");
+  t.State("lists", &ObjectPool::lists);
+  t.Field("amountPool", &ObjectPool::amountPool).Help("How many to make per slot when created.");
+  t.State("isNotEnough", &ObjectPool::isNotEnough);
+  t.Field("leafSpawnerPrefab", &ObjectPool::leafSpawnerPrefab);
+  t.State("leafSpawners", &ObjectPool::leafSpawners);
+  t.Field("leafSpawnerCount", &ObjectPool::leafSpawnerCount);
+  t.Field("leafMovePrefab", &ObjectPool::leafMovePrefab);
+  t.State("leafList", &ObjectPool::leafList);
+  t.Field("leafMoveCount", &ObjectPool::leafMoveCount);
+}
 
 host::Ref<ObjectPool> ObjectPool::SharedInstance;
 

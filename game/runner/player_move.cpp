@@ -9,6 +9,7 @@
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
 #include "platform/math/quat.h"
+#include "platform/scene/type_builder.h"
 #include "platform/tween/tween.h"
 
 namespace game {

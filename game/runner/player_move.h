@@ -19,7 +19,7 @@
 #include "platform/path/path_follower.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
 
 namespace game {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/scene/fields.h"
+#include "platform/scene/enum_names.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 
 #include "game/runner/player_move.h"
 #include "platform/audio/audio.h"
+#include "platform/scene/type_builder.h"
 #include "platform/tween/tween.h"
 
 namespace game {

@@ -10,7 +10,7 @@
 #include "platform/animation/animator.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
 
 namespace game {

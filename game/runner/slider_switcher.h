@@ -4,7 +4,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/ui/widgets.h"
 
 namespace game {
@@ -12,13 +12,7 @@ namespace game {
 class SliderSwitcher : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "SliderSwitcher";
-  static void Describe(host::TypeBuilder<SliderSwitcher>& t) {
-    t.Field("_slider", &SliderSwitcher::_slider).Required();
-    t.State("center", &SliderSwitcher::center);
-    t.Field("bg", &SliderSwitcher::bg).Required();
-    t.Field("greenImage", &SliderSwitcher::greenImage).Required();
-    t.Field("redImage", &SliderSwitcher::redImage).Required();
-  }
+  static void Describe(host::TypeBuilder<SliderSwitcher>& t);
 
   SliderSwitcher() : center(0.5f) {}
 

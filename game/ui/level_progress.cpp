@@ -7,8 +7,16 @@
 #include "platform/math/mathf.h"
 #include "platform/path/path.h"
 #include "platform/path/path_follower.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void LevelProgress::Describe(host::TypeBuilder<LevelProgress>& t) {
+  t.Field("fill", &LevelProgress::fill).Required().Help("Its fillAmount shows the progress.");
+  t.Field("label", &LevelProgress::label).Required().Help("Shows \"Level N\".");
+  t.State("progress", &LevelProgress::progress);
+  t.State("shownLevel", &LevelProgress::shownLevel);
+}
 
 void LevelProgress::OnFirstActive() {
   // The counter changes only on the way to another scene, so the text is made once here.

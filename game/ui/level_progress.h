@@ -6,7 +6,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/ui/widgets.h"
 
 namespace game {
@@ -17,12 +17,7 @@ namespace game {
 class LevelProgress : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "LevelProgress";
-  static void Describe(host::TypeBuilder<LevelProgress>& t) {
-    t.Field("fill", &LevelProgress::fill).Required().Help("Its fillAmount shows the progress.");
-    t.Field("label", &LevelProgress::label).Required().Help("Shows \"Level N\".");
-    t.State("progress", &LevelProgress::progress);
-    t.State("shownLevel", &LevelProgress::shownLevel);
-  }
+  static void Describe(host::TypeBuilder<LevelProgress>& t);
 
   void OnFirstActive() override;
   void OnFrame() override;

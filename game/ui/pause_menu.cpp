@@ -3,9 +3,24 @@
 #include "platform/core/scene_object.h"
 #include "platform/host/pause.h"
 #include "platform/log/log.h"
+#include "platform/scene/type_builder.h"
 #include "platform/settings/settings_store.h"
 
 namespace game {
+
+void PauseMenu::Describe(host::TypeBuilder<PauseMenu>& t) {
+  t.Field("pausePanel", &PauseMenu::pausePanel).Required().Help("Shown while paused.");
+  t.Field("inGamePanel", &PauseMenu::inGamePanel)
+      .Required()
+      .Help("Pausing is offered while it shows.");
+  t.Field("soundLabel", &PauseMenu::soundLabel).Required().Help("Says whether sound is on.");
+  t.Field("key", &PauseMenu::key).Help("Toggles the pause; empty: no key.");
+  t.State("paused", &PauseMenu::paused);
+  t.State("soundOn", &PauseMenu::soundOn);
+  t.Operation("Pause", &PauseMenu::Pause);
+  t.Operation("Resume", &PauseMenu::Resume);
+  t.Operation("ToggleSound", &PauseMenu::ToggleSound);
+}
 
 void PauseMenu::OnCreate() {
   auto& settings = Service<host::SettingsStore>();

@@ -5,7 +5,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/ui/widgets.h"
 
 namespace game {
@@ -19,19 +19,7 @@ inline constexpr const char* kSoundOnKey = "SoundOn";
 class PauseMenu : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PauseMenu";
-  static void Describe(host::TypeBuilder<PauseMenu>& t) {
-    t.Field("pausePanel", &PauseMenu::pausePanel).Required().Help("Shown while paused.");
-    t.Field("inGamePanel", &PauseMenu::inGamePanel)
-        .Required()
-        .Help("Pausing is offered while it shows.");
-    t.Field("soundLabel", &PauseMenu::soundLabel).Required().Help("Says whether sound is on.");
-    t.Field("key", &PauseMenu::key).Help("Toggles the pause; empty: no key.");
-    t.State("paused", &PauseMenu::paused);
-    t.State("soundOn", &PauseMenu::soundOn);
-    t.Operation("Pause", &PauseMenu::Pause);
-    t.Operation("Resume", &PauseMenu::Resume);
-    t.Operation("ToggleSound", &PauseMenu::ToggleSound);
-  }
+  static void Describe(host::TypeBuilder<PauseMenu>& t);
 
   void OnCreate() override;
   void OnEnable() override;

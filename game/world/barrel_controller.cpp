@@ -2,9 +2,17 @@
 
 #include "game/world/nature_controller.h"
 #include "platform/core/node.h"
+#include "platform/scene/type_builder.h"
 #include "platform/tween/tween.h"
 
 namespace game {
+
+void BarrelController::Describe(host::TypeBuilder<BarrelController>& t) {
+  t.Field("barrel", &BarrelController::barrel).Required();
+  t.Field("mushrooms", &BarrelController::mushrooms).Required();
+  t.Field("oilEffect", &BarrelController::oilEffect).Required();
+  t.State("isFirst", &BarrelController::isFirst);
+}
 
 void BarrelController::Check(int32_t balance) {
   host::BeginSequence(*this, CheckDelay(balance));

@@ -7,7 +7,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
 
 namespace game {
@@ -15,12 +15,7 @@ namespace game {
 class BarrelController : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "BarrelController";
-  static void Describe(host::TypeBuilder<BarrelController>& t) {
-    t.Field("barrel", &BarrelController::barrel).Required();
-    t.Field("mushrooms", &BarrelController::mushrooms).Required();
-    t.Field("oilEffect", &BarrelController::oilEffect).Required();
-    t.State("isFirst", &BarrelController::isFirst);
-  }
+  static void Describe(host::TypeBuilder<BarrelController>& t);
 
   // Begins one run for the score and returns at once.
   void Check(int32_t balance);

@@ -5,8 +5,23 @@
 #include "game/world/toon_colors.h"
 #include "platform/core/node.h"
 #include "platform/random/random.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void BlendTreeController::Describe(host::TypeBuilder<BlendTreeController>& t) {
+  t.Field("myRenderer", &BlendTreeController::myRenderer).Required();
+  DescribePropColors(t);
+  t.Field("leafs", &BlendTreeController::leafs).Help("Points in the foliage.");
+  t.Field("leafColor", &BlendTreeController::leafColor).Group("Healthy");
+  t.Field("leafHighColor", &BlendTreeController::leafHighColor).Group("Healthy");
+  t.Field("leafShadowColor", &BlendTreeController::leafShadowColor).Group("Healthy");
+  t.Field("leafBadColor", &BlendTreeController::leafBadColor).Group("Polluted");
+  t.Field("leafBadHighColor", &BlendTreeController::leafBadHighColor).Group("Polluted");
+  t.Field("leafBadShadowColor", &BlendTreeController::leafBadShadowColor).Group("Polluted");
+  t.Operation("BlendAnimFull", &BlendTreeController::BlendAnimFull);
+  t.Operation("BlendAnimNone", &BlendTreeController::BlendAnimNone);
+}
 
 void BlendTreeController::Check(float balance, bool isFirst, bool isEffect) {
   host::SkinnedMeshRenderer* r = myRenderer.Get();

@@ -10,26 +10,14 @@
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
 #include "platform/render/skinned_mesh_renderer.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class BlendTreeController : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "BlendTreeController";
-  static void Describe(host::TypeBuilder<BlendTreeController>& t) {
-    t.Field("myRenderer", &BlendTreeController::myRenderer).Required();
-    DescribePropColors(t);
-    t.Field("leafs", &BlendTreeController::leafs).Help("Points in the foliage.");
-    t.Field("leafColor", &BlendTreeController::leafColor).Group("Healthy");
-    t.Field("leafHighColor", &BlendTreeController::leafHighColor).Group("Healthy");
-    t.Field("leafShadowColor", &BlendTreeController::leafShadowColor).Group("Healthy");
-    t.Field("leafBadColor", &BlendTreeController::leafBadColor).Group("Polluted");
-    t.Field("leafBadHighColor", &BlendTreeController::leafBadHighColor).Group("Polluted");
-    t.Field("leafBadShadowColor", &BlendTreeController::leafBadShadowColor).Group("Polluted");
-    t.Operation("BlendAnimFull", &BlendTreeController::BlendAnimFull);
-    t.Operation("BlendAnimNone", &BlendTreeController::BlendAnimNone);
-  }
+  static void Describe(host::TypeBuilder<BlendTreeController>& t);
 
   void Check(float balance, bool isFirst, bool isEffect);
   // Weight `_lerp` (0..100) on blend shape 0 and the colours that go with it.

@@ -1,8 +1,20 @@
 #include "game/world/change_mat_color.h"
 
 #include "game/world/toon_colors.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void Test::DescribeRecord(host::RecordBuilder<Test>& r) {
+  r.Field("id", &Test::id);
+  r.Field("firstId", &Test::firstId);
+}
+
+void ChangeMatColor::Describe(host::TypeBuilder<ChangeMatColor>& t) {
+  t.Field("myRenderer", &ChangeMatColor::myRenderer).Required();
+  DescribePropColors(t);
+  t.Field("humans", &ChangeMatColor::humans);
+}
 
 void ChangeMatColor::ChangeMat(float _lerp) {
   host::Renderer* r = myRenderer.Get();

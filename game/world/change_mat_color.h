@@ -10,7 +10,7 @@
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
 #include "platform/render/renderer.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
@@ -18,20 +18,13 @@ namespace game {
 struct Test {
   int32_t id = 0;
   int32_t firstId = 0;
-  static void DescribeRecord(host::RecordBuilder<Test>& r) {
-    r.Field("id", &Test::id);
-    r.Field("firstId", &Test::firstId);
-  }
+  static void DescribeRecord(host::RecordBuilder<Test>& r);
 };
 
 class ChangeMatColor : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ChangeMatColor";
-  static void Describe(host::TypeBuilder<ChangeMatColor>& t) {
-    t.Field("myRenderer", &ChangeMatColor::myRenderer).Required();
-    DescribePropColors(t);
-    t.Field("humans", &ChangeMatColor::humans);
-  }
+  static void Describe(host::TypeBuilder<ChangeMatColor>& t);
 
   void ChangeMat(float _lerp);
 

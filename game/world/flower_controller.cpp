@@ -1,8 +1,16 @@
 #include "game/world/flower_controller.h"
 
 #include "game/world/toon_colors.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void FlowerController::Describe(host::TypeBuilder<FlowerController>& t) {
+  t.Field("myRenderer", &FlowerController::myRenderer).Required();
+  DescribePropColors(t);
+  t.Operation("BlendAnimFull", &FlowerController::BlendAnimFull);
+  t.Operation("BlendAnimNone", &FlowerController::BlendAnimNone);
+}
 
 bool FlowerController::Validate(const FlowerController& f, std::string& field,
                                 std::string& reason) {

@@ -9,19 +9,14 @@
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
 #include "platform/render/skinned_mesh_renderer.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class FlowerController : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "FlowerController";
-  static void Describe(host::TypeBuilder<FlowerController>& t) {
-    t.Field("myRenderer", &FlowerController::myRenderer).Required();
-    DescribePropColors(t);
-    t.Operation("BlendAnimFull", &FlowerController::BlendAnimFull);
-    t.Operation("BlendAnimNone", &FlowerController::BlendAnimNone);
-  }
+  static void Describe(host::TypeBuilder<FlowerController>& t);
   // The petals are slot 2: a flower's renderer needs three material slots.
   static bool Validate(const FlowerController& f, std::string& field, std::string& reason);
 

@@ -3,8 +3,16 @@
 #include "platform/core/node.h"
 #include "platform/core/scene_object.h"
 #include "platform/random/random.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void LeafMove::Describe(host::TypeBuilder<LeafMove>& t) {
+  t.State("hasTarget", &LeafMove::hasTarget);
+  t.State("targetPos", &LeafMove::targetPos);
+  t.State("speed", &LeafMove::speed);
+  t.State("rot", &LeafMove::rot);
+}
 
 void LeafMove::OnEnable() {
   host::Random& random = Service<host::Random>();

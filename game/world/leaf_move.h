@@ -6,19 +6,14 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class LeafMove : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "LeafMove";
-  static void Describe(host::TypeBuilder<LeafMove>& t) {
-    t.State("hasTarget", &LeafMove::hasTarget);
-    t.State("targetPos", &LeafMove::targetPos);
-    t.State("speed", &LeafMove::speed);
-    t.State("rot", &LeafMove::rot);
-  }
+  static void Describe(host::TypeBuilder<LeafMove>& t);
   // Close enough to its point to count as arrived.
   static constexpr float kArrival = 1;
 

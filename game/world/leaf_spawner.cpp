@@ -9,6 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
 

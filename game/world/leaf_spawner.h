@@ -10,7 +10,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
 
 namespace game {

@@ -11,7 +11,9 @@
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
 #include "platform/path/road_mesh_generator.h"
+#include "platform/render/render_codecs.h"
 #include "platform/render/render_settings.h"
+#include "platform/scene/type_builder.h"
 #include "platform/tween/tween.h"
 
 namespace game {

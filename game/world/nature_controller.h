@@ -12,7 +12,7 @@
 #include "platform/math/color.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
 
 namespace game {

@@ -5,7 +5,7 @@
 
 #include "platform/math/color.h"
 #include "platform/render/material.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 

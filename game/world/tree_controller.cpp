@@ -5,8 +5,15 @@
 #include "game/world/toon_colors.h"
 #include "platform/core/node.h"
 #include "platform/random/random.h"
+#include "platform/scene/type_builder.h"
 
 namespace game {
+
+void TreeController::Describe(host::TypeBuilder<TreeController>& t) {
+  t.Field("myRenderer", &TreeController::myRenderer).Required();
+  t.Field("leafs", &TreeController::leafs).Help("The leaf clusters; the first marks the effect.");
+  DescribePropColors(t);
+}
 
 void TreeController::Check(float balance, bool isEffect) {
   const float b = balance;

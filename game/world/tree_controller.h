@@ -10,18 +10,14 @@
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
 #include "platform/render/renderer.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace game {
 
 class TreeController : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TreeController";
-  static void Describe(host::TypeBuilder<TreeController>& t) {
-    t.Field("myRenderer", &TreeController::myRenderer).Required();
-    t.Field("leafs", &TreeController::leafs).Help("The leaf clusters; the first marks the effect.");
-    DescribePropColors(t);
-  }
+  static void Describe(host::TypeBuilder<TreeController>& t);
 
   // The clusters take the scale of mood value `balance`; with `isEffect` a tree on screen also
   // shows the effect of the change from what the world shows now.

@@ -7,8 +7,27 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/log/log.h"
+#include "platform/scene/type_builder.h"
+#include "platform/scene/type_registry.h"
 
 namespace host {
+
+void AnimatorTransition::DescribeRecord(RecordBuilder<AnimatorTransition>& r) {
+  r.Field("from", &AnimatorTransition::from);
+  r.Field("to", &AnimatorTransition::to);
+  r.Field("trigger", &AnimatorTransition::trigger);
+  r.Field("after", &AnimatorTransition::after);
+}
+
+void Animator::Describe(TypeBuilder<Animator>& t) {
+  t.Field("states", &Animator::states).Help("The states, by name.");
+  t.Field("defaultState", &Animator::defaultState)
+      .Help("Where the controller starts, and starts again each time it is switched on.");
+  t.Field("triggers", &Animator::triggers).Help("The trigger names the transitions use.");
+  t.Field("transitions", &Animator::transitions);
+  t.State("state", &Animator::state);
+  t.State("setTriggers", &Animator::setTriggers_);
+}
 
 namespace {
 
@@ -159,9 +178,9 @@ void Animator::OnFrame() {
   }
 }
 
-void RegisterAnimationBehaviours() {
-  TypeRegistry::Global().Register<Animator>();
-  TypeRegistry::Global().Register<PoseRig>();
+void RegisterAnimationBehaviours(TypeRegistry& types) {
+  types.Register<Animator>();
+  types.Register<PoseRig>();
 }
 
 }  // namespace host

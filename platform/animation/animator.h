@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
+
+class TypeRegistry;
 
 // A transition: from a state ("*" for any state) to another, on a trigger, or, with no trigger,
 // once the state has lasted `after` seconds.
@@ -20,12 +22,7 @@ struct AnimatorTransition {
   std::string to;
   std::string trigger;
   float after = 0;
-  static void DescribeRecord(RecordBuilder<AnimatorTransition>& r) {
-    r.Field("from", &AnimatorTransition::from);
-    r.Field("to", &AnimatorTransition::to);
-    r.Field("trigger", &AnimatorTransition::trigger);
-    r.Field("after", &AnimatorTransition::after);
-  }
+  static void DescribeRecord(RecordBuilder<AnimatorTransition>& r);
 };
 
 inline constexpr std::string_view kAnyState = "*";
@@ -33,15 +30,7 @@ inline constexpr std::string_view kAnyState = "*";
 class Animator : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Animator";
-  static void Describe(TypeBuilder<Animator>& t) {
-    t.Field("states", &Animator::states).Help("The states, by name.");
-    t.Field("defaultState", &Animator::defaultState)
-        .Help("Where the controller starts, and starts again each time it is switched on.");
-    t.Field("triggers", &Animator::triggers).Help("The trigger names the transitions use.");
-    t.Field("transitions", &Animator::transitions);
-    t.State("state", &Animator::state);
-    t.State("setTriggers", &Animator::setTriggers_);
-  }
+  static void Describe(TypeBuilder<Animator>& t);
   static bool Validate(const Animator& a, std::string& field, std::string& reason);
   static constexpr size_t kMaxTriggers = 64;
 
@@ -85,6 +74,6 @@ class Animator : public Behaviour {
   uint32_t entries_ = 0;
 };
 
-void RegisterAnimationBehaviours();
+void RegisterAnimationBehaviours(TypeRegistry& types);
 
 }  // namespace host

@@ -9,8 +9,32 @@
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void PoseMapping::DescribeRecord(RecordBuilder<PoseMapping>& r) {
+  r.Field("state", &PoseMapping::state);
+  r.Field("pose", &PoseMapping::pose);
+}
+
+void PoseRig::Describe(TypeBuilder<PoseRig>& t) {
+  t.Field("hips", &PoseRig::hips).Required().Help("Carries the legs and torso; it bobs and leans.");
+  t.Field("torso", &PoseRig::torso).Required();
+  t.Field("head", &PoseRig::head).Required();
+  t.Field("leftArm", &PoseRig::leftArm).Required().Help("Pivot at the shoulder, arm hanging down.");
+  t.Field("rightArm", &PoseRig::rightArm).Required();
+  t.Field("leftLeg", &PoseRig::leftLeg).Required().Help("Pivot at the hip, leg hanging down.");
+  t.Field("rightLeg", &PoseRig::rightLeg).Required();
+  t.Field("poses", &PoseRig::poses).Help("Which pose each animator state shows.");
+  t.Field("defaultPose", &PoseRig::defaultPose).Help("For a state the list does not name.");
+  t.Field("amplitude", &PoseRig::amplitude)
+      .Range(0, 90)
+      .Help("Degrees a leg swings either way when running; the other swings scale with it.");
+  t.Field("speed", &PoseRig::speed).Range(0, 10).Help("Swing cycles per second.");
+  t.Field("blendTime", &PoseRig::blendTime).Range(0, 2).Help("Seconds to blend into a new pose.");
+  t.State("pose", &PoseRig::pose_);
+}
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include "platform/core/ref.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/enum_names.h"
 
 namespace host {
 
@@ -35,10 +36,7 @@ struct EnumNames<PoseKind> {
 struct PoseMapping {
   std::string state;
   PoseKind pose = PoseKind::kIdle;
-  static void DescribeRecord(RecordBuilder<PoseMapping>& r) {
-    r.Field("state", &PoseMapping::state);
-    r.Field("pose", &PoseMapping::pose);
-  }
+  static void DescribeRecord(RecordBuilder<PoseMapping>& r);
 };
 
 enum class PoseJoint : int32_t { kHips, kTorso, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg };
@@ -61,27 +59,7 @@ PoseFrame BlendPoses(const PoseFrame& a, const PoseFrame& b, float t);
 class PoseRig : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PoseRig";
-  static void Describe(TypeBuilder<PoseRig>& t) {
-    t.Field("hips", &PoseRig::hips)
-        .Required()
-        .Help("Carries the legs and torso; it bobs and leans.");
-    t.Field("torso", &PoseRig::torso).Required();
-    t.Field("head", &PoseRig::head).Required();
-    t.Field("leftArm", &PoseRig::leftArm)
-        .Required()
-        .Help("Pivot at the shoulder, arm hanging down.");
-    t.Field("rightArm", &PoseRig::rightArm).Required();
-    t.Field("leftLeg", &PoseRig::leftLeg).Required().Help("Pivot at the hip, leg hanging down.");
-    t.Field("rightLeg", &PoseRig::rightLeg).Required();
-    t.Field("poses", &PoseRig::poses).Help("Which pose each animator state shows.");
-    t.Field("defaultPose", &PoseRig::defaultPose).Help("For a state the list does not name.");
-    t.Field("amplitude", &PoseRig::amplitude)
-        .Range(0, 90)
-        .Help("Degrees a leg swings either way when running; the other swings scale with it.");
-    t.Field("speed", &PoseRig::speed).Range(0, 10).Help("Swing cycles per second.");
-    t.Field("blendTime", &PoseRig::blendTime).Range(0, 2).Help("Seconds to blend into a new pose.");
-    t.State("pose", &PoseRig::pose_);
-  }
+  static void Describe(TypeBuilder<PoseRig>& t);
   static bool Validate(const PoseRig& r, std::string& field, std::string& reason);
 
   void OnCreate() override;

@@ -7,8 +7,13 @@
 
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
+  t.Field("volume", &AudioSource::volume).Range(0, 1);
+}
 
 static uint32_t U32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);

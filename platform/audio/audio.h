@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
@@ -56,9 +56,7 @@ class RecordingAudioOutput : public AudioOutput {
 class AudioSource : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "AudioSource";
-  static void Describe(TypeBuilder<AudioSource>& t) {
-    t.Field("volume", &AudioSource::volume).Range(0, 1);
-  }
+  static void Describe(TypeBuilder<AudioSource>& t);
 
   // Plays the clip once over whatever else plays; nothing happens for no clip.
   void PlayOneShot(const AudioClip* clip);

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <typeindex>
 
+#include "platform/compute/compute_codecs.h"
 #include "platform/io/atomic_file.h"
 
 namespace host {

@@ -15,7 +15,6 @@
 
 #include "platform/compute/compute_buffer.h"
 #include "platform/compute/render_texture.h"
-#include "platform/scene/fields.h"
 
 namespace host {
 
@@ -62,16 +61,6 @@ class ComputeShader {
   std::vector<Binding<ComputeBuffer*>> buffers_;
   std::vector<Binding<RenderTexture*>> textures_;
   std::vector<Binding<float>> floats_;
-};
-
-// A compute shader field: the content path of a shader file, or null. The scene's one shader of
-// that file, whose bindings the game sets.
-template <>
-struct FieldCodec<ComputeShader*> {
-  static constexpr const char* kKind = ComputeShader::kAssetKind;
-  static void Read(ComputeShader*& v, const Json& j, const std::string& at, LoadContext& ctx);
-  static Json Write(ComputeShader* const& v) { return v ? Json(v->path) : Json(nullptr); }
-  static void Copy(ComputeShader*& d, ComputeShader* const& s, const CopyMap&) { d = s; }
 };
 
 }  // namespace host

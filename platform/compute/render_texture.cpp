@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/compute/compute_codecs.h"
+
 namespace host {
 
 int32_t ChannelsOf(RenderTextureFormat format) {

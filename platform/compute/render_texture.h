@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/fields.h"
-
 namespace host {
 
 enum class RenderTextureFormat : uint8_t {
@@ -116,18 +114,6 @@ class RenderTexturePool {
     bool inUse = false;
   };
   std::vector<Entry> entries_;
-};
-
-// A texture field (a behaviour's remembered texture): made at run time, shown in the state dump
-// by its size and format.
-template <>
-struct FieldCodec<RenderTexture*> {
-  static constexpr const char* kKind = "render texture";
-  static void Read(RenderTexture*&, const Json& j, const std::string& at, LoadContext&) {
-    throw LoadError(at, "a render texture is made at run time, found " + JsonPreview(j));
-  }
-  static Json Write(RenderTexture* const& v);
-  static void Copy(RenderTexture*& d, RenderTexture* const& s, const CopyMap&) { d = s; }
 };
 
 }  // namespace host

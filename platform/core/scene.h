@@ -15,6 +15,8 @@
 
 namespace host {
 
+class TypeRegistry;
+
 // The name of an object made without one.
 inline constexpr std::string_view kDefaultObjectName = "New Object";
 
@@ -38,6 +40,10 @@ class Scene {
   Services& GetServices() const { return *services_; }
   const FrameClock& Clock() const { return *clock_; }
   void SetClock(const FrameClock* clock) { clock_ = clock ? clock : &defaultClock_; }
+  // The behaviour types copies in this scene and its state dump look behaviours up in (owned by
+  // the host or a test; a scene file's loader sets its own); none: no behaviour has fields here.
+  const TypeRegistry* Types() const { return types_; }
+  void SetTypes(const TypeRegistry* types) { types_ = types; }
 
   // Objects start active; under an inactive parent they are inactive in the scene.
   SceneObject& CreateObject(std::string name = std::string(kDefaultObjectName),
@@ -157,6 +163,7 @@ class Scene {
   Services* services_;
   FrameClock defaultClock_;
   const FrameClock* clock_ = &defaultClock_;
+  const TypeRegistry* types_ = nullptr;
   int hold_ = 0;
   int createDepth_ = 0;                  // create passes running, one inside another
   std::vector<Handle> deferredEnables_;  // subtrees made meanwhile, enabled after the outermost

@@ -2,12 +2,14 @@
 // The host's services (scheduler, tweens, scene manager, settings, audio, ...) as the behaviours
 // of a scene reach them. The core knows them only by type; the host registers the instances.
 #include <cstddef>
-#include <stdexcept>
-#include <string>
 #include <typeinfo>
 #include <vector>
 
 namespace host {
+
+// Throws std::logic_error naming the service; out of line, so the many files that include this
+// header do not all read <stdexcept> and <string>.
+[[noreturn]] void MissingService(const char* typeName);
 
 class Services {
  public:
@@ -27,7 +29,7 @@ class Services {
   template <class S>
   S& Get() const {
     if (S* s = Find<S>()) return *s;
-    throw std::logic_error(std::string("host service not provided: ") + typeid(S).name());
+    MissingService(typeid(S).name());
   }
 
  private:

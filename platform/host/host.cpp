@@ -4,6 +4,9 @@
 #include <system_error>
 
 #include "platform/io/atomic_file.h"
+#include "platform/io/json_util.h"
+#include "platform/scene/call_binding.h"
+#include "platform/scene/type_registry.h"
 
 namespace host {
 
@@ -13,6 +16,7 @@ Host::Host(HostConfig config)
       audio_(&trace_),
       random_(config_.seed),
       analytics_(&trace_, [this](const std::string& w) { log_.Warning(w); }),
+      types_(std::make_unique<TypeRegistry>()),
       physicsWorld_(std::make_unique<Physics>()) {
   trace_.SetClock(&clock_);
   input_.SetScreenSize(config_.screenWidth, config_.screenHeight);
@@ -79,7 +83,7 @@ bool Host::Start(std::string& error) {
   if (!BuildList::Load(content, config_.buildList, list, error)) return false;
   sceneManager_ = std::make_unique<SceneManager>(std::move(list));
   services_.Provide<SceneManager>(sceneManager_.get());
-  loader_ = std::make_unique<SceneLoader>(content);
+  loader_ = std::make_unique<SceneLoader>(content, *types_);
 
   if (config_.checkAllScenes) {
     for (int32_t i = 0; i < sceneManager_->SceneCount(); ++i) {
@@ -202,7 +206,7 @@ bool Host::LoadAndActivate(const std::filesystem::path& file, const std::string&
 void Host::InvokeCall(const std::string& text) {
   CallBinding binding;
   std::string error;
-  if (!CallBinding::Parse(text, binding, error) || !binding.Invoke(*scene_, error))
+  if (!CallBinding::Parse(text, binding, error, *types_) || !binding.Invoke(*scene_, error))
     log_.Warning(error);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/host/pause.h"
 #include "platform/input/input.h"
 #include "platform/input/timeline.h"
+#include "platform/io/json_fwd.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
@@ -33,6 +34,8 @@
 #include "platform/ui/ui_system.h"
 
 namespace host {
+
+class TypeRegistry;
 
 struct HostConfig {
   std::filesystem::path contentDir;
@@ -57,7 +60,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // Reads the build list and loads the first scene. The behaviour types must be registered.
+  // Reads the build list and loads the first scene. The behaviour types must be registered
+  // (Types()).
   bool Start(std::string& error);
 
   // One frame of `dt` seconds, in this order:
@@ -112,6 +116,8 @@ class Host {
   // The editor's save destination and the layout it continues (set by the app).
   LevelSession& GetLevelSession() { return levelSession_; }
   const SceneLoader& Loader() const { return *loader_; }
+  // The behaviour types scene files may name: the app registers them before Start.
+  TypeRegistry& Types() { return *types_; }
 
   void SetTimeline(InputTimeline* timeline) { timeline_ = timeline; }
   // Called in every frame once its input is in (the window's and the timeline's), before any
@@ -159,6 +165,7 @@ class Host {
   CpuComputeDevice cpuCompute_;
   Graphics graphics_;
   LevelSession levelSession_;
+  std::unique_ptr<TypeRegistry> types_;
   // Before the scene, so it is still there while the scene's colliders leave it.
   std::unique_ptr<Physics> physicsWorld_;
   std::unique_ptr<SettingsStore> settings_;

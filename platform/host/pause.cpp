@@ -1,6 +1,7 @@
 #include "platform/host/pause.h"
 
 #include "platform/input/input.h"
+#include "platform/io/json_util.h"
 #include "platform/log/log.h"
 
 namespace host {

@@ -9,13 +9,13 @@
 
 namespace host {
 
-void RegisterHostBehaviours() {
-  RegisterUiBehaviours();
-  RegisterAnimationBehaviours();
-  RegisterPathBehaviours();
-  RegisterPhysicsBehaviours();
-  RegisterRenderBehaviours();
-  RegisterParticleBehaviours();
+void RegisterHostBehaviours(TypeRegistry& types) {
+  RegisterUiBehaviours(types);
+  RegisterAnimationBehaviours(types);
+  RegisterPathBehaviours(types);
+  RegisterPhysicsBehaviours(types);
+  RegisterRenderBehaviours(types);
+  RegisterParticleBehaviours(types);
 }
 
 }  // namespace host

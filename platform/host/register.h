@@ -2,8 +2,10 @@
 
 namespace host {
 
+class TypeRegistry;
+
 // Registers every behaviour type of the host layer (interface, sound, physics, paths,
-// animation, ...) with the global type registry, so scene files can name them.
-void RegisterHostBehaviours();
+// animation, ...) with `types`, so scene files can name them.
+void RegisterHostBehaviours(TypeRegistry& types);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "platform/log/log.h"
 
 #include "platform/core/scene.h"
+#include "platform/io/json_util.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io/json_util.h"
+#include "platform/io/json_fwd.h"
 
 namespace host {
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/behaviour.h"
@@ -18,9 +19,12 @@
 #include "platform/math/vec3.h"
 #include "platform/random/random.h"
 #include "platform/render/material.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/enum_names.h"
 
 namespace host {
+
+class TypeRegistry;
 
 enum class EmitterShape : int32_t { kPoint, kSphere, kBox, kCone };
 template <>
@@ -45,53 +49,7 @@ struct Particle {
 class ParticleEmitter : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ParticleEmitter";
-  static void Describe(TypeBuilder<ParticleEmitter>& t) {
-    t.Field("maxParticles", &ParticleEmitter::maxParticles)
-        .Range(1, 10000)
-        .Help("Room made once when created; emission beyond it is dropped.");
-    t.Field("duration", &ParticleEmitter::duration).Help("Seconds of the steady rate.");
-    t.Field("loop", &ParticleEmitter::loop).Help("Emit at the rate for ever.");
-    t.Field("burst", &ParticleEmitter::burst)
-        .Range(0, 10000)
-        .Help("Particles emitted at once on every restart.");
-    t.Field("rate", &ParticleEmitter::rate).Range(0, 100000).Help("Particles per second.");
-    t.Field("lifetimeMin", &ParticleEmitter::lifetimeMin).Group("Life").Help("Seconds.");
-    t.Field("lifetimeMax", &ParticleEmitter::lifetimeMax).Group("Life");
-    t.Field("speedMin", &ParticleEmitter::speedMin).Group("Motion").Help("Units per second.");
-    t.Field("speedMax", &ParticleEmitter::speedMax).Group("Motion");
-    t.Field("gravity", &ParticleEmitter::gravity)
-        .Group("Motion")
-        .Help("Times 9.81 u/s² downwards; below 0 rises.");
-    t.Field("drag", &ParticleEmitter::drag)
-        .Group("Motion")
-        .Range(0, 100)
-        .Help("Fraction of speed lost per second.");
-    t.Field("sizeMin", &ParticleEmitter::sizeMin).Group("Look").Help("World units at birth.");
-    t.Field("sizeMax", &ParticleEmitter::sizeMax).Group("Look");
-    t.Field("endSize", &ParticleEmitter::endSize)
-        .Group("Look")
-        .Range(0, 100)
-        .Help("Size at death as a fraction of the size at birth.");
-    t.Field("colors", &ParticleEmitter::colors)
-        .Group("Look")
-        .Help("Birth colours, one picked at random per particle; none: white.");
-    t.Field("endColor", &ParticleEmitter::endColor)
-        .Group("Look")
-        .Help("Reached at the end of a life; alpha 0 fades out.");
-    t.Field("stretch", &ParticleEmitter::stretch)
-        .Group("Look")
-        .Help("Drawn long along the velocity.");
-    t.Field("material", &ParticleEmitter::material).Group("Look");
-    t.Field("shape", &ParticleEmitter::shape).Group("Shape");
-    t.Field("radius", &ParticleEmitter::radius).Group("Shape").Range(0, 1000);
-    t.Field("coneAngle", &ParticleEmitter::coneAngle)
-        .Group("Shape")
-        .Range(0, 180)
-        .Help("Degrees from the object's up.");
-    t.Field("boxSize", &ParticleEmitter::boxSize).Group("Shape").Help("In the object's axes.");
-    t.Field("seed", &ParticleEmitter::seed).Help("The same seed gives the same particles.");
-    t.State("time", &ParticleEmitter::time_);
-  }
+  static void Describe(TypeBuilder<ParticleEmitter>& t);
   static bool Validate(const ParticleEmitter& e, std::string& field, std::string& reason);
 
   // The particles' room, made when the emitter is read or copied (pooled effects are inactive
@@ -149,7 +107,7 @@ class ParticleEmitter : public Behaviour {
   bool burstDue_ = false;
 };
 
-// Registers ParticleEmitter with the global type registry.
-void RegisterParticleBehaviours();
+// Registers ParticleEmitter with `types`.
+void RegisterParticleBehaviours(TypeRegistry& types);
 
 }  // namespace host

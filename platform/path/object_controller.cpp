@@ -8,8 +8,30 @@
 #include "platform/log/log.h"
 #include "platform/path/number_text.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void ObjectController::Describe(TypeBuilder<ObjectController>& t) {
+  t.Field("path", &ObjectController::path);
+  t.Field("objects", &ObjectController::objects).Help("The templates copies are made from.");
+  t.Field("spawnCount", &ObjectController::spawnCount);
+  t.Field("copiesPer100Units", &ObjectController::copiesPer100Units)
+      .Range(0, 1000)
+      .Help("Above 0: the spawn count follows the path's length, so many per 100 units.");
+  t.Field("iteration", &ObjectController::iteration);
+  t.Field("seed", &ObjectController::seed)
+      .Help("Drives Random iteration and the random offsets; the same seed, the same copies.");
+  t.Field("from", &ObjectController::from).Range(0, 1);
+  t.Field("to", &ObjectController::to).Range(0, 1);
+  t.Field("offset", &ObjectController::offset)
+      .Help("In the path's frame: x right, y up, z further along the path.");
+  t.Field("randomOffset", &ObjectController::randomOffset)
+      .Help("Half-ranges per axis of a random shift added to the offset.");
+  t.Field("applyRotation", &ObjectController::applyRotation)
+      .Help("Copies face along the path; otherwise they keep their templates' rotation.");
+  t.State("spawned", &ObjectController::spawned_);
+}
 
 bool ObjectController::Validate(const ObjectController& c, std::string& field,
                                 std::string& reason) {

@@ -6,8 +6,14 @@
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
 #include "platform/path/number_text.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void Path::Describe(TypeBuilder<Path>& t) {
+  t.Field("interpolation", &Path::interpolation);
+  t.Field("points", &Path::points).Help("World-space points, in running order.");
+}
 
 namespace {
 

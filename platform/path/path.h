@@ -21,7 +21,8 @@
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 #include "platform/path/path_point.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/enum_names.h"
 
 namespace host {
 
@@ -80,10 +81,7 @@ class PathListener {
 class Path : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Path";
-  static void Describe(TypeBuilder<Path>& t) {
-    t.Field("interpolation", &Path::interpolation);
-    t.Field("points", &Path::points).Help("World-space points, in running order.");
-  }
+  static void Describe(TypeBuilder<Path>& t);
   static bool Validate(const Path& p, std::string& field, std::string& reason);
 
   // Arc-length samples per segment.

@@ -6,11 +6,11 @@
 #include "platform/path/path_follower.h"
 #include "platform/path/path_positioner.h"
 #include "platform/path/road_mesh_generator.h"
+#include "platform/scene/type_registry.h"
 
 namespace host {
 
-void RegisterPathBehaviours() {
-  TypeRegistry& types = TypeRegistry::Global();
+void RegisterPathBehaviours(TypeRegistry& types) {
   types.Register<Path>();
   types.Register<PathFollower>();
   types.Register<PathPositioner>();

@@ -2,8 +2,10 @@
 
 namespace host {
 
+class TypeRegistry;
+
 // Registers Path, PathFollower, PathPositioner, ObjectController, RoadMeshGenerator and
-// PathBounds with the global type registry.
-void RegisterPathBehaviours();
+// PathBounds with `types`.
+void RegisterPathBehaviours(TypeRegistry& types);
 
 }  // namespace host

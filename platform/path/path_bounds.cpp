@@ -3,8 +3,20 @@
 #include <algorithm>
 
 #include "platform/core/node.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void PathBounds::Describe(TypeBuilder<PathBounds>& t) {
+  t.Field("path", &PathBounds::path);
+  t.Field("margin", &PathBounds::margin)
+      .Help("Units added to the box on each side, per axis (0 or more).");
+  t.Field("anchor", &PathBounds::anchor)
+      .Help("Where in the box the object stands, fractions per axis: 0 the low side, 1 the high.");
+  t.Field("offset", &PathBounds::offset).Help("World units added to the anchored place.");
+  t.Field("sizeScale", &PathBounds::sizeScale)
+      .Help("Per axis, above 0: the local scale becomes the box's size times this; 0 keeps it.");
+}
 
 bool PathBounds::Validate(const PathBounds& b, std::string& field, std::string& reason) {
   if (!(b.margin.x >= 0 && b.margin.y >= 0 && b.margin.z >= 0)) {

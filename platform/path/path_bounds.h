@@ -9,24 +9,14 @@
 #include "platform/core/ref.h"
 #include "platform/math/vec3.h"
 #include "platform/path/path.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
 class PathBounds : public Behaviour, public PathListener {
  public:
   static constexpr std::string_view kTypeName = "PathBounds";
-  static void Describe(TypeBuilder<PathBounds>& t) {
-    t.Field("path", &PathBounds::path);
-    t.Field("margin", &PathBounds::margin)
-        .Help("Units added to the box on each side, per axis (0 or more).");
-    t.Field("anchor", &PathBounds::anchor)
-        .Help(
-            "Where in the box the object stands, fractions per axis: 0 the low side, 1 the high.");
-    t.Field("offset", &PathBounds::offset).Help("World units added to the anchored place.");
-    t.Field("sizeScale", &PathBounds::sizeScale)
-        .Help("Per axis, above 0: the local scale becomes the box's size times this; 0 keeps it.");
-  }
+  static void Describe(TypeBuilder<PathBounds>& t);
   static bool Validate(const PathBounds& b, std::string& field, std::string& reason);
 
   void OnEnable() override;

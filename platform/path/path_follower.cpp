@@ -4,8 +4,21 @@
 
 #include "platform/core/node.h"
 #include "platform/path/number_text.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void PathFollower::Describe(TypeBuilder<PathFollower>& t) {
+  t.Field("path", &PathFollower::path);
+  t.Field("followSpeed", &PathFollower::followSpeed)
+      .Help("Units of path per second; 0 stands still, below 0 runs backwards.");
+  t.Field("startDistance", &PathFollower::startDistance);
+  t.Field("wrapMode", &PathFollower::wrapMode);
+  t.Field("offset", &PathFollower::offset)
+      .Help("In the path's frame: x right, y up, z further along the path.");
+  t.State("distance", &PathFollower::distance);
+  t.State("direction", &PathFollower::direction);
+}
 
 bool PathFollower::Validate(const PathFollower& f, std::string& field, std::string& reason) {
   if (!(f.startDistance >= 0)) {

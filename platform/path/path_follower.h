@@ -11,7 +11,8 @@
 #include "platform/core/ref.h"
 #include "platform/math/vec3.h"
 #include "platform/path/path.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/enum_names.h"
 
 namespace host {
 
@@ -30,17 +31,7 @@ struct EnumNames<PathWrapMode> {
 class PathFollower : public Behaviour, public PathListener {
  public:
   static constexpr std::string_view kTypeName = "PathFollower";
-  static void Describe(TypeBuilder<PathFollower>& t) {
-    t.Field("path", &PathFollower::path);
-    t.Field("followSpeed", &PathFollower::followSpeed)
-        .Help("Units of path per second; 0 stands still, below 0 runs backwards.");
-    t.Field("startDistance", &PathFollower::startDistance);
-    t.Field("wrapMode", &PathFollower::wrapMode);
-    t.Field("offset", &PathFollower::offset)
-        .Help("In the path's frame: x right, y up, z further along the path.");
-    t.State("distance", &PathFollower::distance);
-    t.State("direction", &PathFollower::direction);
-  }
+  static void Describe(TypeBuilder<PathFollower>& t);
   static bool Validate(const PathFollower& f, std::string& field, std::string& reason);
 
   void OnCreate() override;

@@ -6,7 +6,8 @@
 
 #include "platform/math/color.h"
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/enum_names.h"
 
 namespace host {
 
@@ -34,15 +35,7 @@ struct PathPoint {
   float size = 1;
   ColorRGBA color = ColorRGBA::White();
 
-  static void DescribeRecord(RecordBuilder<PathPoint>& r) {
-    r.Field("type", &PathPoint::type);
-    r.Field("position", &PathPoint::position);
-    r.Field("tangent", &PathPoint::tangent);
-    r.Field("tangent2", &PathPoint::tangent2);
-    r.Field("normal", &PathPoint::normal);
-    r.Field("size", &PathPoint::size);
-    r.Field("color", &PathPoint::color);
-  }
+  static void DescribeRecord(RecordBuilder<PathPoint>& r);
   friend bool operator==(const PathPoint& a, const PathPoint& b) = default;
 };
 

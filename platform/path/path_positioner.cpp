@@ -3,8 +3,17 @@
 #include <cmath>
 
 #include "platform/core/node.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void PathPositioner::Describe(TypeBuilder<PathPositioner>& t) {
+  t.Field("path", &PathPositioner::path);
+  t.Field("percent", &PathPositioner::percent).Range(0, 1).Help("0 the start, 1 the end.");
+  t.Field("distanceFromEnd", &PathPositioner::distanceFromEnd)
+      .Range(0, 1e9f)
+      .Help("Above 0: this many units before the path's end, whatever its length; percent unused.");
+}
 
 void PathPositioner::OnEnable() {
   link_.Listen(path.Get(), *this, *this);

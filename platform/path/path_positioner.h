@@ -6,21 +6,14 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/path/path.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
 class PathPositioner : public Behaviour, public PathListener {
  public:
   static constexpr std::string_view kTypeName = "PathPositioner";
-  static void Describe(TypeBuilder<PathPositioner>& t) {
-    t.Field("path", &PathPositioner::path);
-    t.Field("percent", &PathPositioner::percent).Range(0, 1).Help("0 the start, 1 the end.");
-    t.Field("distanceFromEnd", &PathPositioner::distanceFromEnd)
-        .Range(0, 1e9f)
-        .Help(
-            "Above 0: this many units before the path's end, whatever its length; percent unused.");
-  }
+  static void Describe(TypeBuilder<PathPositioner>& t);
 
   void OnEnable() override;
   void OnDisable() override;

@@ -5,8 +5,19 @@
 
 #include "platform/path/number_text.h"
 #include "platform/render/renderer.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void RoadMeshGenerator::Describe(TypeBuilder<RoadMeshGenerator>& t) {
+  t.Field("path", &RoadMeshGenerator::path);
+  t.Field("width", &RoadMeshGenerator::width).Help("Times each point's size.");
+  t.Field("sampleSpacing", &RoadMeshGenerator::sampleSpacing)
+      .Help("Units of path between cross-sections.");
+  t.Field("uvScale", &RoadMeshGenerator::uvScale).Help("Texture v per unit of path.");
+  t.Field("thickness", &RoadMeshGenerator::thickness)
+      .Help("0: a flat strip; above 0 the road gets sides and a bottom.");
+}
 
 bool RoadMeshGenerator::Validate(const RoadMeshGenerator& r, std::string& field,
                                  std::string& reason) {

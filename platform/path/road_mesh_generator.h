@@ -13,22 +13,14 @@
 #include "platform/core/ref.h"
 #include "platform/path/path.h"
 #include "platform/render/mesh.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
 class RoadMeshGenerator : public Behaviour, public PathListener {
  public:
   static constexpr std::string_view kTypeName = "RoadMeshGenerator";
-  static void Describe(TypeBuilder<RoadMeshGenerator>& t) {
-    t.Field("path", &RoadMeshGenerator::path);
-    t.Field("width", &RoadMeshGenerator::width).Help("Times each point's size.");
-    t.Field("sampleSpacing", &RoadMeshGenerator::sampleSpacing)
-        .Help("Units of path between cross-sections.");
-    t.Field("uvScale", &RoadMeshGenerator::uvScale).Help("Texture v per unit of path.");
-    t.Field("thickness", &RoadMeshGenerator::thickness)
-        .Help("0: a flat strip; above 0 the road gets sides and a bottom.");
-  }
+  static void Describe(TypeBuilder<RoadMeshGenerator>& t);
   static bool Validate(const RoadMeshGenerator& r, std::string& field, std::string& reason);
 
   // Cross-sections per segment are capped, so a tiny spacing cannot exhaust memory.

@@ -4,8 +4,26 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
+  DescribeCollider(t);
+  t.Field("size", &BoxCollider::size).Help("edge lengths along the object's own axes");
+}
+
+void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
+  DescribeCollider(t);
+  t.Field("radius", &SphereCollider::radius).Help("scaled by the largest axis of the scale");
+}
+
+void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
+  DescribeCollider(t);
+  t.Field("radius", &CapsuleCollider::radius);
+  t.Field("height", &CapsuleCollider::height).Help("end to end, caps included");
+  t.Field("direction", &CapsuleCollider::direction).Range(0, 2).Help("axis: 0 x, 1 y, 2 z");
+}
 
 Collider::Collider(ShapeKind kind) : kind_(kind) {}
 

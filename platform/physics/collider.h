@@ -11,7 +11,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 class btCollisionShape;
 class btCollisionObject;
@@ -69,10 +69,7 @@ class Collider : public Behaviour {
 class BoxCollider : public Collider {
  public:
   static constexpr std::string_view kTypeName = "BoxCollider";
-  static void Describe(TypeBuilder<BoxCollider>& t) {
-    DescribeCollider(t);
-    t.Field("size", &BoxCollider::size).Help("edge lengths along the object's own axes");
-  }
+  static void Describe(TypeBuilder<BoxCollider>& t);
   static bool Validate(const BoxCollider& c, std::string& field, std::string& reason);
   BoxCollider() : Collider(ShapeKind::kBox) {}
   Vec3 size = Vec3::One();
@@ -81,10 +78,7 @@ class BoxCollider : public Collider {
 class SphereCollider : public Collider {
  public:
   static constexpr std::string_view kTypeName = "SphereCollider";
-  static void Describe(TypeBuilder<SphereCollider>& t) {
-    DescribeCollider(t);
-    t.Field("radius", &SphereCollider::radius).Help("scaled by the largest axis of the scale");
-  }
+  static void Describe(TypeBuilder<SphereCollider>& t);
   static bool Validate(const SphereCollider& c, std::string& field, std::string& reason);
   SphereCollider() : Collider(ShapeKind::kSphere) {}
   float radius = 0.5f;
@@ -95,12 +89,7 @@ class SphereCollider : public Collider {
 class CapsuleCollider : public Collider {
  public:
   static constexpr std::string_view kTypeName = "CapsuleCollider";
-  static void Describe(TypeBuilder<CapsuleCollider>& t) {
-    DescribeCollider(t);
-    t.Field("radius", &CapsuleCollider::radius);
-    t.Field("height", &CapsuleCollider::height).Help("end to end, caps included");
-    t.Field("direction", &CapsuleCollider::direction).Range(0, 2).Help("axis: 0 x, 1 y, 2 z");
-  }
+  static void Describe(TypeBuilder<CapsuleCollider>& t);
   static bool Validate(const CapsuleCollider& c, std::string& field, std::string& reason);
   CapsuleCollider() : Collider(ShapeKind::kCapsule) {}
   float radius = 0.5f;

@@ -737,13 +737,4 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit
   return true;
 }
 
-void RegisterPhysicsBehaviours() {
-  TypeRegistry& r = TypeRegistry::Global();
-  r.Register<BoxCollider>();
-  r.Register<SphereCollider>();
-  r.Register<CapsuleCollider>();
-  r.Register<RigidBody>();
-  r.Register<TriggerCall>();
-}
-
 }  // namespace host

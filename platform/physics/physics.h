@@ -25,6 +25,8 @@ class btTransform;
 
 namespace host {
 
+class TypeRegistry;
+
 class Node;
 class SceneObject;
 
@@ -141,7 +143,7 @@ class Physics : public PhysicsWorld {
   std::vector<Entry> entries_;
 };
 
-// Registers BoxCollider, SphereCollider, CapsuleCollider and RigidBody.
-void RegisterPhysicsBehaviours();
+// Registers BoxCollider, SphereCollider, CapsuleCollider, RigidBody and TriggerCall with `types`.
+void RegisterPhysicsBehaviours(TypeRegistry& types);
 
 }  // namespace host

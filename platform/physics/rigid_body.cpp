@@ -2,8 +2,17 @@
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
+  t.Field("mass", &RigidBody::mass).Help("kilograms; above zero unless kinematic");
+  t.Field("isKinematic", &RigidBody::isKinematic)
+      .Help("moved by the scene graph, not by forces or gravity");
+  t.Field("useGravity", &RigidBody::useGravity);
+  t.State("velocity", &RigidBody::velocity);
+}
 
 // Out of line: the world library's types are complete only here.
 RigidBody::RigidBody() = default;

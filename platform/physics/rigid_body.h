@@ -12,7 +12,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 class btRigidBody;
 class btCompoundShape;
@@ -26,13 +26,7 @@ class Physics;
 class RigidBody : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "RigidBody";
-  static void Describe(TypeBuilder<RigidBody>& t) {
-    t.Field("mass", &RigidBody::mass).Help("kilograms; above zero unless kinematic");
-    t.Field("isKinematic", &RigidBody::isKinematic)
-        .Help("moved by the scene graph, not by forces or gravity");
-    t.Field("useGravity", &RigidBody::useGravity);
-    t.State("velocity", &RigidBody::velocity);
-  }
+  static void Describe(TypeBuilder<RigidBody>& t);
   static bool Validate(const RigidBody& b, std::string& field, std::string& reason);
   RigidBody();
   ~RigidBody() override;

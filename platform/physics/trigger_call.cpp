@@ -3,8 +3,17 @@
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
+#include "platform/scene/call_binding_codec.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void TriggerCall::Describe(TypeBuilder<TriggerCall>& t) {
+  t.Field("tag", &TriggerCall::tag).Help("The tag of what sets it off; empty: anything.");
+  t.Field("onEnter", &TriggerCall::onEnter).Required();
+  t.Field("once", &TriggerCall::once).Help("Only the first entry calls.");
+  t.State("calls", &TriggerCall::calls);
+}
 
 void TriggerCall::OnTriggerEnter(Collider& other) {
   if (!tag.empty() && !other.GetObject().CompareTag(tag)) return;

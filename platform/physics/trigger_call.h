@@ -7,19 +7,14 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/scene/call_binding.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
 class TriggerCall : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TriggerCall";
-  static void Describe(TypeBuilder<TriggerCall>& t) {
-    t.Field("tag", &TriggerCall::tag).Help("The tag of what sets it off; empty: anything.");
-    t.Field("onEnter", &TriggerCall::onEnter).Required();
-    t.Field("once", &TriggerCall::once).Help("Only the first entry calls.");
-    t.State("calls", &TriggerCall::calls);
-  }
+  static void Describe(TypeBuilder<TriggerCall>& t);
 
   void OnTriggerEnter(Collider& other) override;
 

@@ -8,8 +8,16 @@
 #include "platform/input/input.h"
 #include "platform/math/mathf.h"
 #include "platform/math/quat.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void Camera::Describe(TypeBuilder<Camera>& t) {
+  t.Field("main", &Camera::main).Help("The scene's main camera.");
+  t.Field("fieldOfView", &Camera::fieldOfView).Range(1, 179).Help("Vertical, in degrees.");
+  t.Field("nearClip", &Camera::nearClip);
+  t.Field("farClip", &Camera::farClip);
+}
 
 bool Camera::Validate(const Camera& c, std::string& field, std::string& reason) {
   if (!(c.nearClip > 0)) {

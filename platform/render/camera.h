@@ -9,7 +9,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/math/vec3.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
@@ -23,12 +23,7 @@ struct Ray {
 class Camera : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Camera";
-  static void Describe(TypeBuilder<Camera>& t) {
-    t.Field("main", &Camera::main).Help("The scene's main camera.");
-    t.Field("fieldOfView", &Camera::fieldOfView).Range(1, 179).Help("Vertical, in degrees.");
-    t.Field("nearClip", &Camera::nearClip);
-    t.Field("farClip", &Camera::farClip);
-  }
+  static void Describe(TypeBuilder<Camera>& t);
   static bool Validate(const Camera& c, std::string& field, std::string& reason);
 
   // The first enabled main camera on an active object of the scene, in scene order; or none.

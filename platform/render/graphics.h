@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/io/json_util.h"
 #include "platform/math/mat4.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
-#include "platform/scene/fields.h"
 
 namespace host {
 
@@ -55,22 +53,6 @@ class Graphics {
  private:
   std::vector<MeshDraw> draws_;
   std::vector<Mat4> matrices_;
-};
-
-// Placements in the state dump: 16 numbers, column by column.
-template <>
-struct FieldCodec<Mat4> {
-  static constexpr const char* kKind = "matrix";
-  static void Read(Mat4&, const Json& j, const std::string& at, LoadContext&) {
-    throw LoadError(at, "a matrix is computed at run time, found " + JsonPreview(j));
-  }
-  static Json Write(const Mat4& v) {
-    Json a = Json::array();
-    for (float f : v.m)
-      a.push_back(JsonFloat(f));
-    return a;
-  }
-  static void Copy(Mat4& d, const Mat4& s, const CopyMap&) { d = s; }
 };
 
 }  // namespace host

@@ -4,8 +4,11 @@
 #include <map>
 #include <typeindex>
 
+#include "platform/compute/compute_codecs.h"
 #include "platform/compute/render_texture.h"
 #include "platform/io/atomic_file.h"
+#include "platform/io/json_util.h"
+#include "platform/render/render_codecs.h"
 #include "platform/scene/scene_file.h"
 
 namespace host {

@@ -15,11 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/io/json_util.h"
+#include "platform/io/json_fwd.h"
 #include "platform/math/color.h"
 #include "platform/render/serial.h"
 #include "platform/render/shader.h"
-#include "platform/scene/fields.h"
 
 namespace host {
 
@@ -123,17 +122,6 @@ class Material {
   PropertyMap<std::string, 2> textures_;
   PropertyMap<std::shared_ptr<RenderTexture>, 2> renderTextures_;
   Serial serial_;
-};
-
-// A shared material field: the content path of a material file, or null. The field holds the
-// scene's one material of that file, which the game may change (a shared material is meant to
-// be changed for everyone that draws it). The state dump writes the material's current values.
-template <>
-struct FieldCodec<Material*> {
-  static constexpr const char* kKind = Material::kAssetKind;
-  static void Read(Material*& v, const Json& j, const std::string& at, LoadContext& ctx);
-  static Json Write(Material* const& v) { return v ? v->Dump() : Json(nullptr); }
-  static void Copy(Material*& d, Material* const& s, const CopyMap&) { d = s; }
 };
 
 }  // namespace host

@@ -6,9 +6,28 @@
 #include "platform/core/scene_object.h"
 #include "platform/math/mathf.h"
 #include "platform/math/quat.h"
+#include "platform/render/render_codecs.h"
 #include "platform/render/renderer.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void ShapePart::DescribeRecord(RecordBuilder<ShapePart>& r) {
+  r.Field("shape", &ShapePart::shape);
+  r.Field("size", &ShapePart::size);
+  r.Field("offset", &ShapePart::offset);
+  r.Field("euler", &ShapePart::euler);
+  r.Field("segments", &ShapePart::segments);
+  r.Field("slot", &ShapePart::slot);
+  r.Field("color", &ShapePart::color);
+  r.Field("morphScale", &ShapePart::morphScale);
+  r.Field("morphOffset", &ShapePart::morphOffset);
+  r.Field("morphDroop", &ShapePart::morphDroop);
+}
+
+void MeshGenerator::Describe(TypeBuilder<MeshGenerator>& t) {
+  t.Field("parts", &MeshGenerator::parts).Help("The shapes the mesh is made of.");
+}
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include "platform/math/color.h"
 #include "platform/math/vec3.h"
 #include "platform/render/mesh.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
+#include "platform/scene/enum_names.h"
 
 namespace host {
 
@@ -51,18 +52,7 @@ struct ShapePart {
            !(morphOffset.x == 0 && morphOffset.y == 0 && morphOffset.z == 0) || morphDroop != 0;
   }
 
-  static void DescribeRecord(RecordBuilder<ShapePart>& r) {
-    r.Field("shape", &ShapePart::shape);
-    r.Field("size", &ShapePart::size);
-    r.Field("offset", &ShapePart::offset);
-    r.Field("euler", &ShapePart::euler);
-    r.Field("segments", &ShapePart::segments);
-    r.Field("slot", &ShapePart::slot);
-    r.Field("color", &ShapePart::color);
-    r.Field("morphScale", &ShapePart::morphScale);
-    r.Field("morphOffset", &ShapePart::morphOffset);
-    r.Field("morphDroop", &ShapePart::morphDroop);
-  }
+  static void DescribeRecord(RecordBuilder<ShapePart>& r);
 };
 
 // Builds a mesh from parts: one sub-mesh per slot up to the highest slot used, and blend shape 0
@@ -81,22 +71,10 @@ struct MeshParts {
   void Set(std::vector<ShapePart> p);
 };
 
-template <>
-struct FieldCodec<MeshParts> {
-  static constexpr const char* kKind = "list of shape parts";
-  static void Read(MeshParts& v, const Json& j, const std::string& at, LoadContext& ctx);
-  static Json Write(const MeshParts& v) {
-    return FieldCodec<std::vector<ShapePart>>::Write(v.parts);
-  }
-  static void Copy(MeshParts& d, const MeshParts& s, const CopyMap&) { d = s; }
-};
-
 class MeshGenerator : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "MeshGenerator";
-  static void Describe(TypeBuilder<MeshGenerator>& t) {
-    t.Field("parts", &MeshGenerator::parts).Help("The shapes the mesh is made of.");
-  }
+  static void Describe(TypeBuilder<MeshGenerator>& t);
 
   // Hands the mesh to every renderer on the object.
   void OnCreate() override;

@@ -6,11 +6,11 @@
 #include "platform/render/renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
 #include "platform/render/sprite.h"
+#include "platform/scene/type_registry.h"
 
 namespace host {
 
-void RegisterRenderBehaviours() {
-  auto& r = TypeRegistry::Global();
+void RegisterRenderBehaviours(TypeRegistry& r) {
   r.Register<Camera>();
   r.Register<MeshRenderer>();
   r.Register<SkinnedMeshRenderer>();

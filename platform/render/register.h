@@ -2,7 +2,9 @@
 
 namespace host {
 
-// Registers the rendering kind's behaviour types (cameras, renderers, ...).
-void RegisterRenderBehaviours();
+class TypeRegistry;
+
+// Registers the rendering kind's behaviour types (cameras, renderers, ...) with `types`.
+void RegisterRenderBehaviours(TypeRegistry& types);
 
 }  // namespace host

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "platform/core/behaviour.h"
-#include "platform/io/json_util.h"
+#include "platform/io/json_fwd.h"
 #include "platform/math/color.h"
 #include "platform/render/material.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
@@ -29,29 +29,10 @@ struct RenderSettingsView {
   const RenderSettings* settings = nullptr;
 };
 
-template <>
-struct FieldCodec<RenderSettingsView> {
-  static constexpr const char* kKind = "render settings";
-  static void Read(RenderSettingsView&, const Json& j, const std::string& at, LoadContext&) {
-    throw LoadError(at, "the live settings are not read from a file, found " + JsonPreview(j));
-  }
-  static Json Write(const RenderSettingsView& v) {
-    return v.settings ? v.settings->Dump() : Json(nullptr);
-  }
-  static void Copy(RenderSettingsView&, const RenderSettingsView&, const CopyMap&) {}
-};
-
 class SceneRenderSettings : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "SceneRenderSettings";
-  static void Describe(TypeBuilder<SceneRenderSettings>& t) {
-    t.Field("fog", &SceneRenderSettings::fog);
-    t.Field("fogColor", &SceneRenderSettings::fogColor);
-    t.Field("fogDensity", &SceneRenderSettings::fogDensity).Range(0, 1);
-    t.Field("ambientColor", &SceneRenderSettings::ambientColor);
-    t.Field("skybox", &SceneRenderSettings::skybox).Help("The sky's material file.");
-    t.State("live", &SceneRenderSettings::live);
-  }
+  static void Describe(TypeBuilder<SceneRenderSettings>& t);
 
   void OnCreate() override;
 

@@ -5,8 +5,14 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_codecs.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
+  DescribeRenderer(t);
+}
 
 bool Renderer::Validate(const Renderer& r, std::string& field, std::string& reason) {
   if (r.materials.size() > OwnMaterials::kSlots) {

@@ -15,7 +15,7 @@
 #include "platform/math/vec3.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
@@ -24,25 +24,6 @@ namespace host {
 struct OwnMaterials {
   static constexpr size_t kSlots = 8;
   std::array<std::unique_ptr<Material>, kSlots> slots;
-};
-
-template <>
-struct FieldCodec<OwnMaterials> {
-  static constexpr const char* kKind = "own materials";
-  static void Read(OwnMaterials&, const Json& j, const std::string& at, LoadContext&) {
-    throw LoadError(at, "own material copies are made at run time, found " + JsonPreview(j));
-  }
-  static Json Write(const OwnMaterials& v) {
-    Json a = Json::array();
-    size_t used = 0;
-    for (size_t i = 0; i < v.slots.size(); ++i)
-      if (v.slots[i]) used = i + 1;
-    for (size_t i = 0; i < used; ++i)
-      a.push_back(v.slots[i] ? v.slots[i]->Dump() : Json(nullptr));
-    return a;
-  }
-  // A copied renderer starts with the shared materials only.
-  static void Copy(OwnMaterials&, const OwnMaterials&, const CopyMap&) {}
 };
 
 class Renderer : public Behaviour {
@@ -104,7 +85,7 @@ class Renderer : public Behaviour {
 class MeshRenderer : public Renderer {
  public:
   static constexpr std::string_view kTypeName = "MeshRenderer";
-  static void Describe(TypeBuilder<MeshRenderer>& t) { DescribeRenderer(t); }
+  static void Describe(TypeBuilder<MeshRenderer>& t);
 };
 
 }  // namespace host

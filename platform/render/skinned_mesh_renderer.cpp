@@ -1,8 +1,15 @@
 #include "platform/render/skinned_mesh_renderer.h"
+#include "platform/render/render_codecs.h"
+#include "platform/scene/type_builder.h"
 
 #include <algorithm>
 
 namespace host {
+
+void SkinnedMeshRenderer::Describe(TypeBuilder<SkinnedMeshRenderer>& t) {
+  DescribeRenderer(t);
+  t.State("blendShapeWeights", &SkinnedMeshRenderer::weights_);
+}
 
 void SkinnedMeshRenderer::OnMeshSet() {
   const size_t n = GetMesh() ? std::min(GetMesh()->BlendShapeCount(), kMaxBlendShapes) : 0;

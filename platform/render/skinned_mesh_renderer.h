@@ -12,10 +12,7 @@ namespace host {
 class SkinnedMeshRenderer : public Renderer {
  public:
   static constexpr std::string_view kTypeName = "SkinnedMeshRenderer";
-  static void Describe(TypeBuilder<SkinnedMeshRenderer>& t) {
-    DescribeRenderer(t);
-    t.State("blendShapeWeights", &SkinnedMeshRenderer::weights_);
-  }
+  static void Describe(TypeBuilder<SkinnedMeshRenderer>& t);
   static constexpr size_t kMaxBlendShapes = 16;
 
   SkinnedMeshRenderer() { weights_.reserve(kMaxBlendShapes); }

@@ -6,8 +6,14 @@
 #include <cstring>
 
 #include "platform/io/atomic_file.h"
+#include "platform/scene/type_builder.h"
 
 namespace host {
+
+void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
+  t.Field("sprite", &SpriteRenderer::sprite).Required().Help("The PNG file it shows.");
+  t.Field("color", &SpriteRenderer::color).Help("Tint; white shows the picture as it is.");
+}
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/math/color.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
 
@@ -29,10 +29,7 @@ struct Sprite {
 class SpriteRenderer : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "SpriteRenderer";
-  static void Describe(TypeBuilder<SpriteRenderer>& t) {
-    t.Field("sprite", &SpriteRenderer::sprite).Required().Help("The PNG file it shows.");
-    t.Field("color", &SpriteRenderer::color).Help("Tint; white shows the picture as it is.");
-  }
+  static void Describe(TypeBuilder<SpriteRenderer>& t);
 
   const Sprite* sprite = nullptr;
   ColorRGBA color = ColorRGBA::White();

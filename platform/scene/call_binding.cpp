@@ -1,5 +1,8 @@
 #include "platform/scene/call_binding.h"
 
+#include "platform/core/scene.h"
+#include "platform/scene/type_registry.h"
+
 namespace host {
 
 bool CallBinding::Parse(const std::string& text, CallBinding& out, std::string& error,
@@ -37,8 +40,9 @@ bool CallBinding::Parse(const std::string& text, CallBinding& out, std::string& 
   return true;
 }
 
-bool CallBinding::Invoke(Scene& scene, std::string& error, const TypeRegistry& types) const {
-  const BehaviourType* type = types.Find(typeName);
+bool CallBinding::Invoke(Scene& scene, std::string& error) const {
+  const TypeRegistry* types = scene.Types();
+  const BehaviourType* type = types ? types->Find(typeName) : nullptr;
   const OperationInfo* op = type ? type->FindOperation(operation) : nullptr;
   if (!op) {
     error = "binding '" + text + "' names no operation";

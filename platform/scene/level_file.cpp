@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "platform/io/atomic_file.h"
-#include "platform/scene/fields.h"
+#include "platform/io/json_util.h"
+#include "platform/scene/load_error.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io/json_util.h"
+#include "platform/io/json_fwd.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 #include "platform/scene/content_path.h"

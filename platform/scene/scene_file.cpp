@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "platform/io/atomic_file.h"
-
+#include "platform/io/json_util.h"
+#include "platform/scene/copy_map.h"
+#include "platform/scene/field_codec.h"
 #include "platform/scene/level_file.h"
+#include "platform/scene/load_context.h"
+#include "platform/scene/load_error.h"
+#include "platform/scene/type_registry.h"
 
 namespace host {
 
@@ -98,6 +103,8 @@ struct SceneLoader::FileRead {
 
   FileRead(const SceneLoader& l, TemplateLibrary& lib, std::string name, Scene& t)
       : loader(l), library(lib), fileName(std::move(name)), target(t) {
+    target.SetTypes(loader.types_);
+    ctx.types = loader.types_;
     ctx.deferObject = [this](const std::string& path, const std::string& at,
                              std::function<void(SceneObject&)> set) {
       deferred.push_back({path, at, std::move(set)});
@@ -415,8 +422,17 @@ void ListTree(const SceneObject& o, int parent,
     ListTree(c->GetObject(), self, out);
 }
 
+// A behaviour copied, with the type its fields are copied by.
+struct CopiedBehaviour {
+  const Behaviour* source;
+  Behaviour* copy;
+  const BehaviourType* type;
+};
+
+// The copies are made with the target scene's types: the original may sit in a store of its own.
 SceneObject& CopyTree(const SceneObject& original, Scene& scene, SceneObject* parent, CopyMap& map,
-                      std::vector<std::pair<const Behaviour*, Behaviour*>>& pairs) {
+                      std::vector<CopiedBehaviour>& copied) {
+  const TypeRegistry* types = scene.Types();
   std::vector<std::pair<const SceneObject*, int>> sources;
   ListTree(original, -1, sources);
   std::vector<SceneObject*> made;
@@ -432,14 +448,14 @@ SceneObject& CopyTree(const SceneObject& original, Scene& scene, SceneObject* pa
     o.GetNode().SetLocalScale(sn.LocalScale());
     map.objects[CopyMap::Key(src->GetHandle())] = &o;
     for (const auto& b : src->Behaviours()) {
-      const BehaviourType* type = TypeOf(*b);
+      const BehaviourType* type = types ? types->Find(b->TypeName()) : nullptr;
       if (!type)
         throw std::logic_error("cannot copy behaviour of unregistered type " +
                                std::string(b->TypeName()));
       Behaviour& nb = AddBehaviourOfType(o, *type);
       nb.SetEnabled(b->Enabled());
       map.behaviours[CopyMap::Key(b->GetHandle())] = &nb;
-      pairs.emplace_back(b.get(), &nb);
+      copied.push_back({b.get(), &nb, type});
     }
   }
   return *made.front();
@@ -450,14 +466,13 @@ SceneObject& CopyTree(const SceneObject& original, Scene& scene, SceneObject* pa
 SceneObject& Instantiate(const SceneObject& original, Scene& scene, SceneObject* parent) {
   scene.HoldMoments();
   CopyMap map;
-  std::vector<std::pair<const Behaviour*, Behaviour*>> pairs;
-  SceneObject& root = CopyTree(original, scene, parent, map, pairs);
+  std::vector<CopiedBehaviour> copied;
+  SceneObject& root = CopyTree(original, scene, parent, map, copied);
   root.SetName(original.Name() + "(Clone)");
-  for (auto& [src, dst] : pairs) {
-    const BehaviourType* type = TypeOf(*src);
-    for (const FieldInfo& f : type->fields)
-      f.copy(*dst, *src, map);
-    if (type->prepare) type->prepare(*dst);
+  for (const CopiedBehaviour& c : copied) {
+    for (const FieldInfo& f : c.type->fields)
+      f.copy(*c.copy, *c.source, map);
+    if (c.type->prepare) c.type->prepare(*c.copy);
   }
   scene.ReleaseMoments(&root);
   return root;

@@ -9,10 +9,15 @@
 #include <utility>
 
 #include "platform/core/scene.h"
+#include "platform/io/json_fwd.h"
+#include "platform/math/quat.h"
+#include "platform/math/vec3.h"
 #include "platform/scene/content_path.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/template.h"
 
 namespace host {
+
+class TypeRegistry;
 
 // The templates and assets a scene uses, kept for the scene's life. Template trees live in a
 // scene of their own whose moments are never released: they are never created or run.
@@ -48,7 +53,8 @@ inline constexpr int kMaxObjectDepth = 64;
 
 class SceneLoader {
  public:
-  SceneLoader(ContentRoot content, const TypeRegistry& types = TypeRegistry::Global());
+  // A scene it reads knows `types` from then on, for the copies made in it and its state dump.
+  SceneLoader(ContentRoot content, const TypeRegistry& types);
 
   // Reads a scene file into an empty scene, with its moments held (the caller releases them).
   bool LoadScene(const std::filesystem::path& file, Scene& scene, TemplateLibrary& library,
@@ -70,7 +76,8 @@ class SceneLoader {
 
 // Copies an object tree (a template's or a live object's) into a scene. The copy's root is named
 // after the original followed by "(Clone)"; references inside the copied tree point at the
-// copies. Without a pose the local placement is kept under the new parent.
+// copies; the copied behaviours are made with the target scene's types. Without a pose the local
+// placement is kept under the new parent.
 SceneObject& Instantiate(const SceneObject& original, Scene& scene, SceneObject* parent = nullptr);
 SceneObject& Instantiate(const SceneObject& original, Scene& scene, Vec3 position, Quat rotation,
                          SceneObject* parent = nullptr);

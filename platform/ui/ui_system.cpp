@@ -26,16 +26,6 @@ void Slider::SetValue(float v) {
   value = v < lo ? lo : (v > hi ? hi : v);
 }
 
-void RegisterUiBehaviours() {
-  TypeRegistry& r = TypeRegistry::Global();
-  r.Register<UiRect>();
-  r.Register<Image>();
-  r.Register<TextLabel>();
-  r.Register<Slider>();
-  r.Register<Button>();
-  r.Register<AudioSource>();
-}
-
 void UiSystem::RaycastAll(Scene& scene, float x, float y, std::vector<Widget*>& hits) const {
   hits.clear();
   scene.ForEachObject([&](SceneObject& o) {

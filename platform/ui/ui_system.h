@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ref.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"

@@ -10,25 +10,15 @@
 #include "platform/core/behaviour.h"
 #include "platform/math/color.h"
 #include "platform/scene/call_binding.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace host {
+
+class TypeRegistry;
 
 struct Vec2 {
   float x = 0, y = 0;
   friend bool operator==(Vec2 a, Vec2 b) = default;
-};
-
-template <>
-struct FieldCodec<Vec2> {
-  static constexpr const char* kKind = "vector [x, y]";
-  static void Read(Vec2& v, const Json& j, const std::string& at, LoadContext&) {
-    float f[2];
-    ReadFloats(f, 2, j, at, "[x, y]");
-    v = {f[0], f[1]};
-  }
-  static Json Write(const Vec2& v) { return Json::array({JsonFloat(v.x), JsonFloat(v.y)}); }
-  static void Copy(Vec2& d, const Vec2& s, const CopyMap&) { d = s; }
 };
 
 struct Rect {
@@ -41,12 +31,7 @@ struct Rect {
 class UiRect : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "UiRect";
-  static void Describe(TypeBuilder<UiRect>& t) {
-    t.Field("anchorMin", &UiRect::anchorMin);
-    t.Field("anchorMax", &UiRect::anchorMax);
-    t.Field("offsetMin", &UiRect::offsetMin);
-    t.Field("offsetMax", &UiRect::offsetMax);
-  }
+  static void Describe(TypeBuilder<UiRect>& t);
   Vec2 anchorMin{0, 0};
   Vec2 anchorMax{1, 1};
   Vec2 offsetMin{0, 0};
@@ -74,11 +59,7 @@ class Widget : public Behaviour {
 class Image : public Widget {
  public:
   static constexpr std::string_view kTypeName = "Image";
-  static void Describe(TypeBuilder<Image>& t) {
-    DescribeRect(t);
-    t.Field("color", &Image::color);
-    t.Field("fillAmount", &Image::fillAmount).Range(0, 1);
-  }
+  static void Describe(TypeBuilder<Image>& t);
   Image() { raycastTarget = true; }
   void OnCreate() override { SetFillAmount(fillAmount); }
   void SetFillAmount(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
@@ -89,16 +70,7 @@ class Image : public Widget {
 class TextLabel : public Widget {
  public:
   static constexpr std::string_view kTypeName = "TextLabel";
-  static void Describe(TypeBuilder<TextLabel>& t) {
-    DescribeRect(t);
-    t.Field("text", &TextLabel::text);
-    t.Field("color", &TextLabel::color);
-    t.Field("fontSize", &TextLabel::fontSize);
-    t.Field("minFontSize", &TextLabel::minFontSize)
-        .Help(
-            "Above 0, the text shrinks from fontSize towards this size until it fits its "
-            "rectangle; 0 keeps fontSize whatever the fit.");
-  }
+  static void Describe(TypeBuilder<TextLabel>& t);
   // Text takes the pointer's rays like any widget; a click on a button's label reaches the button.
   TextLabel() { raycastTarget = true; }
   std::string text;
@@ -110,12 +82,7 @@ class TextLabel : public Widget {
 class Slider : public Widget {
  public:
   static constexpr std::string_view kTypeName = "Slider";
-  static void Describe(TypeBuilder<Slider>& t) {
-    DescribeRect(t);
-    t.Field("minValue", &Slider::minValue);
-    t.Field("maxValue", &Slider::maxValue);
-    t.Field("value", &Slider::value);
-  }
+  static void Describe(TypeBuilder<Slider>& t);
   Slider() { raycastTarget = true; }
   void OnCreate() override { SetValue(value); }
   float Value() const { return value; }
@@ -138,17 +105,13 @@ class Slider : public Widget {
 class Button : public Widget {
  public:
   static constexpr std::string_view kTypeName = "Button";
-  static void Describe(TypeBuilder<Button>& t) {
-    DescribeRect(t);
-    t.Field("onClick", &Button::onClick);
-    t.Field("interactable", &Button::interactable);
-  }
+  static void Describe(TypeBuilder<Button>& t);
   Button() { raycastTarget = true; }
   CallBinding onClick;
   bool interactable = true;
 };
 
-// Registers the widget and audio source types with the global type registry.
-void RegisterUiBehaviours();
+// Registers the widget and audio source types with `types`.
+void RegisterUiBehaviours(TypeRegistry& types);
 
 }  // namespace host

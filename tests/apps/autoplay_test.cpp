@@ -56,13 +56,13 @@ class Session {
  public:
   Session(const std::filesystem::path& content, const std::filesystem::path& settings,
           const std::string& startScene = "", uint64_t seed = 1) {
-    game::RegisterBehaviours();
     host::HostConfig config;
     config.contentDir = content;
     config.settingsFile = settings;
     config.startScene = startScene;
     config.seed = seed;
     host_ = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host_->Types());
     host_->GetLog().SetDebugOut({});
     host_->GetLog().SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
     std::string error;

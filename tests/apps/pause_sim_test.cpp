@@ -218,7 +218,6 @@ TEST_F(PauseSim, ADamagedSoundSettingIsReportedAndSoundStaysOn) {
 
 // The progress bar, frame by frame over level 1's shipped scripted run to the finish.
 TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
-  game::RegisterBehaviours();
   testsupport::TempDir dir("progress-test");
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
@@ -226,6 +225,7 @@ TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
   config.startScene = "Level1";
   config.checkAllScenes = false;
   host::Host h(config);
+  game::RegisterBehaviours(h.Types());
   h.GetLog().SetDebugOut({});
   host::InputTimeline timeline;
   std::string error;

@@ -43,12 +43,12 @@ using ::testing::SizeIs;
 // level its stored counter chooses.
 struct Game {
   Game(const fs::path& settings, const std::string& analytics = "") {
-    game::RegisterBehaviours();
     host::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
     config.settingsFile = settings;
     config.analyticsFile = analytics;
     host = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host->Types());
     host->GetLog().SetDebugOut([this](const std::string& l) { log.push_back(l); });
     host->GetLog().SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
     std::string error;

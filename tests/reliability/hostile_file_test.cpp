@@ -22,6 +22,7 @@
 #include "platform/host/host.h"
 #include "platform/input/timeline.h"
 #include "platform/io/atomic_file.h"
+#include "platform/io/json_util.h"
 #include "platform/render/material.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/build_list.h"
@@ -61,6 +62,7 @@ std::vector<Reader> Readers() {
          config.startScene = f.string();
          config.checkAllScenes = false;
          host::Host h(config);
+         game::RegisterBehaviours(h.Types());
          h.GetLog().SetDebugOut({});
          std::string error;
          const bool ok = h.Start(error);
@@ -176,7 +178,6 @@ class FifoRelease {
 };
 
 TEST(HostileFiles, EveryReaderRefusesSpecialHugeAndDeepFilesAtOnceSayingWhy) {
-  game::RegisterBehaviours();
   for (const Reader& reader : Readers()) {
     for (const Hostile& hostile : Hostiles()) {
       SCOPED_TRACE(std::string(reader.name) + ", " + hostile.name);
@@ -265,7 +266,6 @@ TEST(HostileFiles, ASpriteMustBeAWholeSoundPng) {
 // Objects nest to a documented depth, through children and templates alike, and the refusal
 // names where the chain goes too deep; a long chain costs memory in proportion to its length.
 TEST(HostileFiles, ObjectsNestingBeyondTheLimitAreRefusedWhereTheyGoTooDeep) {
-  game::RegisterBehaviours();
   testsupport::TempDir dir("nesting");
   auto chain = [](int depth) {
     std::string text = "{\"objects\": [";
@@ -283,6 +283,7 @@ TEST(HostileFiles, ObjectsNestingBeyondTheLimitAreRefusedWhereTheyGoTooDeep) {
     config.startScene = (dir / "Deep.json").string();
     config.checkAllScenes = false;
     host::Host h(config);
+    game::RegisterBehaviours(h.Types());
     h.GetLog().SetDebugOut({});
     return h.Start(error);
   };

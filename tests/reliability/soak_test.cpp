@@ -59,12 +59,12 @@ long StatusKb(const char* field) {
 
 TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
   testsupport::TempDir dir("soak");
-  game::RegisterBehaviours();
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
   config.settingsFile = dir / "settings.json";
   config.analyticsFile = (dir / "analytics.jsonl").string();
   host::Host h(config);
+  game::RegisterBehaviours(h.Types());
   std::vector<std::string> warnings;
   h.GetLog().SetDebugOut({});
   h.GetLog().SetWarningOut([&warnings](const std::string& w) { warnings.push_back(w); });

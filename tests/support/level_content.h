@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/register.h"
 #include "platform/host/host.h"
 #include "platform/io/json_util.h"
 #include "support/temp_dir.h"
@@ -33,8 +34,9 @@ class LevelContent {
     WriteFile(Root() / rel, scene.dump(1));
   }
 
-  // Writes the scene as scenes/Test.json of this copy and starts a host on it, with a settings
-  // file of its own, the trace and the warnings collected; nullptr with the reason on failure.
+  // Writes the scene as scenes/Test.json of this copy and starts a host on it with the game's
+  // behaviour types, a settings file of its own, the trace and the warnings collected; nullptr
+  // with the reason on failure.
   std::unique_ptr<host::Host> StartHost(const host::Json& scene, std::vector<host::Json>& trace,
                                         std::vector<std::string>& warnings,
                                         std::string& error) const {
@@ -45,6 +47,7 @@ class LevelContent {
     config.startScene = (Root() / "scenes/Test.json").string();
     config.checkAllScenes = false;
     auto h = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(h->Types());
     h->GetTrace().SetSink(
         [&trace](const std::string& line) { trace.push_back(host::Json::parse(line)); });
     h->GetLog().SetDebugOut({});

@@ -7,8 +7,24 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/render/renderer.h"
+#include "platform/scene/type_builder.h"
 
 namespace Wexo::Lawn {
+
+void GrassField::Describe(host::TypeBuilder<GrassField>& t) {
+  t.Field("path", &GrassField::path).Required();
+  t.Field("from", &GrassField::from).Help("This field's stretch of the path, in units.");
+  t.Field("to", &GrassField::to);
+  t.Field("lawnFrom", &GrassField::lawnFrom).Help("The whole lawn's stretch (the mask's v).");
+  t.Field("lawnTo", &GrassField::lawnTo);
+  t.Field("halfWidth", &GrassField::halfWidth).Help("The lawn's half width (the mask's u).");
+  t.Field("density", &GrassField::density).Help("Blades per square unit; 0: the bed only.");
+  t.Field("bladeHeight", &GrassField::bladeHeight);
+  t.Field("bladeWidth", &GrassField::bladeWidth);
+  t.Field("lift", &GrassField::lift).Help("Height above the path.");
+  t.Field("seed", &GrassField::seed);
+  t.State("blades", &GrassField::blades_);
+}
 
 namespace {
 

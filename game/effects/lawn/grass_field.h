@@ -15,7 +15,7 @@
 #include "platform/core/ref.h"
 #include "platform/path/path.h"
 #include "platform/render/mesh.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace Wexo::Lawn {
 
@@ -24,20 +24,7 @@ class GrassField : public host::Behaviour {
   static constexpr std::string_view kTypeName = "GrassField";
   // Per field, so a typo in a density cannot make millions of blades.
   static constexpr int32_t kMaxBlades = 40000;
-  static void Describe(host::TypeBuilder<GrassField>& t) {
-    t.Field("path", &GrassField::path).Required();
-    t.Field("from", &GrassField::from).Help("This field's stretch of the path, in units.");
-    t.Field("to", &GrassField::to);
-    t.Field("lawnFrom", &GrassField::lawnFrom).Help("The whole lawn's stretch (the mask's v).");
-    t.Field("lawnTo", &GrassField::lawnTo);
-    t.Field("halfWidth", &GrassField::halfWidth).Help("The lawn's half width (the mask's u).");
-    t.Field("density", &GrassField::density).Help("Blades per square unit; 0: the bed only.");
-    t.Field("bladeHeight", &GrassField::bladeHeight);
-    t.Field("bladeWidth", &GrassField::bladeWidth);
-    t.Field("lift", &GrassField::lift).Help("Height above the path.");
-    t.Field("seed", &GrassField::seed);
-    t.State("blades", &GrassField::blades_);
-  }
+  static void Describe(host::TypeBuilder<GrassField>& t);
   static bool Validate(const GrassField& g, std::string& field, std::string& reason);
 
   void OnFirstActive() override;

@@ -3,11 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/compute/compute_codecs.h"
 #include "platform/core/node.h"
 #include "platform/core/scene_object.h"
+#include "platform/render/render_codecs.h"
 #include "platform/render/shader.h"
+#include "platform/scene/type_builder.h"
 
 namespace Wexo::Lawn {
+
+void LawnMower::Describe(host::TypeBuilder<LawnMower>& t) {
+  t.Field("material", &LawnMower::material).Required().Help("Receives the mask under textureName.");
+  t.Field("textureName", &LawnMower::textureName);
+  t.Field("width", &LawnMower::width).Help("Mask texels across the lawn.");
+  t.Field("height", &LawnMower::height).Help("Mask texels along the lawn.");
+  t.Field("follower", &LawnMower::follower).Required().Help("Carries the character along.");
+  t.Field("character", &LawnMower::character)
+      .Required()
+      .Help("Its local x is the sideways offset from the path.");
+  t.Field("from", &LawnMower::from).Help("Where the lawn begins along the path, in units.");
+  t.Field("to", &LawnMower::to).Help("Where it ends.");
+  t.Field("halfWidth", &LawnMower::halfWidth).Help("The lawn's half width, in units.");
+  t.Field("radius", &LawnMower::radius).Help("Half the marking's width, in units.");
+  t.State("mask", &LawnMower::maskView_);
+}
 
 bool LawnMower::Validate(const LawnMower& m, std::string& field, std::string& reason) {
   auto fail = [&](const char* f, std::string r) {

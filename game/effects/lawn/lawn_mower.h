@@ -14,7 +14,7 @@
 #include "platform/core/ref.h"
 #include "platform/path/path_follower.h"
 #include "platform/render/material.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace Wexo::Lawn {
 
@@ -22,23 +22,7 @@ class LawnMower : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "LawnMower";
   static constexpr int32_t kMaxSide = 4096;
-  static void Describe(host::TypeBuilder<LawnMower>& t) {
-    t.Field("material", &LawnMower::material)
-        .Required()
-        .Help("Receives the mask under textureName.");
-    t.Field("textureName", &LawnMower::textureName);
-    t.Field("width", &LawnMower::width).Help("Mask texels across the lawn.");
-    t.Field("height", &LawnMower::height).Help("Mask texels along the lawn.");
-    t.Field("follower", &LawnMower::follower).Required().Help("Carries the character along.");
-    t.Field("character", &LawnMower::character)
-        .Required()
-        .Help("Its local x is the sideways offset from the path.");
-    t.Field("from", &LawnMower::from).Help("Where the lawn begins along the path, in units.");
-    t.Field("to", &LawnMower::to).Help("Where it ends.");
-    t.Field("halfWidth", &LawnMower::halfWidth).Help("The lawn's half width, in units.");
-    t.Field("radius", &LawnMower::radius).Help("Half the marking's width, in units.");
-    t.State("mask", &LawnMower::maskView_);
-  }
+  static void Describe(host::TypeBuilder<LawnMower>& t);
   static bool Validate(const LawnMower& m, std::string& field, std::string& reason);
 
   void OnCreate() override;

@@ -1,12 +1,33 @@
 #include "game/effects/lawn/percentage_checker.h"
 
+#include "platform/compute/compute_codecs.h"
 #include "platform/compute/compute_device.h"
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
+#include "platform/render/render_codecs.h"
 #include "platform/render/shader.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/scene/type_builder.h"
 
 namespace Wexo::Lawn {
+
+void PercentageChecker::Describe(host::TypeBuilder<PercentageChecker>& t) {
+  t.State("percentage", &PercentageChecker::percentage);
+  t.Field("_cs", &PercentageChecker::_cs).Required().Help("Holds the kernel CSMain.");
+  t.Field("_meshRenderer", &PercentageChecker::_meshRenderer)
+      .Required()
+      .Help("The renderer whose material holds the mask texture.");
+  t.Field("_matIndex", &PercentageChecker::_matIndex).Help("Which of its materials.");
+  t.Field("_mainTexName", &PercentageChecker::_mainTexName)
+      .Help("The texture property holding the mask.");
+  t.State("_txid", &PercentageChecker::_txid);
+  t.State("_mainMaterial", &PercentageChecker::_mainMaterial);
+  t.State("_texture", &PercentageChecker::_texture);
+  t.State("kernelindex", &PercentageChecker::kernelindex);
+  t.Field("_filledSlider", &PercentageChecker::_filledSlider)
+      .Required()
+      .Help("The bar whose fill shows the share.");
+}
 
 bool PercentageChecker::Validate(const PercentageChecker& c, std::string& field,
                                  std::string& reason) {

@@ -16,7 +16,7 @@
 #include "platform/core/ref.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 #include "platform/ui/widgets.h"
 
 namespace Wexo::Lawn {
@@ -29,23 +29,7 @@ class PercentageChecker : public host::Behaviour {
   // and does not pass.
   static constexpr double kThreshold = 0.95;
 
-  static void Describe(host::TypeBuilder<PercentageChecker>& t) {
-    t.State("percentage", &PercentageChecker::percentage);
-    t.Field("_cs", &PercentageChecker::_cs).Required().Help("Holds the kernel CSMain.");
-    t.Field("_meshRenderer", &PercentageChecker::_meshRenderer)
-        .Required()
-        .Help("The renderer whose material holds the mask texture.");
-    t.Field("_matIndex", &PercentageChecker::_matIndex).Help("Which of its materials.");
-    t.Field("_mainTexName", &PercentageChecker::_mainTexName)
-        .Help("The texture property holding the mask.");
-    t.State("_txid", &PercentageChecker::_txid);
-    t.State("_mainMaterial", &PercentageChecker::_mainMaterial);
-    t.State("_texture", &PercentageChecker::_texture);
-    t.State("kernelindex", &PercentageChecker::kernelindex);
-    t.Field("_filledSlider", &PercentageChecker::_filledSlider)
-        .Required()
-        .Help("The bar whose fill shows the share.");
-  }
+  static void Describe(host::TypeBuilder<PercentageChecker>& t);
   static bool Validate(const PercentageChecker& c, std::string& field, std::string& reason);
 
   void OnFirstActive() override;

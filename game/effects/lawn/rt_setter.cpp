@@ -1,8 +1,25 @@
 #include "game/effects/lawn/rt_setter.h"
 
+#include "platform/render/render_codecs.h"
 #include "platform/render/shader.h"
+#include "platform/scene/type_builder.h"
 
 namespace Wexo::Lawn {
+
+void RTSetter::Describe(host::TypeBuilder<RTSetter>& t) {
+  t.Field("_meshRenderer", &RTSetter::_meshRenderer)
+      .Required()
+      .Help("The renderer whose material provides the texture.");
+  t.Field("_meshRenderer1", &RTSetter::_meshRenderer1)
+      .Required()
+      .Help("The renderer whose material receives it.");
+  t.Field("_matIndex", &RTSetter::_matIndex);
+  t.Field("_matIndex1", &RTSetter::_matIndex1);
+  t.Field("_mainTexName", &RTSetter::_mainTexName).Help("Read on the first material.");
+  t.Field("_mainTexName1", &RTSetter::_mainTexName1).Help("Written on the second material.");
+  t.State("_txid", &RTSetter::_txid);
+  t.State("_txid1", &RTSetter::_txid1);
+}
 
 namespace {
 

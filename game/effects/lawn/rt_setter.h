@@ -11,27 +11,14 @@
 #include "platform/core/ref.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
-#include "platform/scene/fields.h"
+#include "platform/scene/describe.h"
 
 namespace Wexo::Lawn {
 
 class RTSetter : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "RTSetter";
-  static void Describe(host::TypeBuilder<RTSetter>& t) {
-    t.Field("_meshRenderer", &RTSetter::_meshRenderer)
-        .Required()
-        .Help("The renderer whose material provides the texture.");
-    t.Field("_meshRenderer1", &RTSetter::_meshRenderer1)
-        .Required()
-        .Help("The renderer whose material receives it.");
-    t.Field("_matIndex", &RTSetter::_matIndex);
-    t.Field("_matIndex1", &RTSetter::_matIndex1);
-    t.Field("_mainTexName", &RTSetter::_mainTexName).Help("Read on the first material.");
-    t.Field("_mainTexName1", &RTSetter::_mainTexName1).Help("Written on the second material.");
-    t.State("_txid", &RTSetter::_txid);
-    t.State("_txid1", &RTSetter::_txid1);
-  }
+  static void Describe(host::TypeBuilder<RTSetter>& t);
   static bool Validate(const RTSetter& s, std::string& field, std::string& reason);
 
   void OnFirstActive() override;

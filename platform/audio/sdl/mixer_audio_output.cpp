@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/core/scene_object.h"
+#include "platform/io/json_util.h"
 #include "platform/log/log.h"
 
 namespace host::sdl {

@@ -24,10 +24,6 @@ std::ostream& operator<<(std::ostream& out, const RoadState& s) {
   return out;
 }
 
-void EditorFixture::SetUp() {
-  game::RegisterBehaviours();
-}
-
 bool EditorFixture::Start(const std::function<void(Json&)>& edit,
                           const std::optional<host::LevelLayout>& continueFrom,
                           const std::filesystem::path& saveTo) {
@@ -45,6 +41,7 @@ bool EditorFixture::Start(const std::function<void(Json&)>& edit,
   config.screenWidth = kWidth;
   config.screenHeight = kHeight;
   host_ = std::make_unique<host::Host>(config);
+  game::RegisterBehaviours(host_->Types());
   host_->GetTrace().SetSink(
       [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
   host_->GetLog().SetDebugOut({});

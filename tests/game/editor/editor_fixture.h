@@ -54,7 +54,6 @@ class EditorFixture : public ::testing::Test {
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 720;
 
-  void SetUp() override;
   void TearDown() override { host_.reset(); }
 
   // Loads the design scene (changed by `edit`), with the session's save file and the layout to

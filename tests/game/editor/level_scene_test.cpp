@@ -42,8 +42,6 @@ host::LevelLayout Corner() {
 
 class LevelPlay : public ::testing::Test {
  protected:
-  void SetUp() override { game::RegisterBehaviours(); }
-
   std::string WriteLevel(const std::string& rel, const Json& level) {
     const auto file = content_.Root() / rel;
     std::filesystem::create_directories(file.parent_path());
@@ -59,6 +57,7 @@ class LevelPlay : public ::testing::Test {
     config.checkAllScenes = checkAll;
     host_.reset();
     host_ = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host_->Types());
     host_->GetTrace().SetSink(
         [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
     host_->GetLog().SetDebugOut({});

@@ -15,7 +15,9 @@
 #include "game/register.h"
 #include "platform/core/node.h"
 #include "platform/host/host.h"
+#include "platform/io/json_util.h"
 #include "platform/render/draw_list.h"
+#include "platform/scene/type_registry.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,7 +29,6 @@ using host::Vec3;
 class Effects : public ::testing::Test {
  protected:
   void SetUp() override {
-    game::RegisterBehaviours();
     dir_.Write("content/build.json", R"({"scenes": ["scenes/Test.json"]})");
     dir_.Write("content/materials/Cloud.json",
                R"({"shader": "Clouds", "colors": {"_Color": "#ffffffc0"},
@@ -41,6 +42,7 @@ class Effects : public ::testing::Test {
     config.contentDir = dir_ / "content";
     config.settingsFile = dir_ / "settings.json";
     host_ = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host_->Types());
     host_->GetLog().SetDebugOut([this](const std::string& line) { log_.push_back(line); });
     host_->GetLog().SetWarningOut({});
     std::string error;
@@ -323,7 +325,9 @@ TEST_F(Effects, TheWindSettingsCarryTheirDefaultsGroupsRangesAndHelp) {
       {"renderDistance", "Grass", 0, 0, ""},
       {"showWind", "Debug", 0, 0, ""},
   };
-  const host::BehaviourType* type = host::TypeRegistry::Global().Find("EnvironmentManager");
+  host::TypeRegistry types;
+  game::RegisterBehaviours(types);
+  const host::BehaviourType* type = types.Find("EnvironmentManager");
   ASSERT_NE(type, nullptr);
   ASSERT_EQ(type->fields.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {

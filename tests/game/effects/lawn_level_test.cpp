@@ -29,13 +29,13 @@ struct Mowing {
 // weave: turn back towards the other edge once this close to the one steered for; 0 holds
 // the start lane.
 Mowing Play(float weave) {
-  game::RegisterBehaviours();
   testsupport::TempDir dir("lawn-level");
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
   config.settingsFile = dir / "settings.json";
   config.startScene = "Lawn";
   host::Host h(config);
+  game::RegisterBehaviours(h.Types());
   h.GetLog().SetDebugOut({});
   std::string error;
   EXPECT_TRUE(h.Start(error)) << error;

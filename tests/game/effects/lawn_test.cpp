@@ -47,7 +47,6 @@ Json CheckerScene(const std::string& texName) {
 class Lawn : public ::testing::Test {
  protected:
   void Start(int32_t scene, int w, int h, const std::string& texName = "") {
-    game::RegisterBehaviours();
     const Json s = CheckerScene(texName);
     for (const char* name : {"T0", "T1", "T2"})
       content_.WriteScene(std::string("scenes/") + name + ".json", s);
@@ -59,6 +58,7 @@ class Lawn : public ::testing::Test {
     config.settingsFile = content_.Dir() / "settings.json";
     config.startScene = "T" + std::to_string(scene);
     host_ = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host_->Types());
     host_->GetLog().SetDebugOut({});
     host_->GetLog().SetWarningOut([this](const std::string& w) { warnings_.push_back(w); });
     std::string error;
@@ -198,7 +198,6 @@ TEST_F(Lawn, MeasuringEveryFrameAllocatesNothingOnceWarm) {
 }
 
 TEST(LawnScene, AMaterialSlotOutsideTheRendererIsRefusedWithTheField) {
-  game::RegisterBehaviours();
   testsupport::LevelContent content("lawn-bad");
   Json s = CheckerScene("");
   s["objects"][0]["behaviours"][1]["fields"]["_matIndex"] = 2;
@@ -212,7 +211,6 @@ TEST(LawnScene, AMaterialSlotOutsideTheRendererIsRefusedWithTheField) {
 
 // RTSetter hands the first material's texture over once, when first active.
 TEST(RTSetter, CopiesTheTextureOnceIntoTheSecondMaterial) {
-  game::RegisterBehaviours();
   testsupport::LevelContent content("rtsetter");
   const Json renderer = {{"type", "MeshRenderer"},
                          {"fields", {{"materials", Json::array({"templates/lawn/Grass.json"})}}}};

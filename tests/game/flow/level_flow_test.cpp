@@ -10,6 +10,7 @@
 #include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/host/host.h"
+#include "platform/scene/call_binding.h"
 #include "support/level_content.h"
 #include "support/temp_dir.h"
 
@@ -22,7 +23,6 @@ using host::Json;
 class LevelFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    game::RegisterBehaviours();
     dir_ = std::make_unique<testsupport::TempDir>("flow-test");
     root_ = dir_->Path();
     std::filesystem::create_directories(root_ / "content" / "scenes");
@@ -65,6 +65,7 @@ class LevelFlow : public ::testing::Test {
     config.contentDir = root_ / "content";
     config.settingsFile = settings_;
     host_ = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host_->Types());
     host_->GetTrace().SetSink(
         [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
     host_->GetLog().SetDebugOut({});
@@ -80,7 +81,7 @@ class LevelFlow : public ::testing::Test {
   void Call(const std::string& binding) {
     host::CallBinding b;
     std::string error;
-    ASSERT_TRUE(host::CallBinding::Parse(binding, b, error)) << error;
+    ASSERT_TRUE(host::CallBinding::Parse(binding, b, error, host_->Types())) << error;
     ASSERT_TRUE(b.Invoke(host_->ActiveScene(), error)) << error;
   }
 

@@ -216,7 +216,6 @@ TEST_F(Obstacles, TheBreakPushesEachPieceThenEachFootOverOneStep) {
 
 // A scene that breaks an obstacle's rules is refused at load, naming the object.
 TEST(ObstacleScenes, AnObstacleWithoutAReactionOrThatWouldSwitchItselfOffIsRefused) {
-  game::RegisterBehaviours();
   struct Case {
     const char* name;
     Json object;
@@ -260,6 +259,7 @@ TEST(ObstacleScenes, AnObstacleWithoutAReactionOrThatWouldSwitchItselfOffIsRefus
     config.startScene = (content.Root() / "scenes/Bad.json").string();
     config.checkAllScenes = false;
     host::Host host(config);
+    game::RegisterBehaviours(host.Types());
     host.GetLog().SetDebugOut({});
     host.GetLog().SetWarningOut({});
     std::string error;

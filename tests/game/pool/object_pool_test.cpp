@@ -6,9 +6,11 @@
 #include "game/pool/object_pool.h"
 #include "game/register.h"
 #include "platform/core/frame_driver.h"
+#include "platform/io/json_util.h"
 #include "platform/log/log.h"
 #include "platform/random/random.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,7 +21,8 @@ using host::SceneObject;
 class PoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    game::RegisterBehaviours();
+    game::RegisterBehaviours(types);
+    driver.scene.SetTypes(&types);
     driver.services.Provide<host::Log>(&log);
     // Leaves draw their speed and spin when switched on.
     driver.services.Provide<host::Random>(&random);
@@ -54,6 +57,7 @@ class PoolTest : public ::testing::Test {
     return pool;
   }
 
+  host::TypeRegistry types;
   host_test::FrameDriver driver;
   host::Trace trace;
   host::Log log{trace};
@@ -184,7 +188,7 @@ TEST_P(BadPoolFile, IsRefusedNamingTheField) {
           GetParam().fields + "}]}]}",
       doc, error))
       << error;
-  host::SceneLoader loader(host::ContentRoot(dir.Path() / "content"));
+  host::SceneLoader loader(host::ContentRoot(dir.Path() / "content"), types);
   EXPECT_FALSE(loader.LoadSceneJson(doc, "level.json", driver.scene, library, error));
   EXPECT_NE(error.find("level.json"), std::string::npos) << error;
   EXPECT_NE(error.find(GetParam().location), std::string::npos) << error;

@@ -2,16 +2,10 @@
 
 #include "runner_fixture.h"
 
-#include "game/register.h"
-
 namespace runner_test {
 
 using host::Json;
 using testsupport::LevelContent;
-
-void RunnerFixture::SetUp() {
-  game::RegisterBehaviours();
-}
 
 void RunnerFixture::Start(int32_t balance, const std::vector<Item>& items,
                           const std::function<void(Json&)>& edit) {

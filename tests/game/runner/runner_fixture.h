@@ -36,7 +36,6 @@ class RunnerFixture : public ::testing::Test {
   static constexpr float kPointerY = 800;
   static constexpr float kCentre = 270;
 
-  void SetUp() override;
   void TearDown() override { host_.reset(); }
 
   // Loads the level with a start balance, the items (named Item0, Item1, ...) and any other

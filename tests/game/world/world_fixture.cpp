@@ -4,16 +4,10 @@
 
 #include <cmath>
 
-#include "game/register.h"
-
 namespace world_test {
 
 using host::Json;
 using testsupport::LevelContent;
-
-void WorldFixture::SetUp() {
-  game::RegisterBehaviours();
-}
 
 Json WorldFixture::Prop(const std::string& name, const std::string& tpl, host::Vec3 at,
                         bool active) {

@@ -20,7 +20,6 @@ class WorldFixture : public ::testing::Test {
  protected:
   static constexpr double kFrame = 1.0 / 60;
 
-  void SetUp() override;
   void TearDown() override { host_.reset(); }
 
   // Loads the level with a start balance and the case's extra root objects; with `firstFrame`

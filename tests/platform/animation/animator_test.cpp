@@ -5,8 +5,10 @@
 
 #include "platform/animation/animator.h"
 #include "platform/core/frame_driver.h"
+#include "platform/io/json_util.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ constexpr const char* kMachine = R"({
 class AnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterAnimationBehaviours();
+    host::RegisterAnimationBehaviours(types);
     driver.services.Provide<host::Log>(&log);
     driver.services.Provide<host::Trace>(&trace);
     log.SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
@@ -40,13 +42,14 @@ class AnimatorTest : public ::testing::Test {
                 fields + "}]}]}",
             doc, error))
       return false;
-    host::SceneLoader loader(host::ContentRoot("."));
+    host::SceneLoader loader(host::ContentRoot("."), types);
     if (!loader.LoadSceneJson(doc, "look.json", driver.scene, library, error)) return false;
     driver.scene.ReleaseMoments();
     anim = driver.scene.FindObject("Look")->GetBehaviour<host::Animator>();
     return true;
   }
 
+  host::TypeRegistry types;
   host_test::FrameDriver driver;
   host::Trace trace;
   host::Log log{trace};

@@ -9,8 +9,10 @@
 #include "platform/animation/pose_rig.h"
 #include "platform/core/frame_driver.h"
 #include "platform/core/node.h"
+#include "platform/io/json_util.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ constexpr const char* kAllPoses =
 class PoseRigTest : public ::testing::Test {
  public:
   void SetUp() override {
-    host::RegisterAnimationBehaviours();
+    host::RegisterAnimationBehaviours(types);
     driver.services.Provide<host::Log>(&log);
   }
 
@@ -62,7 +64,7 @@ class PoseRigTest : public ::testing::Test {
     text.replace(text.find("POSES"), 5, poses);
     host::Json doc;
     if (!host::ParseJson(text, doc, error)) return false;
-    host::SceneLoader loader(host::ContentRoot("."));
+    host::SceneLoader loader(host::ContentRoot("."), types);
     if (!loader.LoadSceneJson(doc, "look.json", driver.scene, library, error)) return false;
     driver.scene.ReleaseMoments();
     look = driver.scene.FindObject("Look");
@@ -81,6 +83,7 @@ class PoseRigTest : public ::testing::Test {
   }
   void Seconds(double s) { driver.Steps(static_cast<int>(std::lround(s / driver.dt))); }
 
+  host::TypeRegistry types;
   host_test::FrameDriver driver;
   host::Trace trace;
   host::Log log{trace};

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/core/ref.h"
-#include "platform/scene/fields.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 #include "tests/platform/core/frame_driver.h"
 #include "tests/platform/core/test_behaviours.h"
 
@@ -109,14 +109,15 @@ class Filler : public host::Behaviour {
 class InstantiateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& types = host::TypeRegistry::Global();
     types.Register<Recorder>();
     types.Register<Quiet>();
     types.Register<Holder>();
     types.Register<PoseProbe>();
     types.Register<Filler>();
+    scene.SetTypes(&types);
     Events().clear();
   }
+  host::TypeRegistry types;
   FrameDriver f;
   host::Scene& scene = f.scene;
 };

@@ -8,6 +8,9 @@
 
 #include "platform/host/host.h"
 #include "platform/host/register.h"
+#include "platform/io/json_util.h"
+#include "platform/scene/call_binding.h"
+#include "platform/scene/type_registry.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -64,8 +67,6 @@ class CountingWorld : public host::PhysicsWorld {
 class Frame : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterHostBehaviours();
-    host::TypeRegistry::Global().Register<Recorder>();
     std::filesystem::create_directories(root_ / "scenes");
     std::ofstream(root_ / "scenes" / "One.json")
         << R"({"objects": [{"name": "A", "behaviours": [{"type": "Recorder", "fields": {"label": "a"}}]},
@@ -75,12 +76,19 @@ class Frame : public ::testing::Test {
     std::ofstream(root_ / "build.json") << R"({"scenes": ["scenes/One.json", "scenes/Two.json"]})";
     g_log.clear();
   }
-  std::unique_ptr<host::Host> Start() {
+  // A host on the test's content, with the host's types and the recorder, not yet started.
+  std::unique_ptr<host::Host> Make() {
     host::HostConfig config;
     config.contentDir = root_;
     config.settingsFile = root_ / "settings.json";
     auto h = std::make_unique<host::Host>(config);
+    host::RegisterHostBehaviours(h->Types());
+    h->Types().Register<Recorder>();
     h->GetLog().SetWarningOut({});
+    return h;
+  }
+  std::unique_ptr<host::Host> Start() {
+    auto h = Make();
     std::string error;
     EXPECT_TRUE(h->Start(error)) << error;
     return h;
@@ -112,7 +120,7 @@ TEST_F(Frame, RunsItsPhasesInTheirOrder) {
   g_log.clear();
   host::CallBinding b;
   std::string error;
-  ASSERT_TRUE(host::CallBinding::Parse("A:Recorder.Switch", b, error)) << error;
+  ASSERT_TRUE(host::CallBinding::Parse("A:Recorder.Switch", b, error, h->Types())) << error;
   ASSERT_TRUE(b.Invoke(h->ActiveScene(), error)) << error;
   h->RunFrame(0.0001);
   EXPECT_EQ(g_log, (std::vector<std::string>{"a frame", "b frame", "a destroy", "b destroy",
@@ -160,12 +168,9 @@ TEST_F(Frame, AFailedSceneSwitchKeepsTheRunningScene) {
 TEST_F(Frame, ABrokenSceneInTheBuildListStopsTheStart) {
   std::ofstream(root_ / "scenes" / "Two.json")
       << R"({"objects": [{"name": "C", "template": "../x.json"}]})";
-  host::HostConfig config;
-  config.contentDir = root_;
-  config.settingsFile = root_ / "settings.json";
-  host::Host h(config);
+  auto h = Make();
   std::string error;
-  EXPECT_FALSE(h.Start(error));
+  EXPECT_FALSE(h->Start(error));
   EXPECT_NE(error.find("Two.json: at /objects/0/template: path '../x.json' leaves content/"),
             std::string::npos)
       << error;

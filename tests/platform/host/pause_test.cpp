@@ -9,6 +9,9 @@
 
 #include "platform/host/host.h"
 #include "platform/host/register.h"
+#include "platform/io/json_util.h"
+#include "platform/scene/call_binding.h"
+#include "platform/scene/type_registry.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -49,8 +52,6 @@ class Pausable : public host::Behaviour {
 class Pause : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterHostBehaviours();
-    host::TypeRegistry::Global().Register<Pausable>();
     std::filesystem::create_directories(root_ / "scenes");
     // A full-screen button resuming the game: clicks must still work while paused.
     std::ofstream(root_ / "scenes" / "Level.json") << R"({"objects": [
@@ -68,6 +69,8 @@ class Pause : public ::testing::Test {
     config.contentDir = root_;
     config.settingsFile = root_ / "settings.json";
     h_ = std::make_unique<host::Host>(config);
+    host::RegisterHostBehaviours(h_->Types());
+    h_->Types().Register<Pausable>();
     h_->GetLog().SetWarningOut({});
     h_->GetTrace().SetSink([this](const std::string& line) { trace_.push_back(line); });
     h_->SetTimeline(&timeline_);
@@ -158,7 +161,7 @@ TEST_F(Pause, OnlyAnOfferedPauseHappensAndASceneSwitchEndsIt) {
   // no pause menu it cannot be paused.
   host::CallBinding b;
   std::string error;
-  ASSERT_TRUE(host::CallBinding::Parse("Pausable.Switch", b, error)) << error;
+  ASSERT_TRUE(host::CallBinding::Parse("Pausable.Switch", b, error, h_->Types())) << error;
   ASSERT_TRUE(b.Invoke(h_->ActiveScene(), error)) << error;
   Frames(1);
   EXPECT_EQ(h_->GetSceneManager().ActiveSceneName(), "Plain");

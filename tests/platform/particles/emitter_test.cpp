@@ -14,6 +14,7 @@
 #include "platform/math/quat.h"
 #include "platform/particles/particle_emitter.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ using host::ParticleEmitter;
 
 class Emitters : public ::testing::Test {
  protected:
-  Emitters() { host::RegisterParticleBehaviours(); }
-
   // An emitter whose fields are set before it is created, as a scene file sets them.
   ParticleEmitter& Make(const std::function<void(ParticleEmitter&)>& set, host_test::FrameDriver& d,
                         const std::string& name = "Fx") {
@@ -332,15 +331,17 @@ TEST_F(Emitters, SteadyEmissionAllocatesNothing) {
 
 class EmitterFiles : public Emitters {
  protected:
+  EmitterFiles() { host::RegisterParticleBehaviours(types); }
   bool Load(const std::string& fields, std::string& error) {
     host::Json doc;
     const std::string text =
         R"({"format": 1, "objects": [{"name": "Fx", "behaviours": [{"type": "ParticleEmitter", "fields": )" +
         fields + "}]}]}";
     if (!host::ParseJson(text, doc, error)) return false;
-    host::SceneLoader loader{host::ContentRoot(".")};
+    host::SceneLoader loader{host::ContentRoot("."), types};
     return loader.LoadSceneJson(doc, "fx.json", driver.scene, library, error);
   }
+  host::TypeRegistry types;
   host::TemplateLibrary library;
 };
 

@@ -53,7 +53,7 @@ class TileProbe : public host::Behaviour {
 class Controllers : public PathScene {
  protected:
   Controllers() {
-    host::TypeRegistry::Global().Register<TileProbe>();
+    types.Register<TileProbe>();
     TileMoments().clear();
     Order().clear();
   }
@@ -205,7 +205,7 @@ TEST_F(Controllers, CopiesMadeAtLoadGetTheirMoments) {
                               doc, error))
       << error;
   host::TemplateLibrary lib;
-  host::SceneLoader loader{host::ContentRoot(dir.Path())};
+  host::SceneLoader loader{host::ContentRoot(dir.Path()), types};
   ASSERT_TRUE(loader.LoadSceneJson(doc, "tiles.json", driver.scene, lib, error)) << error;
   driver.scene.ReleaseMoments();
 

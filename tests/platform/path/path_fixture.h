@@ -11,6 +11,7 @@
 #include "platform/log/log.h"
 #include "platform/path/path.h"
 #include "platform/path/path_behaviours.h"
+#include "platform/scene/type_registry.h"
 
 namespace path_test {
 
@@ -78,7 +79,8 @@ inline ::testing::AssertionResult Near(host::Vec3 a, host::Vec3 b, float eps) {
 class PathScene : public ::testing::Test {
  protected:
   PathScene() : driver(1.0 / 60) {
-    host::RegisterPathBehaviours();
+    host::RegisterPathBehaviours(types);
+    driver.scene.SetTypes(&types);
     driver.services.Provide<host::Log>(&log);
     driver.services.Provide<host::Trace>(&trace);
     log.SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
@@ -97,6 +99,7 @@ class PathScene : public ::testing::Test {
   void Seconds(double s) { driver.Steps(static_cast<int>(std::lround(s / driver.dt))); }
 
   // The diagnostics outlive the scene, which unloads with the driver.
+  host::TypeRegistry types;
   host::Trace trace;
   host::Log log{trace};
   std::vector<std::string> warnings;

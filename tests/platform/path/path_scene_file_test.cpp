@@ -19,7 +19,7 @@ class PathFiles : public PathScene {
   bool Load(const std::string& objects, std::string& error) {
     host::Json doc;
     if (!host::ParseJson(R"({"format": 1, "objects": )" + objects + "}", doc, error)) return false;
-    host::SceneLoader loader{host::ContentRoot(".")};
+    host::SceneLoader loader{host::ContentRoot("."), types};
     return loader.LoadSceneJson(doc, "level.json", driver.scene, library, error);
   }
   host::TemplateLibrary library;

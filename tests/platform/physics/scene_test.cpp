@@ -7,8 +7,10 @@
 
 #include "platform/host/host.h"
 #include "platform/host/register.h"
+#include "platform/io/json_util.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,11 +53,11 @@ class Counter : public host::Behaviour {
   int32_t count = 0;
 };
 
-void Register() {
-  host::RegisterHostBehaviours();
-  host::TypeRegistry::Global().Register<Walker>();
-  host::TypeRegistry::Global().Register<Collector>();
-  host::TypeRegistry::Global().Register<Counter>();
+void Register(host::TypeRegistry& types) {
+  host::RegisterHostBehaviours(types);
+  types.Register<Walker>();
+  types.Register<Collector>();
+  types.Register<Counter>();
 }
 
 struct BadCase {
@@ -68,11 +70,12 @@ struct BadCase {
 class BadPhysicsField : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadPhysicsField, RefusesTheFileWithTheFieldsLocation) {
-  Register();
+  host::TypeRegistry types;
+  Register(types);
   const BadCase& c = GetParam();
   Json doc = Json::parse(std::string(R"({"objects": [{"name": "A", "behaviours": [)") +
                          c.behaviour + "]}]}");
-  host::SceneLoader loader(host::ContentRoot(RUNNER_CONTENT_DIR));
+  host::SceneLoader loader(host::ContentRoot(RUNNER_CONTENT_DIR), types);
   host::TemplateLibrary library;
   host::Scene scene("S");
   std::string error;
@@ -130,7 +133,6 @@ constexpr const char* kLevel = R"({"objects": [
 class Level : public ::testing::Test {
  protected:
   void SetUp() override {
-    Register();
     std::filesystem::create_directories(root_ / "scenes");
     testsupport::WriteFile(root_ / "scenes" / "Level.json", kLevel);
     testsupport::WriteFile(root_ / "scenes" / "Empty.json", R"({"objects": [{"name": "E"}]})");
@@ -140,6 +142,7 @@ class Level : public ::testing::Test {
     config.contentDir = root_;
     config.settingsFile = root_ / "settings.json";
     host_ = std::make_unique<host::Host>(config);
+    Register(host_->Types());
     host_->GetLog().SetWarningOut({});
     std::string error;
     ASSERT_TRUE(host_->Start(error)) << error;
@@ -234,7 +237,6 @@ constexpr const char* kGates = R"({"objects": [
 ]})";
 
 TEST(TriggerCall, CallsItsBindingWhenTheTaggedColliderEnters) {
-  Register();
   testsupport::TempDir dir("trigger-call-test");
   testsupport::WriteFile(dir.Path() / "build.json", R"({"scenes": ["gates.json"]})");
   testsupport::WriteFile(dir.Path() / "gates.json", kGates);
@@ -242,6 +244,7 @@ TEST(TriggerCall, CallsItsBindingWhenTheTaggedColliderEnters) {
   config.contentDir = dir.Path();
   config.settingsFile = dir.Path() / "settings.json";
   host::Host h(config);
+  Register(h.Types());
   h.GetLog().SetWarningOut({});
   std::string error;
   ASSERT_TRUE(h.Start(error)) << error;

@@ -10,7 +10,6 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_generator.h"
-#include "platform/render/register.h"
 #include "platform/render/renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
 
@@ -24,7 +23,6 @@ using host::Vec3;
 class DrawLists : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterRenderBehaviours();
     input.SetScreenSize(540, 960);
     services.Provide<host::Input>(&input);
     opaque.shader = "Toon";

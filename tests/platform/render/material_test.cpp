@@ -3,11 +3,13 @@
 #include <string>
 
 #include "platform/core/scene.h"
+#include "platform/io/json_util.h"
 #include "platform/render/material.h"
 #include "platform/render/register.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shader.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -94,7 +96,7 @@ TEST(MaterialFiles, BadFilesNameTheLocationAndTheReason) {
 class MaterialScenes : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterRenderBehaviours();
+    host::RegisterRenderBehaviours(types_);
     dir_.Write("content/materials/Leaf.json",
                R"({"shader": "Toon", "colors": {"_Color": "#00ff00"}})");
     dir_.Write("content/templates/Bush.json",
@@ -104,10 +106,11 @@ class MaterialScenes : public ::testing::Test {
   bool Load(const std::string& scene, host::Scene& out, host::TemplateLibrary& lib,
             std::string& error) {
     dir_.Write("content/scenes/S.json", scene);
-    host::SceneLoader loader{host::ContentRoot(dir_ / "content")};
+    host::SceneLoader loader{host::ContentRoot(dir_ / "content"), types_};
     return loader.LoadScene(dir_ / "content/scenes/S.json", out, lib, error);
   }
   testsupport::TempDir dir_{"material-test"};
+  host::TypeRegistry types_;
 };
 
 TEST_F(MaterialScenes, OneFileIsOneSharedMaterialPerScene) {

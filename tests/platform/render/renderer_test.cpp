@@ -8,6 +8,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ using host::Vec3;
 class Renderers : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterRenderBehaviours();
+    host::RegisterRenderBehaviours(types);
+    scene.SetTypes(&types);
     input.SetScreenSize(540, 960);
     services.Provide<host::Input>(&input);
     shared.SetMainColor({0, 1, 0, 1});
@@ -38,6 +40,7 @@ class Renderers : public ::testing::Test {
     c.main = true;
     return c;
   }
+  host::TypeRegistry types;
   host::Input input;
   host::Services services;
   host::Scene scene{"S", &services};

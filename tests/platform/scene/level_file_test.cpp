@@ -13,7 +13,9 @@
 
 #include "platform/core/scene.h"
 #include "platform/io/atomic_file.h"
+#include "platform/io/json_util.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -416,12 +418,14 @@ class LevelScene : public LevelContent {
 
   bool Load(const Json& level, std::string& error) {
     dir_.Write("content/levels/Mine.json", level.dump());
-    host::SceneLoader loader(content_);
+    host::SceneLoader loader(content_, types_);
     host::TemplateLibrary library;
     scene_.Unload();
     return loader.LoadScene(content_.Root() / "levels/Mine.json", scene_, library, error);
   }
 
+  // The assembled scenes name no behaviour.
+  host::TypeRegistry types_;
   host::Scene scene_{"Mine"};
 };
 

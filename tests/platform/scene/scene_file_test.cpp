@@ -9,8 +9,10 @@
 #include "platform/audio/audio.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene.h"
+#include "platform/io/json_util.h"
 #include "platform/scene/call_binding.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/type_registry.h"
 #include "platform/ui/widgets.h"
 #include "support/temp_dir.h"
 
@@ -106,9 +108,9 @@ class Needy : public host::Behaviour {
 class ContentDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterUiBehaviours();
-    host::TypeRegistry::Global().Register<Probe>();
-    host::TypeRegistry::Global().Register<Needy>();
+    host::RegisterUiBehaviours(types_);
+    types_.Register<Probe>();
+    types_.Register<Needy>();
     // A minimal valid PCM WAV: 4 samples of 16-bit mono.
     std::string wav(
         "RIFF\x2c\0\0\0WAVEfmt "
@@ -127,11 +129,12 @@ class ContentDir : public ::testing::Test {
   }
   bool Load(const std::string& text, host::Scene& scene, std::string& error) {
     Write("scene.json", text);
-    host::SceneLoader loader(host::ContentRoot(dir_ / "content"));
+    host::SceneLoader loader(host::ContentRoot(dir_ / "content"), types_);
     return loader.LoadScene(dir_ / "content/scene.json", scene, library_, error);
   }
 
   testsupport::TempDir dir_{"scene-test"};
+  host::TypeRegistry types_;
   host::TemplateLibrary library_;
 };
 
@@ -177,7 +180,7 @@ TEST_F(ContentDir, ReadsEveryKindOfFieldAndResolvesReferencesInAnyOrder) {
   EXPECT_EQ(p->pairings[1].id, 5);
   EXPECT_EQ(p->pairings[1].with.Get(), nullptr);
   // The declaration writes what it read: names for enumerations, objects for records.
-  const host::BehaviourType* type = host::TypeRegistry::Global().Find("Probe");
+  const host::BehaviourType* type = types_.Find("Probe");
   auto write = [&](const char* field) { return type->FindField(field)->write(*p); };
   EXPECT_EQ(write("mood"), "GOOD");
   EXPECT_EQ(write("pairings").dump(), R"([{"id":4,"with":"B/C"},{"id":5,"with":null}])");
@@ -366,17 +369,17 @@ TEST_F(ContentDir, BindingsCallTheFirstActiveBehaviourOrTheNamedObject) {
       << error;
   scene.ReleaseMoments();
   host::CallBinding first, named, bad;
-  ASSERT_TRUE(host::CallBinding::Parse("Probe.Poke", first, error)) << error;
-  ASSERT_TRUE(host::CallBinding::Parse("Off:Probe.Poke", named, error)) << error;
+  ASSERT_TRUE(host::CallBinding::Parse("Probe.Poke", first, error, types_)) << error;
+  ASSERT_TRUE(host::CallBinding::Parse("Off:Probe.Poke", named, error, types_)) << error;
   ASSERT_TRUE(first.Invoke(scene, error)) << error;
   ASSERT_TRUE(named.Invoke(scene, error)) << error;
   EXPECT_EQ(scene.FindObject("On")->GetBehaviour<Probe>()->hits, 1);
   EXPECT_EQ(scene.FindObject("Off")->GetBehaviour<Probe>()->hits, 1);
-  ASSERT_TRUE(host::CallBinding::Parse("Missing:Probe.Poke", bad, error));
+  ASSERT_TRUE(host::CallBinding::Parse("Missing:Probe.Poke", bad, error, types_));
   EXPECT_FALSE(bad.Invoke(scene, error));
   EXPECT_NE(error.find("no object 'Missing'"), std::string::npos) << error;
   for (const char* text : {"Probe", "Probe.", ".Poke", ":Probe.Poke", "Nope.Poke", "Probe.Nope"})
-    EXPECT_FALSE(host::CallBinding::Parse(text, bad, error)) << text;
+    EXPECT_FALSE(host::CallBinding::Parse(text, bad, error, types_)) << text;
 }
 
 }  // namespace

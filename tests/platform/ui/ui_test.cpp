@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/core/scene.h"
+#include "platform/scene/call_binding.h"
+#include "platform/scene/type_registry.h"
 #include "platform/ui/ui_system.h"
 
 namespace {
@@ -18,8 +20,9 @@ class Counter : public host::Behaviour {
 class Ui : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterUiBehaviours();
-    host::TypeRegistry::Global().Register<Counter>();
+    host::RegisterUiBehaviours(types);
+    types.Register<Counter>();
+    scene.SetTypes(&types);
     ui.SetScreenSize(400, 800);
   }
   host::UiRect& Rect(host::SceneObject& o, host::Vec2 amin, host::Vec2 amax, host::Vec2 omin = {},
@@ -40,6 +43,7 @@ class Ui : public ::testing::Test {
     input.EndFrame();
   }
 
+  host::TypeRegistry types;
   host::Scene scene{"S"};
   host::UiSystem ui;
   host::Input input;
@@ -77,7 +81,7 @@ TEST_F(Ui, RaysHitTheTopMostActiveTargetAndClicksCallTheBinding) {
   scene.AddBehaviour<host::Image>(button);
   auto& b = scene.AddBehaviour<host::Button>(button);
   std::string error;
-  ASSERT_TRUE(host::CallBinding::Parse("Handler:UiCounter.Hit", b.onClick, error)) << error;
+  ASSERT_TRUE(host::CallBinding::Parse("Handler:UiCounter.Hit", b.onClick, error, types)) << error;
   auto& label = scene.CreateObject("Label", &button);
   scene.AddBehaviour<host::TextLabel>(
       label);  // on top, and the click goes through it to the button

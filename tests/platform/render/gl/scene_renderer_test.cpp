@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
-#include "game/register.h"
 #include "platform/app/sdl/window.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -122,7 +121,6 @@ class LevelRendering : public SceneRendering {
  protected:
   void SetUp() override {
     SceneRendering::SetUp();
-    game::RegisterBehaviours();
     std::vector<Json> trace;
     std::vector<std::string> warnings;
     std::string error;

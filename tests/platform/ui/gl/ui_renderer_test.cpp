@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
-#include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/app/sdl/window.h"
 #include "platform/ui/ui_system.h"
@@ -126,10 +125,7 @@ class UiGl : public ::testing::Test {
     ASSERT_TRUE(renderer_->Init(RUNNER_CONTENT_DIR, error)) << error;
   }
   static void TearDownTestSuite() { renderer_.reset(); }
-  void SetUp() override {
-    ASSERT_NE(renderer_, nullptr);
-    host::RegisterUiBehaviours();
-  }
+  void SetUp() override { ASSERT_NE(renderer_, nullptr); }
 
   host::SceneObject& Object(const std::string& name, Vec2 amin, Vec2 amax,
                             host::SceneObject* parent = nullptr) {
@@ -461,10 +457,6 @@ TEST(UiGlInit, AMissingOrBrokenFontIsReportedByName) {
 // The shipped level's interface: the balance bar's side and fill follow the balance.
 class UiGlLevel : public UiGl {
  protected:
-  void SetUp() override {
-    UiGl::SetUp();
-    game::RegisterBehaviours();
-  }
   testsupport::LevelContent content{"ui-gl-level"};
 };
 

@@ -1,8 +1,4 @@
-#include "platform/scene/fields.h"
-
-#include <cstdlib>
-
-#include "platform/core/scene.h"
+#include "platform/scene/field_codec.h"
 
 namespace host {
 
@@ -41,25 +37,6 @@ ColorRGBA ReadColor(const Json& j, const std::string& at) {
     throw LoadError(at,
                     "expected a colour [r, g, b, a] of fractions 0..1, found " + JsonPreview(j));
   return {f[0], f[1], f[2], f[3]};
-}
-
-TypeRegistry& TypeRegistry::Global() {
-  static TypeRegistry registry;
-  return registry;
-}
-
-const BehaviourType* TypeRegistry::Find(std::string_view name) const {
-  for (const auto& t : types_)
-    if (t->name == name) return t.get();
-  return nullptr;
-}
-
-Behaviour& AddBehaviourOfType(SceneObject& object, const BehaviourType& type) {
-  return object.GetScene().AddBehaviour(object, type.create(), type.name, type.moments);
-}
-
-const BehaviourType* TypeOf(const Behaviour& b) {
-  return TypeRegistry::Global().Find(b.TypeName());
 }
 
 }  // namespace host

@@ -1,0 +1,12 @@
+#include "platform/core/services.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace host {
+
+void MissingService(const char* typeName) {
+  throw std::logic_error(std::string("host service not provided: ") + typeName);
+}
+
+}  // namespace host

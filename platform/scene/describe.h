@@ -1,0 +1,27 @@
+#pragma once
+// Each behaviour type declares its fields once, in its Describe function: the header declares
+// it, the type's .cpp defines it with platform/scene/type_builder.h, so only that one file sees
+// the codecs and the JSON library behind them.
+//
+//   // game_manager.h
+//   static void Describe(host::TypeBuilder<GameManager>& t);
+//   // game_manager.cpp
+//   void GameManager::Describe(host::TypeBuilder<GameManager>& t) {
+//     t.Field("winPanel", &GameManager::winPanel);
+//     t.State("level", &GameManager::level);          // shown in the state dump, never read
+//     t.Operation("ContinueButton", &GameManager::ContinueButton);
+//   }
+//
+// That one table reads scene files, copies objects, writes the state dump and feeds any
+// inspector. The codec of a field comes from its C++ type (platform/scene/field_codec.h).
+// A plain record (a struct of fields) declares `static void DescribeRecord(RecordBuilder<T>& r)`
+// the same way (platform/scene/record_builder.h).
+
+namespace host {
+
+template <class T>
+class TypeBuilder;
+template <class T>
+class RecordBuilder;
+
+}  // namespace host
