@@ -110,6 +110,7 @@ void BM_ContinueAndSave(benchmark::State& state) {
     config.screenWidth = 1280;
     config.screenHeight = 720;
     auto host = std::make_unique<host::Host>(config);
+    game::RegisterBehaviours(host->Types());
     host->GetLog().SetDebugOut([](const std::string&) {});
     host->GetLevelSession().saveTo = saved;
     host->GetLevelSession().continueFrom = std::move(layout);
@@ -138,7 +139,6 @@ void BM_ContinueAndSave(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  game::RegisterBehaviours();
   // Each size's reference first, then the editor on the same file.
   for (int64_t roads : {256, 1024, 4096}) {
     // Wall time: the save waits for its file to reach the disk.
