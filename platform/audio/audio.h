@@ -39,7 +39,7 @@ class AudioOutput {
 class RecordingAudioOutput : public AudioOutput {
  public:
   struct Played {
-    Handle source;  // the AudioSource's object
+    ObjectRef source;  // the AudioSource's object
     const AudioClip* clip = nullptr;
   };
   explicit RecordingAudioOutput(class Trace* trace = nullptr) : trace_(trace) {}

@@ -27,7 +27,10 @@ struct FrameClock {
 
 class Scene {
  public:
-  explicit Scene(std::string name = "", Services* services = nullptr);
+  // Handles come from `handles` (its host's table, shared with the host's other scenes), or,
+  // given none, from a table of the scene's own.
+  explicit Scene(std::string name = "", Services* services = nullptr,
+                 SharedHandleTable handles = {});
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -36,6 +39,7 @@ class Scene {
   int32_t BuildIndex() const { return buildIndex_; }
   void SetBuildIndex(int32_t i) { buildIndex_ = i; }
   Services& GetServices() const { return *services_; }
+  const SharedHandleTable& Handles() const { return handles_; }
   const FrameClock& Clock() const { return *clock_; }
   void SetClock(const FrameClock* clock) { clock_ = clock ? clock : &defaultClock_; }
 
@@ -155,6 +159,7 @@ class Scene {
   int32_t buildIndex_ = -1;
   Services ownServices_;
   Services* services_;
+  SharedHandleTable handles_;
   FrameClock defaultClock_;
   const FrameClock* clock_ = &defaultClock_;
   int hold_ = 0;

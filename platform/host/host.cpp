@@ -85,8 +85,8 @@ bool Host::Start(std::string& error) {
     for (int32_t i = 0; i < sceneManager_->SceneCount(); ++i) {
       std::filesystem::path file;
       if (!content.Resolve(sceneManager_->ScenePath(i), file, error)) return false;
-      TemplateLibrary library;
-      Scene scratch(sceneManager_->SceneName(i), &services_);
+      TemplateLibrary library(handles_);
+      Scene scratch(sceneManager_->SceneName(i), &services_, handles_);
       if (!loader_->LoadScene(file, scratch, library, error)) return false;
     }
   }
@@ -169,8 +169,8 @@ bool Host::LoadAndActivate(const std::filesystem::path& file, const std::string&
                            int32_t index, std::string& error) {
   // The new scene is read completely before the old one goes, so a broken file keeps the game
   // where it was.
-  auto library = std::make_unique<TemplateLibrary>();
-  auto scene = std::make_unique<Scene>(name, &services_);
+  auto library = std::make_unique<TemplateLibrary>(handles_);
+  auto scene = std::make_unique<Scene>(name, &services_, handles_);
   scene->SetClock(&clock_);
   scene->SetBuildIndex(index);
   library->Store().SetClock(&clock_);

@@ -82,6 +82,8 @@ class Host {
   // Seconds of frames run since the start, paused ones included: the timeline's clock.
   double Uptime() const { return uptime_.now; }
   Services& GetServices() { return services_; }
+  // The table every scene of this host, and its template store, issues handles from.
+  const SharedHandleTable& Handles() const { return handles_; }
   Input& GetInput() { return input_; }
   Log& GetLog() { return log_; }
   Trace& GetTrace() { return trace_; }
@@ -142,6 +144,7 @@ class Host {
 
   HostConfig config_;
   FrameClock clock_;
+  SharedHandleTable handles_ = HandleTable::Make();
   Trace trace_;
   Log log_;
   Services services_;

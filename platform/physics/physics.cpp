@@ -595,12 +595,12 @@ void Physics::Step(float seconds) {
     overlaps_.push_back(p.key);
     if (std::binary_search(previous_.begin(), previous_.end(), p.key)) continue;
     Entry e;
-    e.a = p.a->GetHandle();
-    e.b = p.b->GetHandle();
+    e.a = p.a;
+    e.b = p.b;
     if (p.a->body_ && &p.a->body_->GetObject() != &p.a->GetObject())
-      e.bodyObjectA = p.a->body_->GetObject().GetHandle();
+      e.bodyObjectA = &p.a->body_->GetObject();
     if (p.b->body_ && &p.b->body_->GetObject() != &p.b->GetObject())
-      e.bodyObjectB = p.b->body_->GetObject().GetHandle();
+      e.bodyObjectB = &p.b->body_->GetObject();
     entries_.push_back(e);
   }
   WriteBack();
@@ -662,30 +662,27 @@ void Physics::DeliverTriggerEntries() {
   // Index loop, and entries copied out: a handler may do anything, including ending the scene.
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry e = entries_[i];
-    auto* a = static_cast<Behaviour*>(HandleTable::Get().Resolve(e.a, HandleKind::kBehaviour));
-    if (a) DeliverTo(a->GetObject().GetHandle(), e.b);
-    if (e.bodyObjectA) DeliverTo(e.bodyObjectA, e.b);
-    auto* b = static_cast<Behaviour*>(HandleTable::Get().Resolve(e.b, HandleKind::kBehaviour));
-    if (b) DeliverTo(b->GetObject().GetHandle(), e.a);
-    if (e.bodyObjectB) DeliverTo(e.bodyObjectB, e.a);
+    if (Collider* a = e.a.Get()) DeliverTo(&a->GetObject(), e.b);
+    DeliverTo(e.bodyObjectA, e.b);
+    if (Collider* b = e.b.Get()) DeliverTo(&b->GetObject(), e.a);
+    DeliverTo(e.bodyObjectB, e.a);
   }
   entries_.clear();
 }
 
-void Physics::DeliverTo(Handle object, Handle other) {
-  auto* o = static_cast<SceneObject*>(HandleTable::Get().Resolve(object, HandleKind::kObject));
+void Physics::DeliverTo(const ObjectRef& object, const Ref<Collider>& other) {
+  SceneObject* o = object.Get();
   if (!o) return;
   // Behaviours added by a handler wait for the next entry.
   const size_t n = o->Behaviours().size();
   for (size_t i = 0; i < n; ++i) {
-    o = static_cast<SceneObject*>(HandleTable::Get().Resolve(object, HandleKind::kObject));
-    auto* otherCollider =
-        static_cast<Behaviour*>(HandleTable::Get().Resolve(other, HandleKind::kBehaviour));
+    o = object.Get();
+    Collider* otherCollider = other.Get();
     if (!o || !otherCollider) return;
     if (i >= o->Behaviours().size()) return;
     Behaviour& b = *o->Behaviours()[i];
     if (!(b.Moments() & kMomentTriggerEnter) || !b.ActiveAndEnabled()) continue;
-    b.OnTriggerEnter(static_cast<Collider&>(*otherCollider));
+    b.OnTriggerEnter(*otherCollider);
   }
 }
 
