@@ -34,6 +34,7 @@ Host::Host(HostConfig config)
   services_.Provide<ShaderGlobals>(&shaderGlobals_);
   services_.Provide<ComputeDevice>(&cpuCompute_);
   services_.Provide<Graphics>(&graphics_);
+  services_.Provide<SpareMeshes>(&spareMeshes_);
   services_.Provide<LevelSession>(&levelSession_);
   services_.Provide<PauseControl>(&pause_);
   services_.Provide<SoundSwitch>(&sound_);

@@ -23,6 +23,7 @@
 #include "platform/render/graphics.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/shader.h"
+#include "platform/render/spare_meshes.h"
 #include "platform/scene/build_list.h"
 #include "platform/scene/level_file.h"
 #include "platform/scene/scene_file.h"
@@ -111,6 +112,8 @@ class Host {
   ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
   // The meshes the last frame's behaviours drew (cleared as a frame's game time begins).
   Graphics& GetGraphics() { return graphics_; }
+  // Meshes the scenes' behaviours handed back, kept across scene switches for reuse.
+  SpareMeshes& GetSpareMeshes() { return spareMeshes_; }
   // The editor's save destination and the layout it continues (set by the app).
   LevelSession& GetLevelSession() { return levelSession_; }
   const SceneLoader& Loader() const { return *loader_; }
@@ -161,6 +164,7 @@ class Host {
   ShaderGlobals shaderGlobals_;
   CpuComputeDevice cpuCompute_;
   Graphics graphics_;
+  SpareMeshes spareMeshes_;
   LevelSession levelSession_;
   // Before the scene, so it is still there while the scene's colliders leave it.
   std::unique_ptr<Physics> physicsWorld_;
