@@ -121,6 +121,8 @@ class Physics : public PhysicsWorld {
   // Called from inside the step, once the narrow phase has run: records overlapping pairs and
   // keeps trigger contacts away from the solver.
   void CollectContacts();
+  // After the step: the pairs that began to overlap become entries.
+  void CollectEntries();
   Collider* ColliderOf(const btCollisionObject* o, int child) const;
   void WriteBack();
   void DeliverTo(const ObjectRef& object, const Ref<Collider>& other);
