@@ -76,7 +76,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& file,
 
 void RecordingAudioOutput::PlayOneShot(const AudioSource& source, const AudioClip& clip, float) {
   ++plays_;
-  last_ = {source.GetObject().GetHandle(), &clip};
+  last_ = {&source.GetObject(), &clip};
   if (trace_ && trace_->Enabled())
     trace_->Emit({{"event", "sound"}, {"source", source.GetObject().Path()}, {"clip", clip.name}});
 }

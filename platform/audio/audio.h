@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
 #include "platform/scene/describe.h"
 
 namespace host {
@@ -39,7 +40,7 @@ class AudioOutput {
 class RecordingAudioOutput : public AudioOutput {
  public:
   struct Played {
-    Handle source;  // the AudioSource's object
+    ObjectRef source;  // the AudioSource's object
     const AudioClip* clip = nullptr;
   };
   explicit RecordingAudioOutput(class Trace* trace = nullptr) : trace_(trace) {}

@@ -1,10 +1,16 @@
 #include "platform/core/handle.h"
 
+#include <atomic>
+
 namespace host {
 
-HandleTable& HandleTable::Get() {
-  static HandleTable table;
-  return table;
+HandleTable::HandleTable() {
+  static std::atomic<uint32_t> made{0};
+  number_ = ++made;
+}
+
+SharedHandleTable HandleTable::Make() {
+  return SharedHandleTable(new HandleTable());
 }
 
 Handle HandleTable::Issue(void* target, HandleKind kind) {
@@ -21,11 +27,12 @@ Handle HandleTable::Issue(void* target, HandleKind kind) {
   s.kind = kind;
   if (++s.generation == 0) s.generation = 1;
   ++live_;
-  return {index, s.generation};
+  return {index, s.generation, number_};
 }
 
 void HandleTable::Release(Handle h) {
-  if (h.index >= slots_.size() || slots_[h.index].generation != h.generation) return;
+  if (h.table != number_ || h.index >= slots_.size() || slots_[h.index].generation != h.generation)
+    return;
   Slot& s = slots_[h.index];
   s.target = nullptr;
   s.kind = HandleKind::kNone;

@@ -4,8 +4,10 @@
 
 namespace host {
 
-Scene::Scene(std::string name, Services* services)
-    : name_(std::move(name)), services_(services ? services : &ownServices_) {}
+Scene::Scene(std::string name, Services* services, SharedHandleTable handles)
+    : name_(std::move(name)),
+      services_(services ? services : &ownServices_),
+      handles_(handles ? std::move(handles) : HandleTable::Make()) {}
 
 Scene::~Scene() {
   Unload();
@@ -14,7 +16,7 @@ Scene::~Scene() {
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   auto owned = std::make_unique<SceneObject>(*this, std::move(name));
   SceneObject& o = *owned;
-  o.handle_ = HandleTable::Get().Issue(&o, HandleKind::kObject);
+  o.handle_ = handles_->Issue(&o, HandleKind::kObject);
   o.ownedIndex_ = owned_.size();
   owned_.push_back(std::move(owned));
   if (parent) {
@@ -34,7 +36,7 @@ Behaviour& Scene::AddBehaviour(SceneObject& object, std::unique_ptr<Behaviour> b
   ref.object_ = &object;
   ref.typeName_ = typeName;
   ref.moments_ = moments;
-  ref.handle_ = HandleTable::Get().Issue(&ref, HandleKind::kBehaviour);
+  ref.handle_ = handles_->Issue(&ref, HandleKind::kBehaviour);
   object.behaviours_.push_back(std::move(b));
   if (hold_ == 0 && object.activeInScene_) {
     CreateBehaviour(ref);
@@ -87,7 +89,7 @@ void Scene::CreateThenEnable(SceneObject* root) {
     std::vector<Handle> waiting;
     waiting.swap(deferredEnables_);
     for (Handle h : waiting)
-      if (auto* o = static_cast<SceneObject*>(HandleTable::Get().Resolve(h, HandleKind::kObject)))
+      if (auto* o = static_cast<SceneObject*>(handles_->Resolve(h, HandleKind::kObject)))
         EnablePass(*o);
   }
 }
@@ -213,7 +215,7 @@ void Scene::SetEnabled(Behaviour& b, bool enabled) {
 void Scene::RunFirstActives() {
   for (size_t i = 0; i < firstActiveQueue_.size(); ++i) {
     Handle h = firstActiveQueue_[i];
-    auto* b = static_cast<Behaviour*>(HandleTable::Get().Resolve(h, HandleKind::kBehaviour));
+    auto* b = static_cast<Behaviour*>(handles_->Resolve(h, HandleKind::kBehaviour));
     if (!b) continue;
     b->firstActiveQueued_ = false;
     // Switched off again before its turn: it waits for its next enable.
@@ -275,13 +277,12 @@ void Scene::EndOfFrame() {
   // Destroy moments may destroy more; those go in the same pass.
   for (size_t i = 0; i < destroyBehaviourQueue_.size(); ++i) {
     auto* b = static_cast<Behaviour*>(
-        HandleTable::Get().Resolve(destroyBehaviourQueue_[i], HandleKind::kBehaviour));
+        handles_->Resolve(destroyBehaviourQueue_[i], HandleKind::kBehaviour));
     if (b) DestroyBehaviourNow(*b);
   }
   destroyBehaviourQueue_.clear();
   for (size_t i = 0; i < destroyQueue_.size(); ++i) {
-    auto* o = static_cast<SceneObject*>(
-        HandleTable::Get().Resolve(destroyQueue_[i], HandleKind::kObject));
+    auto* o = static_cast<SceneObject*>(handles_->Resolve(destroyQueue_[i], HandleKind::kObject));
     if (o) DestroyNow(*o);
   }
   destroyQueue_.clear();
@@ -294,7 +295,7 @@ void Scene::DestroyBehaviourNow(Behaviour& b) {
   if (b.created_) b.OnDestroy();
   b.destroyed_ = true;
   SceneObject& o = *b.object_;
-  HandleTable::Get().Release(b.handle_);
+  handles_->Release(b.handle_);
   auto it = std::find_if(o.behaviours_.begin(), o.behaviours_.end(),
                          [&](const auto& p) { return p.get() == &b; });
   if (it != o.behaviours_.end()) o.behaviours_.erase(it);
@@ -348,9 +349,9 @@ void Scene::FreeTree(SceneObject& o) {
       physicsList_[b->physicsIndex_] = nullptr;
       listsDirty_ = true;
     }
-    HandleTable::Get().Release(b->handle_);
+    handles_->Release(b->handle_);
   }
-  HandleTable::Get().Release(o.handle_);
+  handles_->Release(o.handle_);
   size_t i = o.ownedIndex_;
   std::swap(owned_[i], owned_.back());
   owned_[i]->ownedIndex_ = i;

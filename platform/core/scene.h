@@ -29,7 +29,10 @@ struct FrameClock {
 
 class Scene {
  public:
-  explicit Scene(std::string name = "", Services* services = nullptr);
+  // Handles come from `handles` (its host's table, shared with the host's other scenes), or,
+  // given none, from a table of the scene's own.
+  explicit Scene(std::string name = "", Services* services = nullptr,
+                 SharedHandleTable handles = {});
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -38,6 +41,7 @@ class Scene {
   int32_t BuildIndex() const { return buildIndex_; }
   void SetBuildIndex(int32_t i) { buildIndex_ = i; }
   Services& GetServices() const { return *services_; }
+  const SharedHandleTable& Handles() const { return handles_; }
   const FrameClock& Clock() const { return *clock_; }
   void SetClock(const FrameClock* clock) { clock_ = clock ? clock : &defaultClock_; }
   // The behaviour types copies in this scene and its state dump look behaviours up in (owned by
@@ -161,6 +165,7 @@ class Scene {
   int32_t buildIndex_ = -1;
   Services ownServices_;
   Services* services_;
+  SharedHandleTable handles_;
   FrameClock defaultClock_;
   const FrameClock* clock_ = &defaultClock_;
   const TypeRegistry* types_ = nullptr;

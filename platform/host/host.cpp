@@ -38,6 +38,7 @@ Host::Host(HostConfig config)
   services_.Provide<ShaderGlobals>(&shaderGlobals_);
   services_.Provide<ComputeDevice>(&cpuCompute_);
   services_.Provide<Graphics>(&graphics_);
+  services_.Provide<SpareMeshes>(&spareMeshes_);
   services_.Provide<LevelSession>(&levelSession_);
   services_.Provide<PauseControl>(&pause_);
   services_.Provide<SoundSwitch>(&sound_);
@@ -89,8 +90,8 @@ bool Host::Start(std::string& error) {
     for (int32_t i = 0; i < sceneManager_->SceneCount(); ++i) {
       std::filesystem::path file;
       if (!content.Resolve(sceneManager_->ScenePath(i), file, error)) return false;
-      TemplateLibrary library;
-      Scene scratch(sceneManager_->SceneName(i), &services_);
+      TemplateLibrary library(handles_);
+      Scene scratch(sceneManager_->SceneName(i), &services_, handles_);
       if (!loader_->LoadScene(file, scratch, library, error)) return false;
     }
   }
@@ -173,8 +174,8 @@ bool Host::LoadAndActivate(const std::filesystem::path& file, const std::string&
                            int32_t index, std::string& error) {
   // The new scene is read completely before the old one goes, so a broken file keeps the game
   // where it was.
-  auto library = std::make_unique<TemplateLibrary>();
-  auto scene = std::make_unique<Scene>(name, &services_);
+  auto library = std::make_unique<TemplateLibrary>(handles_);
+  auto scene = std::make_unique<Scene>(name, &services_, handles_);
   scene->SetClock(&clock_);
   scene->SetBuildIndex(index);
   library->Store().SetClock(&clock_);

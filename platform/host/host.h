@@ -24,6 +24,7 @@
 #include "platform/render/graphics.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/shader.h"
+#include "platform/render/spare_meshes.h"
 #include "platform/scene/build_list.h"
 #include "platform/scene/level_file.h"
 #include "platform/scene/scene_file.h"
@@ -86,6 +87,8 @@ class Host {
   // Seconds of frames run since the start, paused ones included: the timeline's clock.
   double Uptime() const { return uptime_.now; }
   Services& GetServices() { return services_; }
+  // The table every scene of this host, and its template store, issues handles from.
+  const SharedHandleTable& Handles() const { return handles_; }
   Input& GetInput() { return input_; }
   Log& GetLog() { return log_; }
   Trace& GetTrace() { return trace_; }
@@ -113,6 +116,8 @@ class Host {
   ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
   // The meshes the last frame's behaviours drew (cleared as a frame's game time begins).
   Graphics& GetGraphics() { return graphics_; }
+  // Meshes the scenes' behaviours handed back, kept across scene switches for reuse.
+  SpareMeshes& GetSpareMeshes() { return spareMeshes_; }
   // The editor's save destination and the layout it continues (set by the app).
   LevelSession& GetLevelSession() { return levelSession_; }
   const SceneLoader& Loader() const { return *loader_; }
@@ -148,6 +153,7 @@ class Host {
 
   HostConfig config_;
   FrameClock clock_;
+  SharedHandleTable handles_ = HandleTable::Make();
   Trace trace_;
   Log log_;
   Services services_;
@@ -164,6 +170,7 @@ class Host {
   ShaderGlobals shaderGlobals_;
   CpuComputeDevice cpuCompute_;
   Graphics graphics_;
+  SpareMeshes spareMeshes_;
   LevelSession levelSession_;
   std::unique_ptr<TypeRegistry> types_;
   // Before the scene, so it is still there while the scene's colliders leave it.

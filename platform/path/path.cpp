@@ -479,7 +479,7 @@ SegmentRange Path::ChangedSince(uint64_t version) const {
 void Path::AddListener(PathListener& listener, const Behaviour& owner) {
   for (const auto& [h, l] : listeners_)
     if (l == &listener) return;
-  listeners_.emplace_back(owner.GetHandle(), &listener);
+  listeners_.emplace_back(&owner, &listener);
 }
 
 void Path::RemoveListener(PathListener& listener) {
@@ -496,7 +496,7 @@ void Path::Notify() {
   for (size_t i = 0; i < listeners_.size(); ++i) {
     PathListener* l = listeners_[i].second;
     if (!l) continue;
-    if (!HandleTable::Get().Resolve(listeners_[i].first, HandleKind::kBehaviour)) {
+    if (!listeners_[i].first) {
       listeners_[i].second = nullptr;
       continue;
     }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
-#include "platform/core/handle.h"
 #include "platform/core/ref.h"
 #include "platform/math/color.h"
 #include "platform/math/quat.h"
@@ -170,7 +169,7 @@ class Path : public Behaviour {
   mutable PathInterpolation builtInterpolation_ = PathInterpolation::kCatmullRom;
   mutable uint64_t version_ = 0;
 
-  std::vector<std::pair<Handle, PathListener*>> listeners_;
+  std::vector<std::pair<Ref<const Behaviour>, PathListener*>> listeners_;
   bool notifying_ = false;
 };
 

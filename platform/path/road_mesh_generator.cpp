@@ -82,10 +82,10 @@ void RoadMeshGenerator::Refresh() {
     return;
   }
   // Segment versions count per path: another path's numbers say nothing about these chunks.
-  if (!(builtFor_ == p->GetHandle())) {
+  if (!(builtFor_ == Ref<const Path>(p))) {
     for (Chunk& c : chunks_)
       c.built = false;
-    builtFor_ = p->GetHandle();
+    builtFor_ = p;
   }
   chunks_.resize(static_cast<size_t>(p->SegmentCount()));
   for (int32_t s = 0; s < static_cast<int32_t>(chunks_.size()); ++s) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
-#include "platform/core/handle.h"
 #include "platform/core/ref.h"
 #include "platform/path/path.h"
 #include "platform/render/mesh.h"
@@ -62,7 +61,7 @@ class RoadMeshGenerator : public Behaviour, public PathListener {
   void Assemble(const Path& p);
 
   std::vector<Chunk> chunks_;
-  Handle builtFor_;
+  Ref<const Path> builtFor_;
   Mesh mesh_;
   int64_t segmentsRebuilt_ = 0;
   bool started_ = false;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/handle.h"
+#include "platform/core/ref.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 #include "platform/physics/collider.h"
@@ -81,9 +81,9 @@ class Physics : public PhysicsWorld {
     Collider* b;
   };
   struct Entry {
-    Handle a, b;
+    Ref<Collider> a, b;
     // The objects of their bodies, when those are parents of the colliders' objects.
-    Handle bodyObjectA, bodyObjectB;
+    ObjectRef bodyObjectA, bodyObjectB;
   };
 
   struct Ray;
@@ -123,9 +123,11 @@ class Physics : public PhysicsWorld {
   // Called from inside the step, once the narrow phase has run: records overlapping pairs and
   // keeps trigger contacts away from the solver.
   void CollectContacts();
+  // After the step: the pairs that began to overlap become entries.
+  void CollectEntries();
   Collider* ColliderOf(const btCollisionObject* o, int child) const;
   void WriteBack();
-  void DeliverTo(Handle object, Handle other);
+  void DeliverTo(const ObjectRef& object, const Ref<Collider>& other);
 
   std::unique_ptr<Bullet> bt_;
   std::vector<Collider*> colliders_;  // in the world, in joining order

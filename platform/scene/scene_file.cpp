@@ -36,7 +36,8 @@ void CheckRange(const FieldInfo& f, const Behaviour& b, const std::string& at) {
 
 }  // namespace
 
-TemplateLibrary::TemplateLibrary() : store_(std::make_unique<Scene>("templates")) {
+TemplateLibrary::TemplateLibrary(SharedHandleTable handles)
+    : store_(std::make_unique<Scene>("templates", nullptr, std::move(handles))) {
   store_->HoldMoments();
 }
 

@@ -20,10 +20,13 @@ namespace host {
 class TypeRegistry;
 
 // The templates and assets a scene uses, kept for the scene's life. Template trees live in a
-// scene of their own whose moments are never released: they are never created or run.
+// scene of their own whose moments are never released: they are never created or run. Its
+// handles come from `handles` (the host's, so that copies into the host's scenes map their
+// references by handle without mistaking one table's object for another's), or from a table of
+// its own.
 class TemplateLibrary {
  public:
-  TemplateLibrary();
+  explicit TemplateLibrary(SharedHandleTable handles = {});
   Scene& Store() { return *store_; }
   SceneObject* Find(const std::string& path) const;
   void Add(const std::string& path, SceneObject* root) { templates_[path] = root; }

@@ -62,7 +62,7 @@ bool Scheduler::Begin(Behaviour& owner, Sequence sequence) {
   }
   auto& p = h.promise();
   p.scheduler = this;
-  p.owner = owner.GetHandle();
+  p.owner = &owner;
   p.ownerEpoch = owner.DeactivationCount();
   h.resume();
   if (h.done()) {
@@ -78,7 +78,7 @@ void Scheduler::Schedule(Sequence::CoHandle h, double wake) {
 }
 
 bool Scheduler::OwnerStillActive(const Sequence::promise_type& p) const {
-  auto* b = static_cast<Behaviour*>(HandleTable::Get().Resolve(p.owner, HandleKind::kBehaviour));
+  const Behaviour* b = p.owner.Get();
   return b && b->DeactivationCount() == p.ownerEpoch && b->GetObject().ActiveInScene();
 }
 

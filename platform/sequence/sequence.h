@@ -17,11 +17,10 @@
 #include <exception>
 #include <vector>
 
-#include "platform/core/handle.h"
+#include "platform/core/ref.h"
 
 namespace host {
 
-class Behaviour;
 class Scheduler;
 
 // Coroutine frames come from a free list, so sequences begun during play do not reach the heap
@@ -33,7 +32,7 @@ class Sequence {
  public:
   struct promise_type {
     Scheduler* scheduler = nullptr;
-    Handle owner;
+    Ref<Behaviour> owner;
     uint32_t ownerEpoch = 0;
 
     Sequence get_return_object() {

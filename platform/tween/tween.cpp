@@ -51,14 +51,10 @@ TweenRef Tweener::Add(Tween t) {
   return TweenRef(this, id);
 }
 
-static SceneObject* Resolve(Handle h) {
-  return static_cast<SceneObject*>(HandleTable::Get().Resolve(h, HandleKind::kObject));
-}
-
 TweenRef Tweener::Begin(Kind kind, SceneObject& object, Vec3 from, Vec3 to, float seconds) {
   Tween t;
   t.kind = kind;
-  t.object = object.GetHandle();
+  t.object = &object;
   t.from = from;
   t.to = to;
   t.duration = seconds;
@@ -79,7 +75,7 @@ TweenRef Tweener::Move(SceneObject& object, Vec3 to, float seconds) {
 TweenRef Tweener::Move(SceneObject& object, SceneObject& target, float seconds) {
   TweenRef r = Begin(Kind::kMoveTo, object, object.GetNode().Position(),
                      target.GetNode().Position(), seconds);
-  tweens_.back().target = target.GetHandle();
+  tweens_.back().target = &target;
   return r;
 }
 
@@ -110,18 +106,16 @@ TweenRef Tweener::Scale(SceneObject& object, Vec3 to, float seconds) {
 }
 
 void Tweener::Cancel(SceneObject& object) {
-  Handle h = object.GetHandle();
   for (Tween& t : tweens_)
-    if (t.object == h && !t.dead) {
+    if (t.object.Get() == &object && !t.dead) {
       t.dead = true;
       dirty_ = true;
     }
 }
 
 bool Tweener::IsTweening(const SceneObject& object) const {
-  Handle h = object.GetHandle();
   for (const Tween& t : tweens_)
-    if (t.object == h && !t.dead) return true;
+    if (t.object.Get() == &object && !t.dead) return true;
   return false;
 }
 
@@ -145,7 +139,7 @@ void Tweener::Clear() {
 }
 
 bool Tweener::Apply(Tween& t, float f) {
-  SceneObject* o = Resolve(t.object);
+  SceneObject* o = t.object.Get();
   if (!o) return false;
   Node& n = o->GetNode();
   switch (t.kind) {
@@ -157,7 +151,7 @@ bool Tweener::Apply(Tween& t, float f) {
       break;
     case Kind::kMoveTo:
       // Follows the target while it moves; keeps its last place once it is gone.
-      if (SceneObject* target = Resolve(t.target)) t.to = target->GetNode().Position();
+      if (SceneObject* target = t.target.Get()) t.to = target->GetNode().Position();
       n.SetPosition(LerpUnclamped(t.from, t.to, f));
       break;
     case Kind::kMoveLocal:

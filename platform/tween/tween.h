@@ -8,15 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/handle.h"
 #include "platform/core/inline_function.h"
+#include "platform/core/ref.h"
 #include "platform/core/time.h"
 #include "platform/math/vec3.h"
 
 namespace host {
-
-class SceneObject;
-class Behaviour;
 
 enum class Ease : uint8_t { kLinear, kInCubic, kInSine };
 
@@ -86,8 +83,8 @@ class Tweener {
     bool pingPong = false;
     bool forward = true;
     bool dead = false;
-    Handle object;
-    Handle target;
+    ObjectRef object;
+    ObjectRef target;
     float duration = 0;
     double elapsed = 0;  // summed in double: 60 float steps of 1/60 s fall short of 1 s
     Vec3 from, to;

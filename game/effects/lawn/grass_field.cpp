@@ -7,6 +7,7 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/render/renderer.h"
+#include "platform/render/spare_meshes.h"
 #include "platform/scene/type_builder.h"
 
 namespace Wexo::Lawn {
@@ -38,11 +39,6 @@ struct Lcg {
   float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
 };
 
-std::vector<std::unique_ptr<host::Mesh>>& Spares() {
-  static std::vector<std::unique_ptr<host::Mesh>> spares;
-  return spares;
-}
-
 }  // namespace
 
 bool GrassField::Validate(const GrassField& g, std::string& field, std::string& reason) {
@@ -65,13 +61,7 @@ bool GrassField::Validate(const GrassField& g, std::string& field, std::string& 
 void GrassField::OnFirstActive() {
   const host::Path* p = path.Get();
   if (!p) return;
-  auto& spares = Spares();
-  if (spares.empty()) {
-    mesh_ = std::make_unique<host::Mesh>();
-  } else {
-    mesh_ = std::move(spares.back());
-    spares.pop_back();
-  }
+  mesh_ = Service<host::SpareMeshes>().Take();
   Build(*p);
   if (auto* r = GetObject().GetBehaviour<host::Renderer>()) r->SetMesh(mesh_.get());
 }
@@ -79,7 +69,7 @@ void GrassField::OnFirstActive() {
 void GrassField::OnDestroy() {
   if (!mesh_) return;
   if (auto* r = GetObject().GetBehaviour<host::Renderer>()) r->SetMesh(nullptr);
-  Spares().push_back(std::move(mesh_));
+  Service<host::SpareMeshes>().HandBack(std::move(mesh_));
 }
 
 void GrassField::Build(const host::Path& p) {

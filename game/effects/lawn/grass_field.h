@@ -5,7 +5,7 @@
 // along lawnFrom..lawnTo, as LawnMower marks it) and, in its colour's alpha, its height up the
 // blade (0 at the root, 1 at the tip), which the grass shader bends down where the mask is
 // marked. Built once, in world space, when first active; the object stays at the origin.
-// The mesh goes back to a process-wide list of spares when the field is destroyed.
+// The mesh goes back to the host's spare meshes when the field is destroyed.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
+#include <vector>
 
+#include "game/effects/lawn/grass_field.h"
 #include "game/effects/lawn/percentage_checker.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
@@ -92,6 +95,42 @@ TEST(LawnLevel, ALazyWeaveThatTurnsEarlyFallsShort) {
   const Mowing run = Play(2.6f);
   EXPECT_TRUE(run.finished);
   EXPECT_LT(run.mown, 0.95f);
+}
+
+// Its grass is megabytes of meshes: a lawn loaded again builds into those the last one handed
+// back to the host, so the soak's memory stays flat.
+TEST(LawnLevel, LoadedAgainItBuildsItsGrassIntoTheMeshesItLeft) {
+  testsupport::TempDir dir("lawn-again");
+  host::HostConfig config;
+  config.contentDir = RUNNER_CONTENT_DIR;
+  config.settingsFile = dir / "settings.json";
+  config.startScene = "Lawn";
+  host::Host h(config);
+  game::RegisterBehaviours(h.Types());
+  h.GetLog().SetDebugOut({});
+  std::string error;
+  ASSERT_TRUE(h.Start(error)) << error;
+  const auto meshes = [&h] {
+    std::vector<Wexo::Lawn::GrassField*> fields;
+    h.ActiveScene().FindAll(fields);
+    std::set<const host::Mesh*> out;
+    for (const auto* f : fields)
+      out.insert(&f->GetMesh());
+    return out;
+  };
+  h.RunFrame(kDt);
+  const std::set<const host::Mesh*> first = meshes();
+  ASSERT_GT(first.size(), 1u);
+  EXPECT_EQ(h.GetSpareMeshes().Count(), 0u);
+
+  const int loads = h.SceneLoads();
+  h.GetSceneManager().LoadScene("Lawn");
+  h.RunFrame(kDt);
+  ASSERT_EQ(h.SceneLoads(), loads + 1);
+  EXPECT_EQ(h.GetSpareMeshes().Count(), first.size()) << "every field handed its mesh back";
+  h.RunFrame(kDt);
+  EXPECT_EQ(meshes(), first);
+  EXPECT_EQ(h.GetSpareMeshes().Count(), 0u);
 }
 
 }  // namespace

@@ -133,13 +133,13 @@ TEST_F(Destruction, UnloadDestroysEverythingWithItsMoments) {
   scene.AddBehaviour<Recorder>(a);
   scene.AddBehaviour<Recorder>(b);
   ObjectRef bRef = &b;
-  const size_t liveHandles = host::HandleTable::Get().LiveCount();
+  const size_t liveHandles = scene.Handles()->LiveCount();
   scene.Unload();
   EXPECT_THAT(EventsOf("A"), ElementsAre("create", "enable", "disable", "destroy"));
   EXPECT_THAT(EventsOf("B"), ElementsAre("create", "enable", "disable", "destroy"));
   EXPECT_EQ(bRef.Get(), nullptr);
   EXPECT_EQ(scene.ObjectCount(), 0u);
-  EXPECT_EQ(host::HandleTable::Get().LiveCount(), liveHandles - 4);
+  EXPECT_EQ(scene.Handles()->LiveCount(), liveHandles - 4);
 }
 
 }  // namespace

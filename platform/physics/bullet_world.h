@@ -1,0 +1,52 @@
+#pragma once
+// The world library's objects behind a Physics world, and what the world's parts share of them.
+// Internal to the physics kind.
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/node.h"
+#include "platform/math/vec3.h"
+#include "platform/physics/bullet_convert.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+
+namespace host {
+
+// The world library's objects, and the step's hook between the narrow phase and the solver.
+struct Physics::Bullet {
+  class World final : public btDiscreteDynamicsWorld {
+   public:
+    World(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+          btCollisionConfiguration* c, Physics& owner)
+        : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+    void performDiscreteCollisionDetection() override;
+
+    // The library walks every object of the world in the three steps below. Static colliders
+    // sleep and take no part in them, so these walk the bodies only: a step then costs what
+    // moves, not how many items a level holds. The results are the library's own.
+    void updateAabbs() override;
+    void saveKinematicState(btScalar timeStep) override;
+    void calculateSimulationIslands() override;
+
+   private:
+    Physics& owner_;
+  };
+
+  explicit Bullet(Physics& owner);
+
+  // What a world object stands for, in its user index.
+  enum UserIndex : int { kStaticCollider = 1, kBody = 2 };
+
+  // Where a collider's shape sits in the world: the node's rotation, at its scaled center.
+  static btTransform ColliderFrame(const Collider& c, Vec3 center) {
+    const Node& n = c.GetNode();
+    return btTransform(ToBt(n.Rotation()), ToBt(n.TransformPoint(center)));
+  }
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  World world;
+};
+
+}  // namespace host
