@@ -12,18 +12,12 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/services.h"
+#include "platform/core/time.h"
 
 namespace host {
 
 // The name of an object made without one.
 inline constexpr std::string_view kDefaultObjectName = "New Object";
-
-struct FrameClock {
-  double now = 0;       // seconds since the host started
-  float frameTime = 0;  // the running frame's time step
-  float fixedStep = 0.02f;
-  uint64_t frame = 0;  // frames begun since the host started
-};
 
 class Scene {
  public:

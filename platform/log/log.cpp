@@ -1,6 +1,6 @@
 #include "platform/log/log.h"
 
-#include "platform/core/scene.h"
+#include "platform/core/time.h"
 
 namespace host {
 
