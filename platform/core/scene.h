@@ -49,7 +49,6 @@ class Scene {
 
   // Destruction happens at the end of the frame; until then the object is still there.
   void Destroy(SceneObject& object);
-  void DestroyBehaviour(Behaviour& b);
 
   // While moments are held (loading a scene, building a copy), objects and behaviours are made
   // and fields set without any moment; Release then creates every behaviour of the subtree that
@@ -120,7 +119,6 @@ class Scene {
   void Enable(Behaviour& b);
   void Disable(Behaviour& b);
   void DestroyNow(SceneObject& o);
-  void DestroyBehaviourNow(Behaviour& b);
   void FreeTree(SceneObject& o);
   void MarkPendingDestroy(SceneObject& o);
   void Compact();
@@ -162,7 +160,6 @@ class Scene {
   bool listsDirty_ = false;
   std::vector<Handle> firstActiveQueue_;
   std::vector<Handle> destroyQueue_;
-  std::vector<Handle> destroyBehaviourQueue_;
   bool unloading_ = false;
 };
 

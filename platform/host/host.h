@@ -87,9 +87,6 @@ class Host {
   Trace& GetTrace() { return trace_; }
   SceneManager& GetSceneManager() { return *sceneManager_; }
   SettingsStore& GetSettings() { return *settings_; }
-  Analytics& GetAnalytics() { return analytics_; }
-  // The headless output, which records every play; it is also the service unless replaced.
-  RecordingAudioOutput& GetAudio() { return audio_; }
   // Replaces the sound output behaviours play through (a mixer in a window); nullptr: back to
   // the recording one. The replacement must outlive the host or be replaced again first.
   void SetAudioOutput(AudioOutput* output);
@@ -98,8 +95,6 @@ class Host {
   // again first.
   void SetComputeDevice(ComputeDevice* device);
   CpuComputeDevice& GetCpuCompute() { return cpuCompute_; }
-  UiSystem& GetUi() { return ui_; }
-  Scheduler& GetScheduler() { return scheduler_; }
   Tweener& GetTweener() { return tweener_; }
   Application& GetApplication() { return application_; }
   Random& GetRandom() { return random_; }

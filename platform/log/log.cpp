@@ -15,7 +15,6 @@ void Trace::Emit(const Json& event) {
 }
 
 void Log::Debug(const std::string& text) {
-  ++debugCount_;
   if (debugOut_) debugOut_(text);
   if (trace_->Enabled()) trace_->Emit({{"event", "log"}, {"text", text}});
 }
