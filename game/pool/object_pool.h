@@ -34,6 +34,15 @@ class ObjectPool : public host::Behaviour {
   // The single instance; the last one created wins.
   static host::Ref<ObjectPool> SharedInstance;
 
+  // The effect slots, in the order of "objects" in every level scene (tools/make_levels.py).
+  enum EffectSlot : int32_t {
+    kTreeWither = 0,    // the world got worse: a tree on screen withers
+    kCollectGreen = 1,  // a natural item collected
+    kCollectRed = 2,    // a harmful item collected
+    kTreeHeal = 3,      // the world got better: a tree on screen heals
+    kBlockHit = 4,      // the character ran into a block obstacle
+  };
+
   ObjectPool() : isNotEnough(true) {}
 
   void OnCreate() override;

@@ -172,7 +172,8 @@ void PlayerMove::Collect(host::SceneObject& item, bool green) {
   if (host::AudioSource* s = sound.Get())
     s->PlayOneShot(green ? collectGreenItemSound : collectRedItemSound);
   if (ObjectPool* pool = ObjectPool::SharedInstance.Get()) {
-    if (host::SceneObject* burst = pool->GetPooledEffect(green ? 1 : 2, 2)) {
+    if (host::SceneObject* burst =
+            pool->GetPooledEffect(green ? ObjectPool::kCollectGreen : ObjectPool::kCollectRed, 2)) {
       burst->GetNode().SetPosition(item.GetNode().Position());
       burst->SetActive(true);
     }

@@ -18,14 +18,14 @@ void BlendTreeController::Check(float balance, bool isFirst, bool isEffect) {
     ObjectPool* pool = ObjectPool::SharedInstance.Get();
     if (nature && pool) {
       if (b < nature->startVal) {
-        if (host::SceneObject* fx = pool->GetPooledEffect(0, 5)) {
+        if (host::SceneObject* fx = pool->GetPooledEffect(ObjectPool::kTreeWither, 5)) {
           fx->GetNode().SetPosition(GetNode().Position() + host::Vec3::Up() * 2.0f);
           const auto turn = static_cast<float>(Service<host::Random>().Range(0, 360));
           fx->GetNode().SetEuler({0, turn, 0});
           fx->SetActive(true);
         }
       } else if (b > nature->startVal && !leafs.empty()) {
-        if (host::SceneObject* fx = pool->GetPooledEffect(3, 2.5f)) {
+        if (host::SceneObject* fx = pool->GetPooledEffect(ObjectPool::kTreeHeal, 2.5f)) {
           fx->GetNode().SetPosition(GetNode().Position() + host::Vec3::Up() * 2.2f);
           fx->SetActive(true);
         }
