@@ -1,5 +1,7 @@
 #include "game/pool/object_pool.h"
 
+#include "game/world/leaf_move.h"
+#include "game/world/leaf_spawner.h"
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene_file.h"
@@ -22,6 +24,19 @@ T* FirstFree(const std::vector<host::Ref<T>>& list) {
 }
 
 }  // namespace
+
+void ObjectPool::Describe(host::TypeBuilder<ObjectPool>& t) {
+  t.Field("objects", &ObjectPool::objects).Help("One template per slot.");
+  t.State("lists", &ObjectPool::lists);
+  t.Field("amountPool", &ObjectPool::amountPool).Help("How many to make per slot when created.");
+  t.State("isNotEnough", &ObjectPool::isNotEnough);
+  t.Field("leafSpawnerPrefab", &ObjectPool::leafSpawnerPrefab);
+  t.State("leafSpawners", &ObjectPool::leafSpawners);
+  t.Field("leafSpawnerCount", &ObjectPool::leafSpawnerCount);
+  t.Field("leafMovePrefab", &ObjectPool::leafMovePrefab);
+  t.State("leafList", &ObjectPool::leafList);
+  t.Field("leafMoveCount", &ObjectPool::leafMoveCount);
+}
 
 bool ObjectPool::Validate(const ObjectPool& p, std::string& field, std::string& reason) {
   if (p.amountPool.size() < p.objects.size()) {

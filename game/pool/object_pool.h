@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "game/world/leaf_spawner.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/scene/fields.h"
@@ -14,21 +13,14 @@
 
 namespace game {
 
+// The world's leaves, which the pool makes and hands out; only its source needs them whole.
+class LeafSpawner;
+class LeafMove;
+
 class ObjectPool : public host::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ObjectPool";
-  static void Describe(host::TypeBuilder<ObjectPool>& t) {
-    t.Field("objects", &ObjectPool::objects).Help("One template per slot.");
-    t.State("lists", &ObjectPool::lists);
-    t.Field("amountPool", &ObjectPool::amountPool).Help("How many to make per slot when created.");
-    t.State("isNotEnough", &ObjectPool::isNotEnough);
-    t.Field("leafSpawnerPrefab", &ObjectPool::leafSpawnerPrefab);
-    t.State("leafSpawners", &ObjectPool::leafSpawners);
-    t.Field("leafSpawnerCount", &ObjectPool::leafSpawnerCount);
-    t.Field("leafMovePrefab", &ObjectPool::leafMovePrefab);
-    t.State("leafList", &ObjectPool::leafList);
-    t.Field("leafMoveCount", &ObjectPool::leafMoveCount);
-  }
+  static void Describe(host::TypeBuilder<ObjectPool>& t);
   static bool Validate(const ObjectPool& p, std::string& field, std::string& reason);
 
   // The single instance; the last one created wins.

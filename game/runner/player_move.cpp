@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/pool/object_pool.h"
+#include "game/world/nature_controller.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
