@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/register.h"
 #include "game/runner/player_move.h"
@@ -217,6 +218,7 @@ struct SteadyLevelFixture {
     settingsDir = pattern;
     host::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settingsDir / "settings.json";
     host = std::make_unique<host::Host>(config);
     // The game's log lines would land in the middle of the report.
@@ -373,6 +375,7 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
     host::InputTimeline script = timeline;
     host::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settingsDir / "settings.json";
     config.startScene = kSteadyScene;
     config.checkAllScenes = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/scene/scene_file.h"
 
@@ -40,11 +41,13 @@ inline const std::filesystem::path& ContentCopy() {
   return root;
 }
 
-// A scene loader of the game's behaviours on the content copy, made once.
+// A scene loader of the game's behaviours and level files on the content copy, made once.
 inline const host::SceneLoader& GameLoader() {
   static const host::SceneLoader* loader = [] {
     game::RegisterBehaviours();
-    return new host::SceneLoader(host::ContentRoot(ContentCopy()));
+    auto* made = new host::SceneLoader(host::ContentRoot(ContentCopy()));
+    made->AddDocumentKind(game::LevelDocumentKind());
+    return made;
   }();
   return *loader;
 }

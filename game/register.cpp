@@ -2,7 +2,6 @@
 
 #include "game/editor/camera_controller.h"
 #include "game/editor/editor_overlay.h"
-#include "game/editor/level_scene.h"
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
 #include "game/editor/spline_test.h"
@@ -67,7 +66,6 @@ void RegisterBehaviours() {
   r.Register<FinalContoller>();
   r.Register<ObjectList>();
   r.Register<PrefabSpawner>();
-  host::SetLevelAssembler(AssembleLevelScene);
   r.Register<SplineTest>();
   r.Register<CameraController>();
   r.Register<EditorOverlay>();

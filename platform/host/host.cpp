@@ -34,7 +34,6 @@ Host::Host(HostConfig config)
   services_.Provide<ShaderGlobals>(&shaderGlobals_);
   services_.Provide<ComputeDevice>(&cpuCompute_);
   services_.Provide<Graphics>(&graphics_);
-  services_.Provide<LevelSession>(&levelSession_);
   services_.Provide<PauseControl>(&pause_);
   services_.Provide<SoundSwitch>(&sound_);
   windowEvents_.reserve(8);
@@ -80,6 +79,8 @@ bool Host::Start(std::string& error) {
   sceneManager_ = std::make_unique<SceneManager>(std::move(list));
   services_.Provide<SceneManager>(sceneManager_.get());
   loader_ = std::make_unique<SceneLoader>(content);
+  for (const DocumentKind& kind : config_.documentKinds)
+    loader_->AddDocumentKind(kind);
 
   if (config_.checkAllScenes) {
     for (int32_t i = 0; i < sceneManager_->SceneCount(); ++i) {

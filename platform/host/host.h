@@ -24,7 +24,6 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/shader.h"
 #include "platform/scene/build_list.h"
-#include "platform/scene/level_file.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sequence/sequence.h"
@@ -48,6 +47,8 @@ struct HostConfig {
   // instead of a later level switch.
   bool checkAllScenes = true;
   int maxPhysicsStepsPerFrame = 8;
+  // The kinds of file besides scenes that the program plays, given to the scene loader.
+  std::vector<DocumentKind> documentKinds;
 };
 
 class Host {
@@ -104,8 +105,6 @@ class Host {
   ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
   // The meshes the last frame's behaviours drew (cleared as a frame's game time begins).
   Graphics& GetGraphics() { return graphics_; }
-  // The editor's save destination and the layout it continues (set by the app).
-  LevelSession& GetLevelSession() { return levelSession_; }
   const SceneLoader& Loader() const { return *loader_; }
 
   void SetTimeline(InputTimeline* timeline) { timeline_ = timeline; }
@@ -153,7 +152,6 @@ class Host {
   ShaderGlobals shaderGlobals_;
   CpuComputeDevice cpuCompute_;
   Graphics graphics_;
-  LevelSession levelSession_;
   // Before the scene, so it is still there while the scene's colliders leave it.
   std::unique_ptr<Physics> physicsWorld_;
   std::unique_ptr<SettingsStore> settings_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/hazards/final_contoller.h"
@@ -59,6 +60,7 @@ class Session {
     game::RegisterBehaviours();
     host::HostConfig config;
     config.contentDir = content;
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settings;
     config.startScene = startScene;
     config.seed = seed;

@@ -29,7 +29,7 @@ void EditorFixture::SetUp() {
 }
 
 bool EditorFixture::Start(const std::function<void(Json&)>& edit,
-                          const std::optional<host::LevelLayout>& continueFrom,
+                          const std::optional<game::LevelLayout>& continueFrom,
                           const std::filesystem::path& saveTo) {
   Json scene = content_.ReadScene("scenes/Editor.json");
   if (edit) edit(scene);
@@ -44,13 +44,15 @@ bool EditorFixture::Start(const std::function<void(Json&)>& edit,
   config.checkAllScenes = false;
   config.screenWidth = kWidth;
   config.screenHeight = kHeight;
+  session_ = game::LevelSession();
   host_ = std::make_unique<host::Host>(config);
+  host_->GetServices().Provide(&session_);
   host_->GetTrace().SetSink(
       [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
   host_->GetLog().SetDebugOut({});
   host_->GetLog().SetWarningOut([this](const std::string& w) { warnings_.push_back(w); });
-  host_->GetLevelSession().saveTo = saveTo;
-  host_->GetLevelSession().continueFrom = continueFrom;
+  session_.saveTo = saveTo;
+  session_.continueFrom = continueFrom;
   if (!host_->Start(error_)) return false;
   Frames(1);
   editor_ = Scene().FindFirst<game::SplineTest>();

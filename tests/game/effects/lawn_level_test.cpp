@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "game/editor/level_scene.h"
 #include "game/effects/lawn/percentage_checker.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
@@ -33,6 +34,7 @@ Mowing Play(float weave) {
   testsupport::TempDir dir("lawn-level");
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
+  config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir / "settings.json";
   config.startScene = "Lawn";
   host::Host h(config);
