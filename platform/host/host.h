@@ -78,6 +78,8 @@ class Host {
   // continues exactly where it stopped.
   void RunFrame(double dt);
 
+  // Accessors are named for what they give, as Scene's and SceneObject's are; one named for its
+  // type takes Get (GetLog, like Scene::GetServices), so the name does not hide the type.
   Scene& ActiveScene() { return *scene_; }
   const FrameClock& Clock() const { return clock_; }
   // Seconds of frames run since the start, paused ones included: the timeline's clock.
@@ -87,7 +89,7 @@ class Host {
   Log& GetLog() { return log_; }
   Trace& GetTrace() { return trace_; }
   SceneManager& GetSceneManager() { return *sceneManager_; }
-  SettingsStore& GetSettings() { return *settings_; }
+  SettingsStore& Settings() { return *settings_; }
   // Replaces the sound output behaviours play through (a mixer in a window); nullptr: back to
   // the recording one. The replacement must outlive the host or be replaced again first.
   void SetAudioOutput(AudioOutput* output);
@@ -95,12 +97,12 @@ class Host {
   // OpenGL one); nullptr: back to the CPU. The replacement must outlive the host or be replaced
   // again first.
   void SetComputeDevice(ComputeDevice* device);
-  CpuComputeDevice& GetCpuCompute() { return cpuCompute_; }
+  CpuComputeDevice& CpuCompute() { return cpuCompute_; }
   Tweener& GetTweener() { return tweener_; }
   Application& GetApplication() { return application_; }
   Random& GetRandom() { return random_; }
-  PauseControl& GetPause() { return pause_; }
-  SoundSwitch& GetSound() { return sound_; }
+  PauseControl& GetPauseControl() { return pause_; }
+  SoundSwitch& GetSoundSwitch() { return sound_; }
   RenderSettings& GetRenderSettings() { return renderSettings_; }
   ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
   // The meshes the last frame's behaviours drew (cleared as a frame's game time begins).

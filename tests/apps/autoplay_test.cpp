@@ -75,7 +75,7 @@ class Session {
   }
 
   host::Host& Host() { return *host_; }
-  int32_t Counter() { return host_->GetSettings().GetInt(game::kPlayerLevelKey, 1); }
+  int32_t Counter() { return host_->Settings().GetInt(game::kPlayerLevelKey, 1); }
 
   // One frame. With countAutoplay, the autoplay's share of every frame after the one that reads
   // a new level is counted for allocations, and so is the whole frame while the character runs

@@ -62,7 +62,7 @@ struct Game {
     for (int i = 0; i < n; ++i)
       host->RunFrame(1.0 / 60);
   }
-  int32_t Counter() const { return host->GetSettings().GetInt(game::kPlayerLevelKey, 1); }
+  int32_t Counter() const { return host->Settings().GetInt(game::kPlayerLevelKey, 1); }
   bool InALevel() const { return game::GameManager::gm.Get() != nullptr; }
   // What the win panel's Continue does: the counter goes up, is saved, the next level loads.
   void Continue() {

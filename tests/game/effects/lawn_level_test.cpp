@@ -67,7 +67,7 @@ Mowing Play(float weave) {
     }
   }
   run.sceneAfter = h.GetSceneManager().ActiveSceneName();
-  run.counter = h.GetSettings().GetInt(game::kPlayerLevelKey, -5);
+  run.counter = h.Settings().GetInt(game::kPlayerLevelKey, -5);
   return run;
 }
 

@@ -123,7 +123,7 @@ TEST_F(Lawn, AFullyMarkedMaskFillsTheBarAndLoadsTheNextSceneInTheSameFrame) {
   EXPECT_EQ(Requested(), 2);
   host_->RunFrame(1.0 / 60);
   EXPECT_EQ(host_->GetSceneManager().ActiveSceneName(), "T2");
-  EXPECT_EQ(host_->GetSettings().GetInt(game::kPlayerLevelKey, -5), -5)
+  EXPECT_EQ(host_->Settings().GetInt(game::kPlayerLevelKey, -5), -5)
       << "the level counter is left alone";
 }
 
@@ -193,8 +193,8 @@ TEST_F(Lawn, MeasuringEveryFrameAllocatesNothingOnceWarm) {
     }
   }
   EXPECT_EQ(bench::CurrentAllocCounts().allocations - before, 0u);
-  EXPECT_EQ(host_->GetCpuCompute().Temporaries().Size(), 1u) << "one working texture, reused";
-  EXPECT_EQ(host_->GetCpuCompute().Temporaries().InUse(), 0u);
+  EXPECT_EQ(host_->CpuCompute().Temporaries().Size(), 1u) << "one working texture, reused";
+  EXPECT_EQ(host_->CpuCompute().Temporaries().InUse(), 0u);
 }
 
 TEST(LawnScene, AMaterialSlotOutsideTheRendererIsRefusedWithTheField) {
