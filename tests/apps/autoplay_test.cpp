@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
 #include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
@@ -20,6 +19,7 @@
 #include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/physics/collider.h"
+#include "support/alloc_count.h"
 #include "support/level_content.h"
 #include "support/temp_dir.h"
 
@@ -82,7 +82,7 @@ class Session {
   // (from the first press to the finish or a crash): the game's part must not allocate either.
   void Frame() {
     if (countAutoplay && framesInScene_ >= 2) {
-      bench::CountingScope counting;
+      testsupport::CountingScope counting;
       autoplay_->BeforeFrame();
       ++countedFrames;
     } else {
@@ -90,12 +90,12 @@ class Session {
     }
     const game::PlayerMove* p = game::PlayerMove::player.Get();
     if (countAutoplay && p && p->IsStarted() && !p->isDead && !p->isFinish) {
-      const uint64_t before = bench::CurrentAllocCounts().allocations;
+      const uint64_t before = testsupport::CurrentAllocCounts().allocations;
       {
-        bench::CountingScope counting;
+        testsupport::CountingScope counting;
         host_->RunFrame(kDt);
       }
-      runningFrameAllocs += bench::CurrentAllocCounts().allocations - before;
+      runningFrameAllocs += testsupport::CurrentAllocCounts().allocations - before;
       ++runningFrames;
     } else {
       host_->RunFrame(kDt);
@@ -218,14 +218,14 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
   Session s(kContent, dir / "settings.json");
   ASSERT_TRUE(s.started);
   s.countAutoplay = true;
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   ASSERT_TRUE(s.RunUntil([&] { return s.Counter() >= 7; }, 480))
       << "the level counter stopped at " << s.Counter()
       << "; last: " << (s.outcomes.empty() ? Outcome{} : s.outcomes.back());
   EXPECT_GT(s.countedFrames, 60 * 180) << "the count covers the six levels";
   EXPECT_GT(s.runningFrames, 60 * 60);
   EXPECT_EQ(s.runningFrameAllocs, 0u) << "the game allocated while the character ran";
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
 
   // The seventh is the first level again, after the last one's Continue. Levels 4 and 5 are level
   // files made in the editor. The demo steers for the clover on the lawn rather than weaving to

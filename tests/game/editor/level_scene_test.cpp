@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
 #include "game/editor/level_file.h"
 #include "game/editor/level_scene.h"
 #include "game/register.h"
@@ -18,6 +17,7 @@
 #include "platform/path/object_controller.h"
 #include "platform/path/path.h"
 #include "platform/path/path_follower.h"
+#include "support/alloc_count.h"
 #include "support/level_content.h"
 
 namespace {
@@ -193,12 +193,12 @@ TEST_F(LevelPlay, RunningALevelFileAllocatesNothingPerFrame) {
   auto* follower = Find("PlayerRoot").GetBehaviour<host::PathFollower>();
   const float from = follower->Distance();
   const size_t events = trace_.size();
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     Frames(60 * 3);
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   EXPECT_EQ(trace_.size(), events);
   EXPECT_GT(follower->Distance() - from, 25) << "the character did run";
 }

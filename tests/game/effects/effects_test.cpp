@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
 #include "game/effects/clouds_volume.h"
 #include "game/effects/environment_manager.h"
 #include "game/effects/rot_object.h"
@@ -16,6 +15,7 @@
 #include "platform/core/node.h"
 #include "platform/host/host.h"
 #include "platform/render/draw_list.h"
+#include "support/alloc_count.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -240,12 +240,12 @@ TEST_F(Effects, BrokenCloudVolumesAreRefusedNamingTheField) {
 TEST_F(Effects, TheCloudsDrawWithoutAllocatingOnceWarm) {
   ASSERT_TRUE(Start({Clouds(50, 500)}));
   Frames(3);
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     Frames(30);
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   EXPECT_EQ(Drawn().Draws().size(), 51u);
 }
 
