@@ -1,9 +1,9 @@
 #pragma once
 // Level files: a road and the items placed along it, as the editor saves them and the game plays
 // them (docs/level-format.md). A level file is played inside a shell scene that holds the world,
-// the character, the bar and the finish line (game/editor/level_scene.h); the scene loader is
-// given that as the way to play the level kind of document, so every place that loads a scene
-// (the build list, --scene, a restart) can load a level file the same way.
+// the character, the bar and the finish line; the program registers that with the scene loader
+// as the level kind of document (LevelDocumentKind, game/editor/level_scene.h), so every place
+// that loads a scene (the build list, --scene, a restart) can load a level file the same way.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,7 +17,7 @@
 
 namespace game {
 
-// The value of a level file's "kind"; anything else is a scene.
+// The value of a level file's "kind"; a scene has none.
 inline constexpr const char* kLevelKind = "level";
 
 struct LevelPose {
