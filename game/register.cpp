@@ -4,7 +4,7 @@
 #include "game/editor/editor_overlay.h"
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
-#include "game/editor/spline_test.h"
+#include "game/editor/road_builder.h"
 #include "game/effects/clouds_volume.h"
 #include "game/effects/environment_manager.h"
 #include "game/effects/gate_controller.h"

@@ -16,7 +16,7 @@
 #include "game/editor/level_file.h"
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
-#include "game/editor/spline_test.h"
+#include "game/editor/road_builder.h"
 #include "platform/host/host.h"
 #include "support/level_content.h"
 

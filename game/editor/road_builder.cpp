@@ -1,4 +1,4 @@
-#include "game/editor/spline_test.h"
+#include "game/editor/road_builder.h"
 
 #include <algorithm>
 #include <cmath>
