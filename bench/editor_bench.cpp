@@ -10,10 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "game/editor/spline_test.h"
+#include "game/editor/level_file.h"
+#include "game/editor/level_scene.h"
+#include "game/editor/road_builder.h"
 #include "game/register.h"
 #include "platform/host/host.h"
-#include "platform/scene/level_file.h"
 #include "tests/game/editor/level_maker.h"
 
 #ifndef RUNNER_CONTENT_DIR
@@ -58,7 +59,7 @@ struct Files {
     o.items = o.roads;
     o.scale = 0.2f;
     const std::filesystem::path file = dir / ("level-" + std::to_string(roads) + ".json");
-    if (!host::WriteLevelFile(file, level_maker::Make(o), error)) return nullptr;
+    if (!game::WriteLevelFile(file, level_maker::Make(o), error)) return nullptr;
     return &levels.emplace(roads, file).first->second;
   }
 };
@@ -75,9 +76,9 @@ void BM_ReadLevel(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    host::LevelLayout layout;
+    game::LevelLayout layout;
     std::string error;
-    if (!host::ReadLevelFile(*file, layout, error)) {
+    if (!game::ReadLevelFile(*file, layout, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -97,8 +98,8 @@ void BM_ContinueAndSave(benchmark::State& state) {
   const std::filesystem::path saved = files.dir / "saved.json";
   for (auto _ : state) {
     std::string error;
-    host::LevelLayout layout;
-    if (!host::ReadLevelFile(*file, layout, error)) {
+    game::LevelLayout layout;
+    if (!game::ReadLevelFile(*file, layout, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -109,11 +110,14 @@ void BM_ContinueAndSave(benchmark::State& state) {
     config.checkAllScenes = false;
     config.screenWidth = 1280;
     config.screenHeight = 720;
+    config.documentKinds = {game::LevelDocumentKind()};
+    game::LevelSession session;
     auto host = std::make_unique<host::Host>(config);
     game::RegisterBehaviours(host->Types());
+    host->GetServices().Provide(&session);
     host->GetLog().SetDebugOut([](const std::string&) {});
-    host->GetLevelSession().saveTo = saved;
-    host->GetLevelSession().continueFrom = std::move(layout);
+    session.saveTo = saved;
+    session.continueFrom = std::move(layout);
     if (!host->Start(error)) {
       state.SkipWithError(error.c_str());
       return;
@@ -127,7 +131,7 @@ void BM_ContinueAndSave(benchmark::State& state) {
     editor->Save();
     for (int i = 0; i < kSaveFrames; ++i)
       host->RunFrame(kFrame);
-    if (host->GetLevelSession().Saves() != 1) {
+    if (session.Saves() != 1) {
       state.SkipWithError(editor->SaveStatus().c_str());
       return;
     }

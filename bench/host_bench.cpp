@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/alloc_count.h"
+#include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/register.h"
 #include "game/runner/player_move.h"
@@ -21,6 +21,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
+#include "support/alloc_count.h"
 
 #ifndef RUNNER_CONTENT_DIR
 #define RUNNER_CONTENT_DIR "content"
@@ -217,6 +218,7 @@ struct SteadyLevelFixture {
     settingsDir = pattern;
     host::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settingsDir / "settings.json";
     host = std::make_unique<host::Host>(config);
     game::RegisterBehaviours(host->Types());
@@ -252,12 +254,12 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
   }
   const int sceneLoads = f.host->SceneLoads();
   const size_t warnings = static_cast<size_t>(f.host->GetLog().WarningCount());
-  bench::ResetAllocCounts();
-  bench::TraceAllocations(allocationTraces);
+  testsupport::ResetAllocCounts();
+  testsupport::TraceAllocations(allocationTraces);
   int64_t frame = 0;
   for (auto _ : state) {
     // Only the frame itself is counted, never the benchmark library's own bookkeeping.
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     if (dragging) {
       host::Input& input = f.host->GetInput();
       const int64_t phase = frame++ % 30;
@@ -270,7 +272,7 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
     }
     f.host->RunFrame(kHostFrame);
   }
-  const bench::AllocCounts counts = bench::CurrentAllocCounts();
+  const testsupport::AllocCounts counts = testsupport::CurrentAllocCounts();
   if (f.host->SceneLoads() != sceneLoads) state.SkipWithError("the level switched while measured");
   state.SetLabel(f.host->ActiveScene().Name());
   state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(counts.allocations),
@@ -324,9 +326,9 @@ void BM_PhysicsStep(benchmark::State& state) {
   const float length = 0.5f * static_cast<float>(items) + 4;
   int64_t step = 0;
   float dir = 1;
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   for (auto _ : state) {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     if (moving) {
       host::Vec3 p = runner.GetNode().Position();
       if (p.z > length || p.z < 0) dir = -dir;
@@ -339,7 +341,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   }
   state.counters["entries"] = static_cast<double>(counter.entries);
   state.counters["allocs_per_step"] =
-      benchmark::Counter(static_cast<double>(bench::CurrentAllocCounts().allocations),
+      benchmark::Counter(static_cast<double>(testsupport::CurrentAllocCounts().allocations),
                          benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PhysicsStep)
@@ -374,6 +376,7 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
     host::InputTimeline script = timeline;
     host::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settingsDir / "settings.json";
     config.startScene = kSteadyScene;
     config.checkAllScenes = false;
@@ -393,20 +396,20 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
       break;
     }
     state.ResumeTiming();
-    bench::ResetAllocCounts();
-    bench::TraceAllocations(allocationTraces);
+    testsupport::ResetAllocCounts();
+    testsupport::TraceAllocations(allocationTraces);
     // Until the outcome's panel shows (the finish line stops the character short of the end).
     const game::GameManager* gm = game::GameManager::gm.Get();
     // Frames in which the character runs are counted apart from the rest (the wait for the first
     // press, the finale and the outcome's report).
     while (!(gm && gm->Settled()) && !follower->AtEnd() && frames < 1000000) {
       const bool running = player->IsStarted() && !player->isDead && !player->isFinish;
-      const bench::AllocCounts before = bench::CurrentAllocCounts();
+      const testsupport::AllocCounts before = testsupport::CurrentAllocCounts();
       {
-        bench::CountingScope counting;
+        testsupport::CountingScope counting;
         host->RunFrame(kHostFrame);
       }
-      const bench::AllocCounts after = bench::CurrentAllocCounts();
+      const testsupport::AllocCounts after = testsupport::CurrentAllocCounts();
       ++frames;
       if (running) {
         ++runningFrames;
@@ -460,6 +463,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (allocationTraces > 0) bench::PrintAllocationTraces(stderr);
+  if (allocationTraces > 0) testsupport::PrintAllocationTraces(stderr);
   return 0;
 }

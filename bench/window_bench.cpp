@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/runner/autoplay.h"
+#include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/app/sdl/window.h"
 #include "platform/host/host.h"
@@ -63,6 +64,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
   const std::filesystem::path dir = TempDir();
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
+  config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir / "settings.json";
   config.startScene = "Level1";
   config.screenWidth = width;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/alloc_count.h"
+#include "game/register.h"
 #include "game/world/change_mat_color.h"
 #include "game/world/flower_controller.h"
 #include "game/world/nature_controller.h"
@@ -22,6 +22,7 @@
 #include "platform/render/skinned_mesh_renderer.h"
 #include "platform/sequence/sequence.h"
 #include "platform/tween/tween.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -122,14 +123,14 @@ void BM_TransitionFrame(benchmark::State& state) {
   World world(props);
   for (int i = 0; i < 100; ++i)
     world.Frame();
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     for (auto _ : state)
       world.Frame();
   }
   state.counters["per_prop"] = PerItem(static_cast<double>(props));
-  state.counters["allocs"] = static_cast<double>(bench::CurrentAllocCounts().allocations);
+  state.counters["allocs"] = static_cast<double>(testsupport::CurrentAllocCounts().allocations);
 }
 BENCHMARK(BM_TransitionFrame)
     ->ArgName("props")

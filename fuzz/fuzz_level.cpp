@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "game/editor/level_file.h"
 #include "platform/io/json_util.h"
-#include "platform/scene/level_file.h"
 #include "platform/scene/scene_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,20 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!host::ParseJson(std::string(reinterpret_cast<const char*>(data), size), doc, error))
     return 0;
-  if (doc.is_object() && !doc.contains("kind")) doc["kind"] = host::kLevelKind;
+  if (doc.is_object() && !doc.contains("kind")) doc["kind"] = game::kLevelKind;
 
-  host::LevelLayout layout;
-  const bool parsed = host::ParseLevel(doc, "fuzz.json", layout, error, &loader->Content());
+  game::LevelLayout layout;
+  const bool parsed = game::ParseLevel(doc, "fuzz.json", layout, error, &loader->Content());
   if (!parsed) {
     if (error.empty()) __builtin_trap();  // a refused level must say why
     return 0;
   }
   // What the editor would save of an accepted level must read back as the same level.
-  host::LevelLayout again;
+  game::LevelLayout again;
   std::string againError;
-  if (!host::ParseLevel(host::LevelToJson(layout), "again.json", again, againError,
+  if (!game::ParseLevel(game::LevelToJson(layout), "again.json", again, againError,
                         &loader->Content()) ||
-      host::LevelToJson(again) != host::LevelToJson(layout))
+      game::LevelToJson(again) != game::LevelToJson(layout))
     __builtin_trap();
 
   host::TemplateLibrary library;

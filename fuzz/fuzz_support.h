@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/type_registry.h"
@@ -41,12 +42,14 @@ inline const std::filesystem::path& ContentCopy() {
   return root;
 }
 
-// A scene loader of the game's behaviours on the content copy, made once.
+// A scene loader of the game's behaviours and level files on the content copy, made once.
 inline const host::SceneLoader& GameLoader() {
   static const host::SceneLoader* loader = [] {
     auto* types = new host::TypeRegistry;
     game::RegisterBehaviours(*types);
-    return new host::SceneLoader(host::ContentRoot(ContentCopy()), *types);
+    auto* made = new host::SceneLoader(host::ContentRoot(ContentCopy()), *types);
+    made->AddDocumentKind(game::LevelDocumentKind());
+    return made;
   }();
   return *loader;
 }

@@ -2,10 +2,9 @@
 
 #include "game/editor/camera_controller.h"
 #include "game/editor/editor_overlay.h"
-#include "game/editor/level_scene.h"
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
-#include "game/editor/spline_test.h"
+#include "game/editor/road_builder.h"
 #include "game/effects/clouds_volume.h"
 #include "game/effects/environment_manager.h"
 #include "game/effects/gate_controller.h"
@@ -66,7 +65,6 @@ void RegisterBehaviours(host::TypeRegistry& r) {
   r.Register<FinalContoller>();
   r.Register<ObjectList>();
   r.Register<PrefabSpawner>();
-  host::SetLevelAssembler(AssembleLevelScene);
   r.Register<SplineTest>();
   r.Register<CameraController>();
   r.Register<EditorOverlay>();

@@ -1,8 +1,16 @@
-"""Where the generators write: content/, as JSON files a diff can read."""
+"""What the generators share: where they write (content/, as JSON files a diff can read), how
+they write numbers and generated shapes, and the length of a road."""
 import json
+import math
 import os
 
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+
+
+def read(path):
+    """content/<path> as JSON."""
+    with open(os.path.join(CONTENT, path)) as f:
+        return json.load(f)
 
 
 def write(path, doc):
@@ -12,6 +20,27 @@ def write(path, doc):
     with open(full, "w") as f:
         json.dump(doc, f, indent=1)
         f.write("\n")
+
+
+def num(v, digits=3):
+    """v rounded to `digits` decimals, and whole numbers written without a fraction."""
+    r = round(v, digits)
+    return int(r) if r == int(r) else r
+
+
+def road_length(points):
+    """The length of a path's points joined by straight lines."""
+    return sum(math.dist(a, b) for a, b in zip(points, points[1:]))
+
+
+def part(shape, size, offset, mat, euler=None, segments=None):
+    """A MeshGenerator part naming its material ("mat"), for mesh_behaviours."""
+    p = {"shape": shape, "size": size, "offset": offset, "mat": mat}
+    if euler:
+        p["euler"] = euler
+    if segments:
+        p["segments"] = segments
+    return p
 
 
 def mesh_behaviours(parts, material_dir):

@@ -8,7 +8,7 @@ On each level the first obstacle of the centre lane is a block and the first of 
 breakable one, so a run holding either lane meets that kind first. The finish line stands just
 before the road's end, so the character, stopped by the follower at the end, passes through it.
 """
-import math
+from content_files import road_length
 
 BLOCK = "templates/hazards/BlockObstacle.json"
 BREAKABLE = "templates/hazards/BreakableObstacle.json"
@@ -42,10 +42,6 @@ OBSTACLES = {
         ("Breakable", 0.0, 280),
     ],
 }
-
-
-def road_length(points):
-    return sum(math.dist(a, b) for a, b in zip(points, points[1:]))
 
 
 def fraction(distance, length):

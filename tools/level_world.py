@@ -9,6 +9,8 @@ scenery far from the road (ground, water, mountains) is placed from the path's e
 """
 import math
 
+from content_files import num, road_length
+
 WORLD = "World"
 TPL = "templates/world/"
 
@@ -62,17 +64,8 @@ ROWS = [
 ]
 
 
-def path_length(points):
-    return sum(math.dist(a, b) for a, b in zip(points, points[1:]))
-
-
-def num(v, digits=2):
-    r = round(v, digits)
-    return int(r) if r == int(r) else r
-
-
 def prop_rows(points, follows=False):
-    length = path_length(points)
+    length = road_length(points)
     rows = []
     for name, templates, lane, jitter, per100, seed in ROWS:
         # Following the path, the controller counts its copies from the road it is given.
@@ -165,8 +158,8 @@ def effects(follows, points):
         clouds["behaviours"].insert(0, bounds(0, [0.5, 1, 0.5], [0, CLOUD_HEIGHT, 0]))
     else:
         xs, ys, zs = ([p[i] for p in points] for i in range(3))
-        clouds["position"] = [num((min(xs) + max(xs)) / 2), num(max(ys) + CLOUD_HEIGHT),
-                              num((min(zs) + max(zs)) / 2)]
+        clouds["position"] = [num((min(xs) + max(xs)) / 2, 2), num(max(ys) + CLOUD_HEIGHT, 2),
+                              num((min(zs) + max(zs)) / 2, 2)]
     return [
         {"name": "Environment", "behaviours": [{"type": "EnvironmentManager"}]},
         clouds,
@@ -186,9 +179,9 @@ def scenery(points):
     ground_y = min(ys) - 0.3
     objects = [
         {"name": "Ground", "template": TPL + "Ground.json",
-         "position": [num(cx), num(ground_y), num(cz)], "scale": [num(w), 1, num(d)]},
+         "position": [num(cx, 2), num(ground_y, 2), num(cz, 2)], "scale": [num(w, 2), 1, num(d, 2)]},
         {"name": "Water", "template": TPL + "Water.json",
-         "position": [num(min(xs) - 45), num(ground_y + 0.05), num(cz)], "scale": [50, 1, num(d * 0.6)]},
+         "position": [num(min(xs) - 45, 2), num(ground_y + 0.05, 2), num(cz, 2)], "scale": [50, 1, num(d * 0.6, 2)]},
     ]
     # A ring of mountains well outside the road's extent.
     mountains = []
@@ -198,9 +191,9 @@ def scenery(points):
         h = 28 + 14 * ((i * 7) % 5) / 4
         mountains.append({
             "name": f"Mountain{i}", "template": TPL + "Mountain.json",
-            "position": [num(cx + math.sin(a) * rx), num(ground_y), num(cz + math.cos(a) * rz)],
+            "position": [num(cx + math.sin(a) * rx, 2), num(ground_y, 2), num(cz + math.cos(a) * rz, 2)],
             "euler": [0, (i * 47) % 360, 0],
-            "scale": [num(h * 1.6), num(h), num(h * 1.5)],
+            "scale": [num(h * 1.6, 2), num(h, 2), num(h * 1.5, 2)],
         })
     objects.append({"name": "Mountains", "children": mountains})
     return objects
@@ -225,7 +218,7 @@ def scenery_following():
          "behaviours": [bounds(GROUND_MARGIN, [0.5, 0, 0.5], [0, -GROUND_DROP, 0], [1, 0, 1])]},
         # 45 beyond the road's low-x side, 60% as deep as the ground.
         {"name": "Water", "template": TPL + "Water.json", "scale": [50, 1, 1],
-         "behaviours": [bounds(GROUND_MARGIN, [0, 0, 0.5], [GROUND_MARGIN - 45, num(0.05 - GROUND_DROP), 0],
+         "behaviours": [bounds(GROUND_MARGIN, [0, 0, 0.5], [GROUND_MARGIN - 45, num(0.05 - GROUND_DROP, 2), 0],
                                [0, 0, 0.6])]},
     ]
     mountains = []
@@ -238,7 +231,7 @@ def scenery_following():
         mountains.append({
             "name": f"Mountain{i}", "template": TPL + "Mountain.json",
             "euler": [0, (i * 47) % 360, 0],
-            "scale": [num(h * 1.6), num(h), num(h * 1.5)],
+            "scale": [num(h * 1.6, 2), num(h, 2), num(h * 1.5, 2)],
             "behaviours": [bounds(GROUND_MARGIN + 20,
                                   [num(0.5 + 0.5 * math.sin(a) / m, 4), 0, num(0.5 + 0.5 * math.cos(a) / m, 4)],
                                   [0, -GROUND_DROP, 0])],

@@ -17,9 +17,10 @@ import subprocess
 import sys
 import tempfile
 
+from content_files import CONTENT, read, write
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
-CONTENT = os.path.join(ROOT, "content")
 SCREEN = (1280, 720)
 FRAME = 1.0 / 60
 STEP = 0.02  # the fixed physics step, in which the fly camera moves
@@ -261,14 +262,11 @@ def main():
     os.makedirs(os.path.join(CONTENT, "levels"), exist_ok=True)
     for level in LEVELS:
         timeline = session_for(level, runner)
-        rel = os.path.join("inputs", f"Edit{level['name']}.json")
-        with open(os.path.join(CONTENT, rel), "w") as f:
-            json.dump(timeline, f, indent=1)
-            f.write("\n")
-        out = os.path.join(CONTENT, "levels", level["name"] + ".json")
+        write(f"inputs/Edit{level['name']}.json", timeline)
+        rel = f"levels/{level['name']}.json"
+        out = os.path.join(CONTENT, rel)
         run(runner, timeline, out=out)
-        with open(out) as f:
-            saved = json.load(f)
+        saved = read(rel)
         placed = sum(len(lst["positions"]) for lst in saved["items"])
         wanted = sum(len(p["place"]) for p in level["phases"])
         if placed != wanted:

@@ -11,7 +11,7 @@ and the interface: the selected item's label, the status line, the help panel an
 button. The world's ground and sky are the levels' own, so a road laid here reads as it will in
 play. The interface is laid out for a landscape 1280x720 window.
 """
-from content_files import mesh_behaviours, write
+from content_files import mesh_behaviours, part, write
 
 EDITOR = "templates/editor/"
 EDITOR_MATS = EDITOR + "materials/"
@@ -48,13 +48,6 @@ MATERIALS = {
     ITEM_MATS + "SmogDark.json": {"shader": "Toon", "colors": {
         "_Color": "#4e4b48", "_HColor": "#6e6a66", "_SColor": "#2c2a28"}},
 }
-
-
-def part(shape, size, offset, mat, segments=None):
-    p = {"shape": shape, "size": size, "offset": offset, "mat": mat}
-    if segments:
-        p["segments"] = segments
-    return p
 
 
 def tile():

@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import content_files  # noqa: E402
+import level_hazards  # noqa: E402
 import make_levels  # noqa: E402
 
 NAME = "Lawn"
@@ -52,7 +53,7 @@ GRASS = {
 
 def lawn_objects(length):
     # The lawn ends at the finish line: what lies beyond it cannot be mown.
-    end = round(length - make_levels.importlib.import_module("level_hazards").FINISH_BEFORE_END, 3)
+    end = round(length - level_hazards.FINISH_BEFORE_END, 3)
     fields = []
     start, k = 0.0, 0
     while start < end:
@@ -99,7 +100,7 @@ def main():
     content_files.write(path, mat)
     content_files.write(GRASS_MAT, GRASS)
     points = make_levels.walk_points(LEVEL["walk"])
-    length = make_levels.importlib.import_module("level_hazards").road_length(points)
+    length = content_files.road_length(points)
     scene = make_levels.level_scene(LEVEL)
     scene["objects"] += lawn_objects(length)
     content_files.write(f"scenes/{NAME}.json", scene)

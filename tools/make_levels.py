@@ -9,14 +9,15 @@ stops 2.3 units either side of the path), the effect pool and the interface. Run
 changing a recipe; the output is deterministic.
 """
 import importlib
-import json
 import math
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CONTENT = os.path.join(HERE, "..", "content")
-OUT = os.path.join(CONTENT, "scenes")
+sys.path.insert(0, HERE)
+
+from content_files import num, read, write  # noqa: E402
+
 STEP = 16.0  # units between path points
 
 # Per level: start balance, run speed, the walk (straight steps, then (turn degrees per step,
@@ -82,11 +83,6 @@ SPAWNER = "LevelItems"
 
 ITEM = {"Natural": "templates/items/NaturalItem.json", "Harmful": "templates/items/HarmfulItem.json"}
 LOOKS = ["RED2", "RED1", "NORMAL", "GREEN1", "GREEN2"]
-
-
-def num(v):
-    r = round(v, 3)
-    return int(r) if r == int(r) else r
 
 
 def walk_points(walk):
@@ -220,8 +216,7 @@ def lead_in_material(level):
     """The lead-in's material: the road's, with the wear the world shows at the level's start
     balance (the NatureController sets the road's own copy to it, and the lead-in's colours follow
     the world through its ChangeMatColor, but the wear it leaves alone)."""
-    with open(os.path.join(CONTENT, ROAD_MAT)) as f:
-        mat = json.load(f)
+    mat = read(ROAD_MAT)
     mat["floats"]["_Blend"] = num((1 - level["balance"] / 100) * 0.7)
     return f"templates/world/materials/RoadLeadIn{level['name']}.json", mat
 
@@ -349,7 +344,6 @@ PARTS = ["level_world", "level_hazards"]
 
 
 def part_objects(level, points):
-    sys.path.insert(0, HERE)
     objects = []
     for name in PARTS:
         if os.path.exists(os.path.join(HERE, name + ".py")):
@@ -358,16 +352,10 @@ def part_objects(level, points):
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    sys.path.insert(0, HERE)
     for level in LEVELS + [SHELL]:
         path, mat = lead_in_material(level)
-        with open(os.path.join(CONTENT, path), "w") as f:
-            json.dump(mat, f, indent=1)
-            f.write("\n")
-        with open(os.path.join(OUT, level["name"] + ".json"), "w") as f:
-            json.dump(level_scene(level), f, indent=1)
-            f.write("\n")
+        write(path, mat)
+        write(f"scenes/{level['name']}.json", level_scene(level))
 
 
 if __name__ == "__main__":

@@ -15,12 +15,10 @@ poses add to) and what they wear, so they read apart at a glance, mostly from be
 The character is 1.6 units tall, standing on y = 0, facing +z. Run again after a change; the
 output is deterministic.
 """
-import json
 import math
-import os
 
 import content_files
-from content_files import CONTENT, write
+from content_files import num, part, write
 LOOKS_DIR = "templates/looks/"
 MAT_DIR = LOOKS_DIR + "materials/"
 LOOKS = ["RED2", "RED1", "NORMAL", "GREEN1", "GREEN2"]
@@ -78,11 +76,6 @@ LOOK_STYLE = {
 }
 
 
-def num(v):
-    r = round(v, 3)
-    return int(r) if r == int(r) else r
-
-
 def vec(v):
     return [num(x) for x in v]
 
@@ -98,17 +91,11 @@ def material(name):
                                          "_SColor": mix(base, (0, 0, 0), 0.4)}}
 
 
-def part(shape, size, offset, mat, euler=None, segments=None):
-    p = {"shape": shape, "size": vec(size), "offset": vec(offset), "mat": mat}
-    if euler:
-        p["euler"] = vec(euler)
-    if segments:
-        p["segments"] = segments
-    return p
-
-
 def mesh_behaviours(parts):
-    return content_files.mesh_behaviours(parts, MAT_DIR)
+    # The looks' shapes are worked out (rings, turns), so their numbers are rounded as written.
+    rounded = [{k: vec(v) if k in ("size", "offset", "euler") else v for k, v in p.items()}
+               for p in parts]
+    return content_files.mesh_behaviours(rounded, MAT_DIR)
 
 
 def obj(name, position, parts=None, euler=None, children=None):

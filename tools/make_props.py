@@ -13,12 +13,11 @@ Effects are emitted in world space: a burst stays where it was set off while the
 on. The pool switches its effect copies on, places them and switches them off after a while; an
 emitter's burst is emitted on its first frame, so the place set after switching on is the one used.
 """
-import json
 import os
 import struct
 import zlib
 
-from content_files import CONTENT, mesh_behaviours, write
+from content_files import CONTENT, mesh_behaviours, part, read, write
 ITEMS = "templates/items/"
 ITEM_MATS = ITEMS + "materials/"
 EFFECTS = "templates/effects/"
@@ -57,15 +56,6 @@ def meshed(name, parts, position=(0, 0, 0), euler=None):
         o["euler"] = list(euler)
     o["behaviours"] = mesh_behaviours(parts, ITEM_MATS)
     return o
-
-
-def part(shape, size, offset, mat, euler=None, segments=None):
-    p = {"shape": shape, "size": size, "offset": offset, "mat": mat}
-    if euler:
-        p["euler"] = euler
-    if segments:
-        p["segments"] = segments
-    return p
 
 
 def item(name, tag, children):
@@ -275,9 +265,7 @@ def leaf_png(width=48, height=24):
 
 
 def set_wind(path, kind):
-    full = os.path.join(CONTENT, path)
-    with open(full) as f:
-        doc = json.load(f)
+    doc = read(path)
     doc.setdefault("floats", {})["_Wind"] = kind
     write(path, doc)
 
@@ -292,13 +280,9 @@ def find(o, path):
 
 
 def edit(template, change):
-    full = os.path.join(CONTENT, template)
-    with open(full) as f:
-        doc = json.load(f)
+    doc = read(template)
     change(doc["object"])
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    write(template, doc)
 
 
 def main():

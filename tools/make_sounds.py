@@ -9,8 +9,9 @@ import struct
 import wave
 
 RATE = 22050
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "content", "sounds")
+from content_files import CONTENT
+
+OUT = os.path.join(CONTENT, "sounds")
 
 
 def tone_sweep(notes, note_seconds, volume=0.4):

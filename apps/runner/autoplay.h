@@ -28,6 +28,7 @@ class Autoplay {
   // Call before every host.RunFrame(dt).
   void BeforeFrame();
 
+ private:
   // What the road ahead holds for the planner, in the path's frame: along the path from sMin
   // to sMax, sideways (right positive) from xMin to xMax.
   enum class Kind : uint8_t { kNatural, kHarmful, kObstacle };
@@ -36,12 +37,6 @@ class Autoplay {
     float sMin = 0, sMax = 0, xMin = 0, xMax = 0;
     host::ObjectRef object;
   };
-  // The level's things as last read (once per scene load, again after a path edit).
-  const std::vector<Thing>& Things() const { return things_; }
-  // The sideways offset the planner aims at now (meaningful while steering).
-  float PlannedOffset() const { return planned_; }
-
- private:
   enum class Phase : uint8_t { kIdle, kWaiting, kSteering, kEnded, kTapping };
 
   // Upper bounds of the planner's grid, so planning never reaches the heap.

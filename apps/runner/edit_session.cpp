@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "game/editor/editor_keys.h"
+#include "game/editor/level_file.h"
 #include "platform/host/host.h"
 #include "platform/scene/call_binding.h"
 
@@ -41,13 +42,13 @@ void EditSession::OnSceneChange() {
   sceneLoads_ = host_.SceneLoads();
   const std::string editorName = editorScene_.stem().string();
   inEditor_ = host_.GetSceneManager().ActiveSceneName() == editorName;
-  savesAtSceneStart_ = host_.GetLevelSession().Saves();
+  savesAtSceneStart_ = host_.GetServices().Get<game::LevelSession>().Saves();
   pendingPlay_ = false;
 }
 
 void EditSession::AfterInput() {
   if (host_.SceneLoads() != sceneLoads_) OnSceneChange();
-  host::LevelSession& session = host_.GetLevelSession();
+  game::LevelSession& session = host_.GetServices().Get<game::LevelSession>();
   if (pendingPlay_) {
     if (session.Saves() > savesAtSceneStart_) {
       Play();
@@ -82,18 +83,18 @@ void EditSession::AfterInput() {
 
 void EditSession::Play() {
   pendingPlay_ = false;
-  const std::filesystem::path file = host_.GetLevelSession().LastSaved();
+  const std::filesystem::path file = host_.GetServices().Get<game::LevelSession>().LastSaved();
   out_ << "playing " << file.string() << " (F5: back to editing)" << std::endl;
   host_.GetSceneManager().LoadSceneFile(file.string());
 }
 
 void EditSession::BackToEditing() {
-  host::LevelSession& session = host_.GetLevelSession();
+  game::LevelSession& session = host_.GetServices().Get<game::LevelSession>();
   const std::filesystem::path file = session.LastSaved();
   if (file.empty()) return;
-  host::LevelLayout layout;
+  game::LevelLayout layout;
   std::string error;
-  if (!host::ReadLevelFile(file, layout, error, &host_.Loader().Content())) {
+  if (!game::ReadLevelFile(file, layout, error, &host_.Loader().Content())) {
     err_ << "runner: cannot edit the level again: " << error << "\n";
     return;
   }

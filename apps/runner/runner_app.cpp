@@ -28,13 +28,14 @@
 
 #include "apps/runner/autoplay.h"
 #include "apps/runner/edit_session.h"
+#include "game/editor/level_file.h"
+#include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
 #include "platform/host/host.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
-#include "platform/scene/level_file.h"
 #ifdef RUNNER_HAS_WINDOW
 #include "apps/runner/window_app.h"
 #endif
@@ -466,14 +467,14 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
 
   // A level file to play, or (editing) to continue; refused here, before anything starts, if it
   // is not one.
-  std::optional<host::LevelLayout> continued;
+  std::optional<game::LevelLayout> continued;
   std::filesystem::path levelFile;
   if (Has(o, "--level")) {
     levelFile = o.values.at("--level");
     const std::string shown = Shown(levelFile.string());
     // Read as every level file is: without blocking on a FIFO, and up to a level's size.
     const host::ReadResult read =
-        host::ReadWholeFile(levelFile, static_cast<size_t>(host::LevelLimits::kMaxFileBytes));
+        host::ReadWholeFile(levelFile, static_cast<size_t>(game::LevelLimits::kMaxFileBytes));
     host::Json doc;
     std::string error;
     if (!read.ok) {
@@ -485,14 +486,14 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
       err << "runner: --level " << shown << ": " << error << "\n";
       return 2;
     }
-    if (!host::IsLevelDocument(doc)) {
+    if (!game::IsLevelDocument(doc)) {
       err << "runner: --level " << shown
           << ": not a level file (its \"kind\" is not \"level\"; a scene goes with --scene)\n";
       return 2;
     }
-    host::LevelLayout layout;
+    game::LevelLayout layout;
     const host::ContentRoot content(config.contentDir);
-    if (!host::ParseLevel(doc, levelFile.string(), layout, error, &content)) {
+    if (!game::ParseLevel(doc, levelFile.string(), layout, error, &content)) {
       err << "runner: " << error << "\n";
       return 2;
     }
@@ -583,11 +584,15 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
   }
 
+  config.documentKinds = {game::LevelDocumentKind()};
+  // Before the host, so it outlives the scene's behaviours.
+  game::LevelSession levelSession;
   host::Host h(config);
   game::RegisterBehaviours(h.Types());
+  h.GetServices().Provide(&levelSession);
   if (editing) {
-    h.GetLevelSession().saveTo = saveTo;
-    h.GetLevelSession().continueFrom = std::move(continued);
+    levelSession.saveTo = saveTo;
+    levelSession.continueFrom = std::move(continued);
   }
   h.GetLog().SetDebugOut([&out](const std::string& line) { out << line << std::endl; });
   h.GetLog().SetWarningOut(
@@ -629,7 +634,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
       beforeFrame();
       h.RunFrame(dt);
       if (seconds <= 0 && editing) {
-        const host::LevelSession& session = h.GetLevelSession();
+        const game::LevelSession& session = levelSession;
         if ((session.HasSaved() || !session.LastError().empty()) &&
             (!haveTimeline || timeline.Finished())) {
           ended = true;
@@ -733,7 +738,7 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     }
   }
   if (editing) {
-    const host::LevelSession& session = h.GetLevelSession();
+    const game::LevelSession& session = levelSession;
     if (session.HasSaved()) {
       out << "level saved to " << session.LastSaved().string() << "\n";
     } else if (!session.LastError().empty()) {

@@ -85,7 +85,7 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     h.SetAudioOutput(&audio);
   }
   // --mute keeps it silent whatever the player's sound switch says.
-  h.GetSound().SetListener([&audio, &o](bool on) { audio.SetMuted(o.mute || !on); });
+  h.GetSoundSwitch().SetListener([&audio, &o](bool on) { audio.SetMuted(o.mute || !on); });
   int sceneLoads = h.SceneLoads();
   host::sdl::EventPump pump(h.GetInput());
   h.GetInput().SetScreenSize(w, hgt);
@@ -104,8 +104,8 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     if (r.quit) break;
     if (r.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
     // The game pauses itself (where it can) and stays paused until the player resumes it.
-    if (r.focusLost) h.GetPause().OnWindowEvent(host::WindowEvent::kFocusLost);
-    if (r.minimised) h.GetPause().OnWindowEvent(host::WindowEvent::kMinimised);
+    if (r.focusLost) h.GetPauseControl().OnWindowEvent(host::WindowEvent::kFocusLost);
+    if (r.minimised) h.GetPauseControl().OnWindowEvent(host::WindowEvent::kMinimised);
     window.DrawableSize(w, hgt);
     if (o.beforeFrame) o.beforeFrame();
 
@@ -149,7 +149,7 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
     }
   }
   if (inFlight) glDeleteSync(inFlight);
-  h.GetSound().SetListener(nullptr);
+  h.GetSoundSwitch().SetListener(nullptr);
   h.SetComputeDevice(nullptr);
   h.SetAudioOutput(nullptr);
   audio.Close();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/editor/spline_test.h"
+#include "game/editor/road_builder.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/scene/describe.h"

@@ -39,13 +39,13 @@ host::Json& FieldsOf(host::Json& object, const char* type) {
 
 // The scene format places objects by Euler angles; the loader turns them back into the same
 // rotation (to float precision).
-host::Json Placed(host::Json object, const host::LevelPose& pose) {
+host::Json Placed(host::Json object, const LevelPose& pose) {
   object["position"] = host::JsonVec3(pose.position);
   object["euler"] = host::JsonVec3(pose.rotation.EulerAngles());
   return object;
 }
 
-void Fill(host::Json& scene, const host::LevelLayout& layout) {
+void Fill(host::Json& scene, const LevelLayout& layout) {
   if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
     throw ShellError{"not a scene with \"objects\""};
 
@@ -68,7 +68,7 @@ void Fill(host::Json& scene, const host::LevelLayout& layout) {
   host::Json& children = spawner["children"];
   host::Json lists = host::Json::array();
   for (size_t k = 0; k < layout.items.size(); ++k) {
-    const host::LevelItemList& list = layout.items[k];
+    const LevelItemList& list = layout.items[k];
     const std::string name = "Object-" + std::to_string(k);
     const std::string path = std::string(kShellSpawner) + "/" + name;
     host::Json markers = host::Json::array();
@@ -97,7 +97,7 @@ void Fill(host::Json& scene, const host::LevelLayout& layout) {
 
 }  // namespace
 
-bool AssembleLevelScene(const host::LevelLayout& layout, const std::string& displayName,
+bool AssembleLevelScene(const LevelLayout& layout, const std::string& displayName,
                         const host::ContentRoot& content, host::Json& scene, std::string& error) {
   const std::string shell = std::string("the level shell content/") + kLevelShell;
   std::filesystem::path file;
@@ -124,6 +124,15 @@ bool AssembleLevelScene(const host::LevelLayout& layout, const std::string& disp
   }
   scene = std::move(doc);
   return true;
+}
+
+host::DocumentKind LevelDocumentKind() {
+  return {kLevelKind, [](const host::Json& doc, const std::string& displayName,
+                         const host::ContentRoot& content, host::Json& scene, std::string& error) {
+            LevelLayout layout;
+            return ParseLevel(doc, displayName, layout, error, &content) &&
+                   AssembleLevelScene(layout, displayName, content, scene, error);
+          }};
 }
 
 }  // namespace game

@@ -4,9 +4,10 @@
 // names below are the shell's objects the assembler fills (docs/level-format.md).
 #include <string>
 
+#include "game/editor/level_file.h"
 #include "platform/io/json_fwd.h"
 #include "platform/scene/content_path.h"
-#include "platform/scene/level_file.h"
+#include "platform/scene/scene_file.h"
 
 namespace game {
 
@@ -19,8 +20,12 @@ inline constexpr const char* kShellSpawner = "LevelItems";
 // The root object the file's end platform template is copied to.
 inline constexpr const char* kEndPlatformObject = "EndPlatform";
 
-// The host's LevelAssembler: the scene document that plays `layout`. Errors name displayName.
-bool AssembleLevelScene(const host::LevelLayout& layout, const std::string& displayName,
+// The scene document that plays `layout`. Errors name displayName.
+bool AssembleLevelScene(const LevelLayout& layout, const std::string& displayName,
                         const host::ContentRoot& content, host::Json& scene, std::string& error);
+
+// Level files as the scene loader plays them (HostConfig::documentKinds): read strictly, then
+// assembled in the shell.
+host::DocumentKind LevelDocumentKind();
 
 }  // namespace game

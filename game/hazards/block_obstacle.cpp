@@ -10,7 +10,7 @@ void BlockObstacle::Action() {
   PlayerMove* p = PlayerMove::player.Get();
   if (!p) return;
   if (ObjectPool* pool = ObjectPool::SharedInstance.Get()) {
-    if (host::SceneObject* effect = pool->GetPooledEffect(kEffectSlot, kEffectSeconds)) {
+    if (host::SceneObject* effect = pool->GetPooledEffect(ObjectPool::kBlockHit, kEffectSeconds)) {
       // Placed once, where the character was hit; it does not follow the character.
       effect->GetNode().SetPosition(p->GetNode().Position() + host::Vec3::Up() * kEffectHeight);
       effect->SetActive(true);

@@ -11,8 +11,7 @@ class BlockObstacle : public host::Behaviour, public ObstacleIF {
  public:
   static constexpr std::string_view kTypeName = "BlockObstacle";
 
-  // The pool slot of the effect, how long it stays, and how far above the character it shows.
-  static constexpr int32_t kEffectSlot = 4;
+  // How long the effect stays, and how far above the character it shows.
   static constexpr float kEffectSeconds = 3;
   static constexpr float kEffectHeight = 0.7f;
 

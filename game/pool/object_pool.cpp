@@ -1,5 +1,7 @@
 #include "game/pool/object_pool.h"
 
+#include "game/world/leaf_move.h"
+#include "game/world/leaf_spawner.h"
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene_file.h"

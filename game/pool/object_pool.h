@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "game/world/leaf_spawner.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/scene/describe.h"
@@ -14,6 +13,10 @@
 #include "platform/sequence/sequence.h"
 
 namespace game {
+
+// The world's leaves, which the pool makes and hands out; only its source needs them whole.
+class LeafSpawner;
+class LeafMove;
 
 class ObjectPool : public host::Behaviour {
  public:
@@ -23,6 +26,15 @@ class ObjectPool : public host::Behaviour {
 
   // The single instance; the last one created wins.
   static host::Ref<ObjectPool> SharedInstance;
+
+  // The effect slots, in the order of "objects" in every level scene (tools/make_levels.py).
+  enum EffectSlot : int32_t {
+    kTreeWither = 0,    // the world got worse: a tree on screen withers
+    kCollectGreen = 1,  // a natural item collected
+    kCollectRed = 2,    // a harmful item collected
+    kTreeHeal = 3,      // the world got better: a tree on screen heals
+    kBlockHit = 4,      // the character ran into a block obstacle
+  };
 
   ObjectPool() : isNotEnough(true) {}
 

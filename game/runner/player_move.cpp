@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/pool/object_pool.h"
+#include "game/world/nature_controller.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
@@ -173,7 +174,8 @@ void PlayerMove::Collect(host::SceneObject& item, bool green) {
   if (host::AudioSource* s = sound.Get())
     s->PlayOneShot(green ? collectGreenItemSound : collectRedItemSound);
   if (ObjectPool* pool = ObjectPool::SharedInstance.Get()) {
-    if (host::SceneObject* burst = pool->GetPooledEffect(green ? 1 : 2, 2)) {
+    if (host::SceneObject* burst =
+            pool->GetPooledEffect(green ? ObjectPool::kCollectGreen : ObjectPool::kCollectRed, 2)) {
       burst->GetNode().SetPosition(item.GetNode().Position());
       burst->SetActive(true);
     }

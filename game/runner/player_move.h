@@ -8,7 +8,6 @@
 
 #include "game/runner/player_transformation.h"
 #include "game/runner/slider_switcher.h"
-#include "game/world/nature_controller.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/behaviour.h"
@@ -23,6 +22,8 @@
 #include "platform/sequence/sequence.h"
 
 namespace game {
+
+class NatureController;
 
 class PlayerMove : public host::Behaviour {
  public:

@@ -1,8 +1,7 @@
 #include "game/world/blend_tree_controller.h"
 
-#include "game/pool/object_pool.h"
-#include "game/world/nature_controller.h"
 #include "game/world/toon_colors.h"
+#include "game/world/tree_effect.h"
 #include "platform/core/node.h"
 #include "platform/random/random.h"
 #include "platform/scene/type_builder.h"
@@ -27,26 +26,8 @@ void BlendTreeController::Check(float balance, bool isFirst, bool isEffect) {
   host::SkinnedMeshRenderer* r = myRenderer.Get();
   if (!r) return;
   const float b = balance;
-  // Visibility only decides the effect, so it is asked only when an effect could follow.
-  if (isEffect && !isFirst && r->IsVisible()) {
-    NatureController* nature = NatureController::shared.Get();
-    ObjectPool* pool = ObjectPool::SharedInstance.Get();
-    if (nature && pool) {
-      if (b < nature->startVal) {
-        if (host::SceneObject* fx = pool->GetPooledEffect(0, 5)) {
-          fx->GetNode().SetPosition(GetNode().Position() + host::Vec3::Up() * 2.0f);
-          const auto turn = static_cast<float>(Service<host::Random>().Range(0, 360));
-          fx->GetNode().SetEuler({0, turn, 0});
-          fx->SetActive(true);
-        }
-      } else if (b > nature->startVal && !leafs.empty()) {
-        if (host::SceneObject* fx = pool->GetPooledEffect(3, 2.5f)) {
-          fx->GetNode().SetPosition(GetNode().Position() + host::Vec3::Up() * 2.2f);
-          fx->SetActive(true);
-        }
-      }
-    }
-  }
+  // The crown withers 2 above the root; a tree without foliage points has nothing to heal.
+  if (isEffect && !isFirst) ShowTreeEffect(*this, *r, b, GetNode(), 2.0f, !leafs.empty());
   r->SetBlendShapeWeight(0, 100 - b * 100);
   SetColors(*r, b);
 }

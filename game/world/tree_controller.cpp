@@ -1,8 +1,7 @@
 #include "game/world/tree_controller.h"
 
-#include "game/pool/object_pool.h"
-#include "game/world/nature_controller.h"
 #include "game/world/toon_colors.h"
+#include "game/world/tree_effect.h"
 #include "platform/core/node.h"
 #include "platform/random/random.h"
 #include "platform/scene/type_builder.h"
@@ -22,23 +21,9 @@ void TreeController::Check(float balance, bool isEffect) {
     if (!leaf) continue;
     leaf->GetNode().SetLocalScale({b, b, b});
     if (i != 0 || !isEffect) continue;
-    host::Renderer* r = myRenderer.Get();
-    NatureController* nature = NatureController::shared.Get();
-    ObjectPool* pool = ObjectPool::SharedInstance.Get();
-    if (!r || !nature || !pool || !r->IsVisible()) continue;
-    if (b < nature->startVal) {
-      if (host::SceneObject* fx = pool->GetPooledEffect(0, 5)) {
-        fx->GetNode().SetPosition(leaf->GetNode().Position());
-        const auto turn = static_cast<float>(Service<host::Random>().Range(0, 360));
-        fx->GetNode().SetEuler({0, turn, 0});
-        fx->SetActive(true);
-      }
-    } else if (b > nature->startVal) {
-      if (host::SceneObject* fx = pool->GetPooledEffect(3, 2.5f)) {
-        fx->GetNode().SetPosition(GetNode().Position() + host::Vec3::Up() * 2.2f);
-        fx->SetActive(true);
-      }
-    }
+    // The first cluster withers where it hangs.
+    if (const host::Renderer* r = myRenderer.Get())
+      ShowTreeEffect(*this, *r, b, leaf->GetNode(), 0, true);
   }
   ChangeMat(b);
 }

@@ -31,12 +31,6 @@ bool Node::IsChildOf(const Node& ancestor) const {
   return false;
 }
 
-size_t Node::SiblingIndex() const {
-  if (!parent_) return 0;
-  auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
-  return static_cast<size_t>(it - parent_->children_.begin());
-}
-
 void Node::Detach() {
   if (!parent_) return;
   auto& siblings = parent_->children_;
@@ -126,7 +120,7 @@ Vec3 Node::InverseTransformPoint(Vec3 world) const {
             localScale_.y != 0 ? v.y / localScale_.y : 0,
             localScale_.z != 0 ? v.z / localScale_.z : 0};
   }
-  return WorldToLocal().MultiplyPoint3x4(world);
+  return LocalToWorld().Inverse().MultiplyPoint3x4(world);
 }
 
 void Node::SetParent(Node* parent, bool keepWorld) {
@@ -174,12 +168,6 @@ void Node::Rotate(Vec3 axis, float degrees, Space space) {
     SetLocalRotation(localRotation_ * q);
   else
     SetRotation(q * Rotation());
-}
-
-void Node::LookAt(Vec3 worldPoint, Vec3 worldUp) {
-  Vec3 dir = worldPoint - Position();
-  if (dir.SqrLength() == 0) return;
-  SetRotation(Quat::LookRotation(dir, worldUp));
 }
 
 }  // namespace host

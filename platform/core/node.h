@@ -28,7 +28,6 @@ class Node {
   // A child by name, or a path of names separated by '/'.
   Node* Find(std::string_view path) const;
   bool IsChildOf(const Node& ancestor) const;
-  size_t SiblingIndex() const;
 
   // Re-parenting. With keepWorld the world placement stays as it was; without it the local
   // values are kept and the world placement follows the new parent. nullptr makes a root.
@@ -37,7 +36,6 @@ class Node {
   Vec3 LocalPosition() const { return localPosition_; }
   Quat LocalRotation() const { return localRotation_; }
   Vec3 LocalScale() const { return localScale_; }
-  Vec3 LocalEuler() const { return localRotation_.EulerAngles(); }
   void SetLocalPosition(Vec3 p);
   void SetLocalRotation(Quat q);
   void SetLocalEuler(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
@@ -60,14 +58,11 @@ class Node {
   void Translate(Vec3 delta, Space space = Space::kSelf);
   void Rotate(Vec3 eulerDegrees, Space space = Space::kSelf);
   void Rotate(Vec3 axis, float degrees, Space space = Space::kSelf);
-  void LookAt(Vec3 worldPoint, Vec3 worldUp = Vec3::Up());
 
   const Mat4& LocalToWorld() const;
-  Mat4 WorldToLocal() const { return LocalToWorld().Inverse(); }
   Vec3 TransformPoint(Vec3 local) const { return LocalToWorld().MultiplyPoint3x4(local); }
   Vec3 InverseTransformPoint(Vec3 world) const;
   Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
-  Vec3 InverseTransformDirection(Vec3 world) const { return Rotation().Inverse() * world; }
 
   // A watcher (the physics world) hears of moves without looking at every node: a watched node
   // goes on `list` when it becomes dirty and is not queued yet. Dirty marking stops at nodes that

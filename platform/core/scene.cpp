@@ -268,37 +268,14 @@ void Scene::Destroy(SceneObject& object) {
   destroyQueue_.push_back(object.handle_);
 }
 
-void Scene::DestroyBehaviour(Behaviour& b) {
-  if (b.destroyed_) return;
-  destroyBehaviourQueue_.push_back(b.handle_);
-}
-
 void Scene::EndOfFrame() {
   // Destroy moments may destroy more; those go in the same pass.
-  for (size_t i = 0; i < destroyBehaviourQueue_.size(); ++i) {
-    auto* b = static_cast<Behaviour*>(
-        handles_->Resolve(destroyBehaviourQueue_[i], HandleKind::kBehaviour));
-    if (b) DestroyBehaviourNow(*b);
-  }
-  destroyBehaviourQueue_.clear();
   for (size_t i = 0; i < destroyQueue_.size(); ++i) {
     auto* o = static_cast<SceneObject*>(handles_->Resolve(destroyQueue_[i], HandleKind::kObject));
     if (o) DestroyNow(*o);
   }
   destroyQueue_.clear();
   Compact();
-}
-
-void Scene::DestroyBehaviourNow(Behaviour& b) {
-  if (b.live_) Disable(b);
-  ++b.deactivations_;
-  if (b.created_) b.OnDestroy();
-  b.destroyed_ = true;
-  SceneObject& o = *b.object_;
-  handles_->Release(b.handle_);
-  auto it = std::find_if(o.behaviours_.begin(), o.behaviours_.end(),
-                         [&](const auto& p) { return p.get() == &b; });
-  if (it != o.behaviours_.end()) o.behaviours_.erase(it);
 }
 
 static void DestroyMoments(SceneObject& o) {

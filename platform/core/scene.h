@@ -12,6 +12,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/services.h"
+#include "platform/core/time.h"
 
 namespace host {
 
@@ -19,13 +20,6 @@ class TypeRegistry;
 
 // The name of an object made without one.
 inline constexpr std::string_view kDefaultObjectName = "New Object";
-
-struct FrameClock {
-  double now = 0;       // seconds since the host started
-  float frameTime = 0;  // the running frame's time step
-  float fixedStep = 0.02f;
-  uint64_t frame = 0;  // frames begun since the host started
-};
 
 class Scene {
  public:
@@ -65,7 +59,6 @@ class Scene {
 
   // Destruction happens at the end of the frame; until then the object is still there.
   void Destroy(SceneObject& object);
-  void DestroyBehaviour(Behaviour& b);
 
   // While moments are held (loading a scene, building a copy), objects and behaviours are made
   // and fields set without any moment; Release then creates every behaviour of the subtree that
@@ -136,7 +129,6 @@ class Scene {
   void Enable(Behaviour& b);
   void Disable(Behaviour& b);
   void DestroyNow(SceneObject& o);
-  void DestroyBehaviourNow(Behaviour& b);
   void FreeTree(SceneObject& o);
   void MarkPendingDestroy(SceneObject& o);
   void Compact();
@@ -180,7 +172,6 @@ class Scene {
   bool listsDirty_ = false;
   std::vector<Handle> firstActiveQueue_;
   std::vector<Handle> destroyQueue_;
-  std::vector<Handle> destroyBehaviourQueue_;
   bool unloading_ = false;
 };
 

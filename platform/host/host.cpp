@@ -39,7 +39,6 @@ Host::Host(HostConfig config)
   services_.Provide<ComputeDevice>(&cpuCompute_);
   services_.Provide<Graphics>(&graphics_);
   services_.Provide<SpareMeshes>(&spareMeshes_);
-  services_.Provide<LevelSession>(&levelSession_);
   services_.Provide<PauseControl>(&pause_);
   services_.Provide<SoundSwitch>(&sound_);
   windowEvents_.reserve(8);
@@ -85,6 +84,8 @@ bool Host::Start(std::string& error) {
   sceneManager_ = std::make_unique<SceneManager>(std::move(list));
   services_.Provide<SceneManager>(sceneManager_.get());
   loader_ = std::make_unique<SceneLoader>(content, *types_);
+  for (const DocumentKind& kind : config_.documentKinds)
+    loader_->AddDocumentKind(kind);
 
   if (config_.checkAllScenes) {
     for (int32_t i = 0; i < sceneManager_->SceneCount(); ++i) {

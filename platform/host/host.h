@@ -26,7 +26,6 @@
 #include "platform/render/shader.h"
 #include "platform/render/spare_meshes.h"
 #include "platform/scene/build_list.h"
-#include "platform/scene/level_file.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/sequence/sequence.h"
@@ -52,6 +51,8 @@ struct HostConfig {
   // instead of a later level switch.
   bool checkAllScenes = true;
   int maxPhysicsStepsPerFrame = 8;
+  // The kinds of file besides scenes that the program plays, given to the scene loader.
+  std::vector<DocumentKind> documentKinds;
 };
 
 class Host {
@@ -82,6 +83,8 @@ class Host {
   // continues exactly where it stopped.
   void RunFrame(double dt);
 
+  // Accessors are named for what they give, as Scene's and SceneObject's are; one named for its
+  // type takes Get (GetLog, like Scene::GetServices), so the name does not hide the type.
   Scene& ActiveScene() { return *scene_; }
   const FrameClock& Clock() const { return clock_; }
   // Seconds of frames run since the start, paused ones included: the timeline's clock.
@@ -93,10 +96,7 @@ class Host {
   Log& GetLog() { return log_; }
   Trace& GetTrace() { return trace_; }
   SceneManager& GetSceneManager() { return *sceneManager_; }
-  SettingsStore& GetSettings() { return *settings_; }
-  Analytics& GetAnalytics() { return analytics_; }
-  // The headless output, which records every play; it is also the service unless replaced.
-  RecordingAudioOutput& GetAudio() { return audio_; }
+  SettingsStore& Settings() { return *settings_; }
   // Replaces the sound output behaviours play through (a mixer in a window); nullptr: back to
   // the recording one. The replacement must outlive the host or be replaced again first.
   void SetAudioOutput(AudioOutput* output);
@@ -104,22 +104,18 @@ class Host {
   // OpenGL one); nullptr: back to the CPU. The replacement must outlive the host or be replaced
   // again first.
   void SetComputeDevice(ComputeDevice* device);
-  CpuComputeDevice& GetCpuCompute() { return cpuCompute_; }
-  UiSystem& GetUi() { return ui_; }
-  Scheduler& GetScheduler() { return scheduler_; }
+  CpuComputeDevice& CpuCompute() { return cpuCompute_; }
   Tweener& GetTweener() { return tweener_; }
   Application& GetApplication() { return application_; }
   Random& GetRandom() { return random_; }
-  PauseControl& GetPause() { return pause_; }
-  SoundSwitch& GetSound() { return sound_; }
+  PauseControl& GetPauseControl() { return pause_; }
+  SoundSwitch& GetSoundSwitch() { return sound_; }
   RenderSettings& GetRenderSettings() { return renderSettings_; }
   ShaderGlobals& GetShaderGlobals() { return shaderGlobals_; }
   // The meshes the last frame's behaviours drew (cleared as a frame's game time begins).
   Graphics& GetGraphics() { return graphics_; }
   // Meshes the scenes' behaviours handed back, kept across scene switches for reuse.
   SpareMeshes& GetSpareMeshes() { return spareMeshes_; }
-  // The editor's save destination and the layout it continues (set by the app).
-  LevelSession& GetLevelSession() { return levelSession_; }
   const SceneLoader& Loader() const { return *loader_; }
   // The behaviour types scene files may name: the app registers them before Start.
   TypeRegistry& Types() { return *types_; }
@@ -171,7 +167,6 @@ class Host {
   CpuComputeDevice cpuCompute_;
   Graphics graphics_;
   SpareMeshes spareMeshes_;
-  LevelSession levelSession_;
   std::unique_ptr<TypeRegistry> types_;
   // Before the scene, so it is still there while the scene's colliders leave it.
   std::unique_ptr<Physics> physicsWorld_;

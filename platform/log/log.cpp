@@ -1,6 +1,6 @@
 #include "platform/log/log.h"
 
-#include "platform/core/scene.h"
+#include "platform/core/time.h"
 #include "platform/io/json_util.h"
 
 namespace host {
@@ -16,7 +16,6 @@ void Trace::Emit(const Json& event) {
 }
 
 void Log::Debug(const std::string& text) {
-  ++debugCount_;
   if (debugOut_) debugOut_(text);
   if (trace_->Enabled()) trace_->Emit({{"event", "log"}, {"text", text}});
 }

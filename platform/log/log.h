@@ -38,7 +38,6 @@ class Log {
   // Where log lines go besides the trace (stdout by default; tests capture them).
   void SetDebugOut(std::function<void(const std::string&)> out) { debugOut_ = std::move(out); }
   void SetWarningOut(std::function<void(const std::string&)> out) { warningOut_ = std::move(out); }
-  int DebugCount() const { return debugCount_; }
   int WarningCount() const { return warningCount_; }
   const std::string& LastWarning() const { return lastWarning_; }
   Trace& GetTrace() { return *trace_; }
@@ -52,7 +51,6 @@ class Log {
   std::function<void(const std::string&)> warningOut_ = [](const std::string& s) {
     std::fprintf(stderr, "warning: %s\n", s.c_str());
   };
-  int debugCount_ = 0;
   int warningCount_ = 0;
   std::string lastWarning_;
 };

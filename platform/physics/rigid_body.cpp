@@ -65,11 +65,6 @@ Vec3 RigidBody::Velocity() const {
   return dynamic_ ? FromBt(body_->getLinearVelocity()) : velocity;
 }
 
-void RigidBody::SetVelocity(Vec3 v) {
-  velocity = v;
-  if (dynamic_) body_->setLinearVelocity(ToBt(v));
-}
-
 void RigidBody::SetKinematic(bool kinematic) {
   if (kinematic == isKinematic) return;
   isKinematic = kinematic;

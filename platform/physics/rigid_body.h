@@ -36,7 +36,6 @@ class RigidBody : public Behaviour {
   void AddForce(Vec3 force);
   // Metres per second, in world axes.
   Vec3 Velocity() const;
-  void SetVelocity(Vec3 v);
   // A kinematic body switched to dynamic falls under gravity from where it stands.
   void SetKinematic(bool kinematic);
   void SetUseGravity(bool use);

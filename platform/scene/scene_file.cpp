@@ -9,7 +9,6 @@
 #include "platform/io/json_util.h"
 #include "platform/scene/copy_map.h"
 #include "platform/scene/field_codec.h"
-#include "platform/scene/level_file.h"
 #include "platform/scene/load_context.h"
 #include "platform/scene/load_error.h"
 #include "platform/scene/type_registry.h"
@@ -70,6 +69,13 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
     return false;
   }
   return true;
+}
+
+// The "kind" text of a document that is not a scene; nullptr for a scene.
+const std::string* KindOf(const Json& doc) {
+  if (!doc.is_object()) return nullptr;
+  auto it = doc.find("kind");
+  return it == doc.end() ? nullptr : it->get_ptr<const std::string*>();
 }
 
 void CheckKeys(const Json& j, const std::string& at, std::initializer_list<const char*> allowed) {
@@ -327,20 +333,20 @@ bool SceneLoader::LoadScene(const std::filesystem::path& file, Scene& scene,
 
 bool SceneLoader::LoadSceneJson(const Json& doc, const std::string& displayName, Scene& scene,
                                 TemplateLibrary& library, std::string& error) const {
-  // A level file is played inside the scene the game's assembler makes of it; everything after
-  // that is an ordinary scene load, and its errors still name the level file.
-  if (IsLevelDocument(doc)) {
-    LevelLayout layout;
-    if (!ParseLevel(doc, displayName, layout, error, &content_)) return false;
-    const LevelAssembler& assemble = GetLevelAssembler();
-    if (!assemble) {
-      error = displayName + ": a level file, but this program has no way to play one";
+  // Another kind of document is played as the scene its kind's assembler makes of it; everything
+  // after that is an ordinary scene load, and its errors still name the document's file.
+  if (const std::string* kind = KindOf(doc)) {
+    auto known = std::find_if(kinds_.begin(), kinds_.end(),
+                              [kind](const DocumentKind& k) { return k.kind == *kind; });
+    if (known == kinds_.end()) {
+      error = displayName + ": a " + *kind + " file, but this program has no way to play one";
       return false;
     }
     Json assembled;
-    if (!assemble(layout, displayName, content_, assembled, error)) return false;
-    if (IsLevelDocument(assembled)) {
-      error = displayName + ": the level assembler gave back a level, not a scene";
+    if (!known->assemble(doc, displayName, content_, assembled, error)) return false;
+    // Another round could go on for ever.
+    if (const std::string* again = KindOf(assembled)) {
+      error = displayName + ": the " + *kind + " assembler gave back a " + *again + ", not a scene";
       return false;
     }
     return LoadSceneJson(assembled, displayName, scene, library, error);

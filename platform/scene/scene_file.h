@@ -2,11 +2,13 @@
 // Scene and template files (docs/scene-format.md). A file is read whole or not at all: any
 // error leaves the target scene empty and names the file, the JSON location and the reason.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "platform/core/scene.h"
 #include "platform/io/json_fwd.h"
@@ -54,6 +56,16 @@ inline constexpr size_t kMaxSceneFileBytes = size_t{16} << 20;
 // How deep objects may nest through "children" and templates; deeper is refused where it starts.
 inline constexpr int kMaxObjectDepth = 64;
 
+// A kind of file the loader plays besides scenes, told by its "kind" text (a scene has none).
+// `assemble` makes the scene document that plays such a document, reading what else it needs
+// from `content`; its errors name `displayName`.
+struct DocumentKind {
+  std::string kind;
+  std::function<bool(const Json& doc, const std::string& displayName, const ContentRoot& content,
+                     Json& scene, std::string& error)>
+      assemble;
+};
+
 class SceneLoader {
  public:
   // A scene it reads knows `types` from then on, for the copies made in it and its state dump.
@@ -70,11 +82,14 @@ class SceneLoader {
                     std::string& error) const;
 
   const ContentRoot& Content() const { return content_; }
+  // Registered by the program at start-up; a document of a kind not registered is refused.
+  void AddDocumentKind(DocumentKind kind) { kinds_.push_back(std::move(kind)); }
 
  private:
   struct FileRead;
   ContentRoot content_;
   const TypeRegistry* types_;
+  std::vector<DocumentKind> kinds_;
 };
 
 // Copies an object tree (a template's or a live object's) into a scene. The copy's root is named

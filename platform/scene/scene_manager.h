@@ -14,7 +14,7 @@ class SceneManager {
     bool byIndex = false;
     int32_t index = -1;
     std::string name;
-    std::string file;  // a scene or level file outside the build list (the app's request)
+    std::string file;  // a file outside the build list (the app's request)
   };
 
   explicit SceneManager(BuildList list) : list_(std::move(list)) {}

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
+#include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/hazards/final_contoller.h"
@@ -19,6 +19,7 @@
 #include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/physics/collider.h"
+#include "support/alloc_count.h"
 #include "support/level_content.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,7 @@ class Session {
           const std::string& startScene = "", uint64_t seed = 1) {
     host::HostConfig config;
     config.contentDir = content;
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settings;
     config.startScene = startScene;
     config.seed = seed;
@@ -73,14 +75,14 @@ class Session {
   }
 
   host::Host& Host() { return *host_; }
-  int32_t Counter() { return host_->GetSettings().GetInt(game::kPlayerLevelKey, 1); }
+  int32_t Counter() { return host_->Settings().GetInt(game::kPlayerLevelKey, 1); }
 
   // One frame. With countAutoplay, the autoplay's share of every frame after the one that reads
   // a new level is counted for allocations, and so is the whole frame while the character runs
   // (from the first press to the finish or a crash): the game's part must not allocate either.
   void Frame() {
     if (countAutoplay && framesInScene_ >= 2) {
-      bench::CountingScope counting;
+      testsupport::CountingScope counting;
       autoplay_->BeforeFrame();
       ++countedFrames;
     } else {
@@ -88,12 +90,12 @@ class Session {
     }
     const game::PlayerMove* p = game::PlayerMove::player.Get();
     if (countAutoplay && p && p->IsStarted() && !p->isDead && !p->isFinish) {
-      const uint64_t before = bench::CurrentAllocCounts().allocations;
+      const uint64_t before = testsupport::CurrentAllocCounts().allocations;
       {
-        bench::CountingScope counting;
+        testsupport::CountingScope counting;
         host_->RunFrame(kDt);
       }
-      runningFrameAllocs += bench::CurrentAllocCounts().allocations - before;
+      runningFrameAllocs += testsupport::CurrentAllocCounts().allocations - before;
       ++runningFrames;
     } else {
       host_->RunFrame(kDt);
@@ -216,14 +218,14 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
   Session s(kContent, dir / "settings.json");
   ASSERT_TRUE(s.started);
   s.countAutoplay = true;
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   ASSERT_TRUE(s.RunUntil([&] { return s.Counter() >= 7; }, 480))
       << "the level counter stopped at " << s.Counter()
       << "; last: " << (s.outcomes.empty() ? Outcome{} : s.outcomes.back());
   EXPECT_GT(s.countedFrames, 60 * 180) << "the count covers the six levels";
   EXPECT_GT(s.runningFrames, 60 * 60);
   EXPECT_EQ(s.runningFrameAllocs, 0u) << "the game allocated while the character ran";
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
 
   // The seventh is the first level again, after the last one's Continue. Levels 4 and 5 are level
   // files made in the editor. The demo steers for the clover on the lawn rather than weaving to

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "apps/runner/runner_app.h"
+#include "game/editor/level_file.h"
 #include "game/editor/level_maker.h"
 #include "platform/io/json_util.h"
-#include "platform/scene/level_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -178,11 +178,11 @@ TEST_F(EditorSession, F5PlaysTheSavedLevelAndReturnsToEditingIt) {
 // minutes it took when each road laid the whole road again.
 TEST_F(EditorSession, TheLargestLevelContinuedAndSavedIsTheSameFile) {
   level_maker::Options o;
-  o.roads = static_cast<int32_t>(host::LevelLimits::kMaxRoads);
+  o.roads = static_cast<int32_t>(game::LevelLimits::kMaxRoads);
   o.items = o.roads;
   o.scale = 0.2f;
   std::string error;
-  ASSERT_TRUE(host::WriteLevelFile(File("made.json"), level_maker::Make(o), error)) << error;
+  ASSERT_TRUE(game::WriteLevelFile(File("made.json"), level_maker::Make(o), error)) << error;
   testsupport::WriteFile(File("save.json"), R"({"screen": [1280, 720], "events": [
     {"t": 0.05, "call": "SplineTest.Save"}]})");
   ASSERT_EQ(Run({"sim", "--edit", "--level", File("made.json"), "--input", File("save.json"),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/runner/runner_app.h"
+#include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/register.h"
 #include "game/ui/level_progress.h"
@@ -221,6 +222,7 @@ TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
   testsupport::TempDir dir("progress-test");
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
+  config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir.Path() / "settings.json";
   config.startScene = "Level1";
   config.checkAllScenes = false;

@@ -22,13 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "game/editor/level_file.h"
+#include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
 #include "platform/host/host.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
-#include "platform/scene/level_file.h"
 #include "platform/settings/settings_store.h"
 #include "support/temp_dir.h"
 
@@ -45,6 +46,7 @@ struct Game {
   Game(const fs::path& settings, const std::string& analytics = "") {
     host::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settings;
     config.analyticsFile = analytics;
     host = std::make_unique<host::Host>(config);
@@ -60,7 +62,7 @@ struct Game {
     for (int i = 0; i < n; ++i)
       host->RunFrame(1.0 / 60);
   }
-  int32_t Counter() const { return host->GetSettings().GetInt(game::kPlayerLevelKey, 1); }
+  int32_t Counter() const { return host->Settings().GetInt(game::kPlayerLevelKey, 1); }
   bool InALevel() const { return game::GameManager::gm.Get() != nullptr; }
   // What the win panel's Continue does: the counter goes up, is saved, the next level loads.
   void Continue() {
@@ -306,9 +308,9 @@ TEST(DiskFull, TheAnalyticsLogKeepsWholeLines) {
 TEST(DiskFull, AnEditorSaveFailsAndTheSavedLevelStays) {
   testsupport::TempDir dir("fault-level");
   SmallDisk disk(dir / "disk");
-  host::LevelSession session;
+  game::LevelSession session;
   session.saveTo = dir / "disk/levels/Mine.json";
-  host::LevelLayout layout;
+  game::LevelLayout layout;
   layout.points = {{0, 0, 0}, {0, 0, 20}};
   layout.roads = {{0, 20, 0}};
   std::string error;
@@ -325,8 +327,8 @@ TEST(DiskFull, AnEditorSaveFailsAndTheSavedLevelStays) {
 
   disk.Free();
   ASSERT_TRUE(session.Save(layout, error)) << error;
-  host::LevelLayout read;
-  ASSERT_TRUE(host::ReadLevelFile(session.saveTo, read, error)) << error;
+  game::LevelLayout read;
+  ASSERT_TRUE(game::ReadLevelFile(session.saveTo, read, error)) << error;
   EXPECT_EQ(read.points.size(), 3u);
 }
 

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "game/editor/level_file.h"
+#include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/audio/audio.h"
 #include "platform/compute/compute_shader.h"
@@ -26,7 +28,6 @@
 #include "platform/render/material.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/build_list.h"
-#include "platform/scene/level_file.h"
 #include "platform/settings/settings_store.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,7 @@ std::vector<Reader> Readers() {
        [](const fs::path& f) {
          host::HostConfig config;
          config.contentDir = RUNNER_CONTENT_DIR;
+         config.documentKinds = {game::LevelDocumentKind()};
          config.settingsFile = f.parent_path() / "hostile-settings.json";
          config.startScene = f.string();
          config.checkAllScenes = false;
@@ -70,9 +72,9 @@ std::vector<Reader> Readers() {
        }},
       {"level", ".json", true, false,
        [](const fs::path& f) {
-         host::LevelLayout layout;
+         game::LevelLayout layout;
          std::string error;
-         return Outcome{host::ReadLevelFile(f, layout, error), error};
+         return Outcome{game::ReadLevelFile(f, layout, error), error};
        }},
       {"timeline", ".json", true, false,
        [](const fs::path& f) {
@@ -279,6 +281,7 @@ TEST(HostileFiles, ObjectsNestingBeyondTheLimitAreRefusedWhereTheyGoTooDeep) {
     dir.Write("Deep.json", text);
     host::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = dir / "settings.json";
     config.startScene = (dir / "Deep.json").string();
     config.checkAllScenes = false;

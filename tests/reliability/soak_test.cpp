@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/runner/autoplay.h"
+#include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/hazards/obstacle.h"
 #include "game/register.h"
@@ -61,6 +62,7 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
   testsupport::TempDir dir("soak");
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
+  config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir / "settings.json";
   config.analyticsFile = (dir / "analytics.jsonl").string();
   host::Host h(config);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/host/host.h"
 #include "platform/io/json_util.h"
@@ -43,6 +44,7 @@ class LevelContent {
     WriteScene("scenes/Test.json", scene);
     host::HostConfig config;
     config.contentDir = Root();
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = Dir() / "settings.json";
     config.startScene = (Root() / "scenes/Test.json").string();
     config.checkAllScenes = false;

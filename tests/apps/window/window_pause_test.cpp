@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/io/json_util.h"
-#include "support/temp_dir.h"
 #include "x_session.h"
 
 namespace {
@@ -17,43 +16,32 @@ namespace {
 using host::Json;
 using namespace std::chrono_literals;
 using xsession::Capture;
-using xsession::Child;
-using xsession::OnPath;
-using xsession::XSession;
 
-TEST(WindowPause, AResizedWindowKeepsRunningAndItsPauseButtonPausesTheGame) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool"))
-    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt installs them)";
-  testsupport::TempDir dir("window-pause");
-  XSession x(dir);
-  ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
+using WindowPause = xsession::WindowTest;
 
-  const std::string dump = (dir.Path() / "state.json").string();
-  Child game({RUNNER_BINARY, "play", "--scene", "Level1", "--seconds", "6", "--settings",
-              (dir.Path() / "settings.json").string(), "--dump-state", dump, "--trace",
-              (dir.Path() / "trace.jsonl").string()},
-             {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"}, (dir.Path() / "game.log").string());
-  ASSERT_TRUE(game.Started());
-  const std::string xdo = x.Xdo();
-  const std::string window = x.FindWindow("Runner");
-  ASSERT_FALSE(window.empty()) << "no window titled Runner appeared:\n" << dir.Read("game.log");
+TEST_F(WindowPause, AResizedWindowKeepsRunningAndItsPauseButtonPausesTheGame) {
+  ASSERT_TRUE(Start(
+      {"play", "--scene", "Level1", "--seconds", "6", "--dump-state",
+       (dir_.Path() / "state.json").string(), "--trace", (dir_.Path() / "trace.jsonl").string()},
+      "Runner"));
+  const std::string xdo = x_->Xdo();
   std::this_thread::sleep_for(1s);
-  (void)Capture(xdo + "mousemove --window " + window + " 270 800 click 1; echo");
+  (void)Capture(xdo + "mousemove --window " + window_ + " 270 800 click 1; echo");
   std::this_thread::sleep_for(300ms);
   // A wider window: the pause button hangs under the balance bar's right end, 85% across and
   // 6% down, plus its pixel offsets.
   const int w = 720, h = 900;
-  (void)Capture(xdo + "windowsize --sync " + window + " " + std::to_string(w) + " " +
+  (void)Capture(xdo + "windowsize --sync " + window_ + " " + std::to_string(w) + " " +
                 std::to_string(h) + "; echo");
   std::this_thread::sleep_for(700ms);
   const int bx = int(0.85 * w) - 26, by = int(0.06 * h) + 62;
-  (void)Capture(xdo + "mousemove --window " + window + " " + std::to_string(bx) + " " +
+  (void)Capture(xdo + "mousemove --window " + window_ + " " + std::to_string(bx) + " " +
                 std::to_string(by) + " click 1; echo");
 
-  ASSERT_EQ(game.Wait(60s), 0) << dir.Read("game.log");
+  ASSERT_EQ(program_->Wait(60s), 0) << dir_.Read("game.log");
   std::vector<std::string> pauses;
   double startedAt = -1, pausedAt = -1;
-  std::istringstream lines(dir.Read("trace.jsonl"));
+  std::istringstream lines(dir_.Read("trace.jsonl"));
   for (std::string line; std::getline(lines, line);) {
     Json e = Json::parse(line);
     if (e.value("event", "") == "trigger" && e.value("name", "") == "Starting" && startedAt < 0)
@@ -64,8 +52,8 @@ TEST(WindowPause, AResizedWindowKeepsRunningAndItsPauseButtonPausesTheGame) {
     }
   }
   ASSERT_GE(startedAt, 0) << "no \"Starting\" trigger in the trace";
-  ASSERT_EQ(pauses, std::vector<std::string>{"pause menu"}) << dir.Read("game.log");
-  Json state = Json::parse(dir.Read("state.json"));
+  ASSERT_EQ(pauses, std::vector<std::string>{"pause menu"}) << dir_.Read("game.log");
+  Json state = Json::parse(dir_.Read("state.json"));
   EXPECT_EQ(state["scene"], "Level1");
   // The game's clock ran on from the press through the resize, then stood still from the click
   // to the end of the six seconds of frames the window ran. (Game time, not the wall clock: a

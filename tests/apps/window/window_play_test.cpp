@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/io/json_util.h"
-#include "support/temp_dir.h"
 #include "x_session.h"
 
 namespace {
@@ -17,30 +16,20 @@ namespace {
 using host::Json;
 using namespace std::chrono_literals;
 using xsession::Capture;
-using xsession::Child;
-using xsession::OnPath;
-using xsession::XSession;
 
-TEST(WindowPlay, APressStartsTheRunAndADragRightSteersRight) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool"))
-    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt installs them)";
-  testsupport::TempDir dir("window-play");
-  XSession x(dir);
-  ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
+using WindowPlay = xsession::WindowTest;
+using WindowEdit = xsession::WindowTest;
 
-  const std::string dump = (dir.Path() / "state.json").string();
-  const std::string trace = (dir.Path() / "trace.jsonl").string();
-  Child game({RUNNER_BINARY, "play", "--scene", "Level1", "--seconds", "7", "--settings",
-              (dir.Path() / "settings.json").string(), "--dump-state", dump, "--trace", trace},
-             {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"}, (dir.Path() / "game.log").string());
-  ASSERT_TRUE(game.Started());
-
-  const std::string xdo = x.Xdo();
-  const std::string window = x.FindWindow("Runner");
-  ASSERT_FALSE(window.empty()) << "no window titled Runner appeared:\n" << dir.Read("game.log");
+TEST_F(WindowPlay, APressStartsTheRunAndADragRightSteersRight) {
+  const std::string dump = (dir_.Path() / "state.json").string();
+  const std::string trace = (dir_.Path() / "trace.jsonl").string();
+  ASSERT_TRUE(
+      Start({"play", "--scene", "Level1", "--seconds", "7", "--dump-state", dump, "--trace", trace},
+            "Runner"));
+  const std::string xdo = x_->Xdo();
   std::this_thread::sleep_for(1s);  // the boot scene hands over to level 1
   ASSERT_FALSE(
-      Capture(xdo + "mousemove --window " + window + " 270 700 mousedown 1; echo").empty());
+      Capture(xdo + "mousemove --window " + window_ + " 270 700 mousedown 1; echo").empty());
   std::this_thread::sleep_for(400ms);
   for (int i = 0; i < 12; ++i) {
     (void)Capture(xdo + "mousemove_relative 10 0; echo");
@@ -49,18 +38,18 @@ TEST(WindowPlay, APressStartsTheRunAndADragRightSteersRight) {
   std::this_thread::sleep_for(300ms);
   (void)Capture(xdo + "mouseup 1; echo");
 
-  ASSERT_EQ(game.Wait(60s), 0) << dir.Read("game.log");
+  ASSERT_EQ(program_->Wait(60s), 0) << dir_.Read("game.log");
 
   // The run started on the press...
   bool started = false;
-  std::istringstream lines(dir.Read("trace.jsonl"));
+  std::istringstream lines(dir_.Read("trace.jsonl"));
   for (std::string line; std::getline(lines, line);) {
     Json e = Json::parse(line);
     if (e.value("event", "") == "trigger" && e.value("name", "") == "Starting") started = true;
   }
   EXPECT_TRUE(started) << "no \"Starting\" trigger in the trace";
   // ...and the drag took the character to the right of the road's middle.
-  Json state = Json::parse(dir.Read("state.json"));
+  Json state = Json::parse(dir_.Read("state.json"));
   bool found = false;
   for (const Json& o : state["objects"]) {
     if (o["path"] != "PlayerRoot/Player") continue;
@@ -73,34 +62,25 @@ TEST(WindowPlay, APressStartsTheRunAndADragRightSteersRight) {
 
 // The editor as a designer meets it: roads typed on the keyboard, the on-screen Save control
 // clicked, and the level file written where --out says.
-TEST(WindowEdit, TypedRoadsAndTheSaveControlWriteTheLevel) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool"))
-    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt installs them)";
-  testsupport::TempDir dir("window-edit");
-  XSession x(dir);
-  ASSERT_TRUE(x.Ready()) << "Xvfb did not start";
-  const std::string level = (dir.Path() / "mine.json").string();
-  Child editor({RUNNER_BINARY, "edit", "--out", level, "--seconds", "6", "--settings",
-                (dir.Path() / "settings.json").string()},
-               {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"}, (dir.Path() / "editor.log").string());
-  ASSERT_TRUE(editor.Started());
-  const std::string window = x.FindWindow("Runner level editor");
-  ASSERT_FALSE(window.empty()) << "no editor window appeared:\n" << dir.Read("editor.log");
+TEST_F(WindowEdit, TypedRoadsAndTheSaveControlWriteTheLevel) {
+  const std::string level = (dir_.Path() / "mine.json").string();
+  ASSERT_TRUE(
+      Start({"edit", "--out", level, "--seconds", "6"}, "Runner level editor", "editor.log"));
   std::this_thread::sleep_for(500ms);
   for (const char* key : {"w", "d", "w"}) {
-    (void)Capture(x.Xdo() + "key --window " + window + " " + key + "; echo");
+    (void)Capture(x_->Xdo() + "key --window " + window_ + " " + key + "; echo");
     // One road a frame: two taps inside one frame (a sanitizer build on a busy machine can take
     // well over 100 ms a frame) would make one road.
     std::this_thread::sleep_for(400ms);
   }
   // The Save control sits at the top right of the 1280x720 window.
-  (void)Capture(x.Xdo() + "mousemove --window " + window + " 1200 24 click 1; echo");
-  ASSERT_EQ(editor.Wait(60s), 0) << dir.Read("editor.log");
-  ASSERT_TRUE(std::filesystem::exists(level)) << dir.Read("editor.log");
-  const Json saved = Json::parse(dir.Read("mine.json"));
+  (void)Capture(x_->Xdo() + "mousemove --window " + window_ + " 1200 24 click 1; echo");
+  ASSERT_EQ(program_->Wait(60s), 0) << dir_.Read("editor.log");
+  ASSERT_TRUE(std::filesystem::exists(level)) << dir_.Read("editor.log");
+  const Json saved = Json::parse(dir_.Read("mine.json"));
   ASSERT_EQ(saved["roads"].size(), 4u);  // the start-up road and the three typed
   EXPECT_EQ(saved["roads"][2]["direction"], "right");
-  EXPECT_NE(dir.Read("editor.log").find("Save writes " + level), std::string::npos);
+  EXPECT_NE(dir_.Read("editor.log").find("Save writes " + level), std::string::npos);
 }
 
 }  // namespace

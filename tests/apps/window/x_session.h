@@ -1,12 +1,15 @@
 #pragma once
 // A real window for tests: an X server of its own (Xvfb), a program started as a child process
 // with its own environment, and xdotool's input, as a person's mouse and keyboard would send it.
+// WindowTest is the set-up every window test shares.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -148,6 +151,42 @@ class XSession {
   std::string display_;
   std::optional<Child> x_;
   bool ready_ = false;
+};
+
+// A test of the shipped binary (RUNNER_BINARY) in a window: skipped where the tools are missing,
+// else a folder and an X server of its own. Start runs the program there with a settings file of
+// the folder and no sound device, and waits for its window.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool"))
+      GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt installs them)";
+    x_.emplace(dir_);
+    ASSERT_TRUE(x_->Ready()) << "Xvfb did not start";
+  }
+
+  // `runner` with `args`, its output in `log` of the folder; window_ is then its window titled
+  // `title`, focused.
+  ::testing::AssertionResult Start(std::vector<std::string> args, const std::string& title,
+                                   const std::string& log = "game.log") {
+    args.insert(args.begin(), RUNNER_BINARY);
+    args.insert(args.end(), {"--settings", (dir_.Path() / "settings.json").string()});
+    program_.emplace(std::move(args),
+                     std::vector<std::string>{x_->DisplayEnv(), "SDL_AUDIODRIVER=dummy"},
+                     (dir_.Path() / log).string());
+    if (!program_->Started())
+      return ::testing::AssertionFailure() << RUNNER_BINARY " did not start";
+    window_ = x_->FindWindow(title);
+    if (window_.empty())
+      return ::testing::AssertionFailure() << "no window titled " << title << " appeared:\n"
+                                           << dir_.Read(log);
+    return ::testing::AssertionSuccess();
+  }
+
+  testsupport::TempDir dir_{"window"};
+  std::optional<XSession> x_;
+  std::optional<Child> program_;
+  std::string window_;
 };
 
 }  // namespace xsession

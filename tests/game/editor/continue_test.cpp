@@ -32,12 +32,12 @@ TEST_F(EditorFixture, TheLevelMakerLaysItsRoadsAsTheEditorDoes) {
   o.roads = 11;
   o.pairsPerSlope = 2;
   o.start = {-300, 4, 50};
-  const host::LevelLayout made = level_maker::Make(o);
+  const game::LevelLayout made = level_maker::Make(o);
   ASSERT_EQ(made.points.size(), 1u + 1 + 3 * 10);
 
   ASSERT_TRUE(Start()) << error_;
   game::SplineTestProbe::BeforeFirstRoad(Editor(), o.start);
-  for (const host::LevelRoad& r : made.roads) {
+  for (const game::LevelRoad& r : made.roads) {
     game::RoadClass road(static_cast<game::Direction>(r.direction), r.length);
     road.upDownValue = r.rise;
     game::SplineTestProbe::AddRoad(Editor(), road);
@@ -55,7 +55,7 @@ TEST_F(EditorFixture, ContinuingSwitchesOffExactlyTheTilesUnderItems) {
   level_maker::Options o;
   o.roads = 4;
   o.start = {0, 0, 0};  // where 0.049 units apart stays 0.049 in floats
-  host::LevelLayout layout = level_maker::Make(o);
+  game::LevelLayout layout = level_maker::Make(o);
   ASSERT_TRUE(Start({}, layout)) << error_;
   std::vector<host::Vec3> tiles;
   for (const char* lane : {"LaneLeft", "LaneCentre", "LaneRight"})
@@ -105,9 +105,9 @@ class LargestLevel : public EditorFixture {
  protected:
   // Continues the level in `from` and saves it to `to`; the seconds that took.
   double ContinueAndSave(const std::filesystem::path& from, const std::filesystem::path& to) {
-    host::LevelLayout layout;
+    game::LevelLayout layout;
     std::string error;
-    EXPECT_TRUE(host::ReadLevelFile(from, layout, error)) << error;
+    EXPECT_TRUE(game::ReadLevelFile(from, layout, error)) << error;
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(Start({}, layout, to)) << error_;
     const double continued =
@@ -116,12 +116,12 @@ class LargestLevel : public EditorFixture {
     const auto saving = std::chrono::steady_clock::now();
     Editor().Save();
     Frames(7);  // past the save's wait
-    EXPECT_EQ(host_->GetLevelSession().Saves(), 1) << Editor().SaveStatus();
+    EXPECT_EQ(session_.Saves(), 1) << Editor().SaveStatus();
     return continued +
            std::chrono::duration<double>(std::chrono::steady_clock::now() - saving).count();
   }
 
-  void CheckContinued(const host::LevelLayout& layout) {
+  void CheckContinued(const game::LevelLayout& layout) {
     EXPECT_TRUE(Editor().ContinueError().empty()) << Editor().ContinueError();
     EXPECT_EQ(Points(), layout.points);
     EXPECT_EQ(Editor().RoadCounter(), 4096);
@@ -146,26 +146,26 @@ class LargestLevel : public EditorFixture {
 
 TEST_F(LargestLevel, ContinuesQuicklyAndSavesAsItWas) {
   level_maker::Options o;
-  o.roads = static_cast<int32_t>(host::LevelLimits::kMaxRoads);
+  o.roads = static_cast<int32_t>(game::LevelLimits::kMaxRoads);
   o.items = o.roads;
   o.scale = 0.2f;
-  const host::LevelLayout made = level_maker::Make(o);
+  const game::LevelLayout made = level_maker::Make(o);
   ASSERT_EQ(made.points.size(), 12287u);
   const std::filesystem::path madeFile = content_.Dir() / "made.json";
   const std::filesystem::path first = content_.Dir() / "first.json";
   const std::filesystem::path second = content_.Dir() / "second.json";
   std::string error;
-  ASSERT_TRUE(host::WriteLevelFile(madeFile, made, error)) << error;
+  ASSERT_TRUE(game::WriteLevelFile(madeFile, made, error)) << error;
 
   // Saved by the editor, it is the same level, with the end platform the save adds; the items'
   // rotations come back normalised as placing stores them.
   ContinueAndSave(madeFile, first);
-  host::LevelLayout saved;
-  ASSERT_TRUE(host::ReadLevelFile(first, saved, error)) << error;
+  game::LevelLayout saved;
+  ASSERT_TRUE(game::ReadLevelFile(first, saved, error)) << error;
   ASSERT_TRUE(saved.endPlatform.has_value());
   EXPECT_EQ(saved.endPlatform->position, (made.points.back() + Vec3{0, 0.1f, 0}));
   EXPECT_EQ(saved.points, made.points);
-  EXPECT_EQ(host::LevelToJson(saved)["roads"], host::LevelToJson(made)["roads"]);
+  EXPECT_EQ(game::LevelToJson(saved)["roads"], game::LevelToJson(made)["roads"]);
   ASSERT_EQ(saved.items.size(), made.items.size());
   for (size_t k = 0; k < made.items.size(); ++k) {
     EXPECT_EQ(saved.items[k].prefab, made.items[k].prefab);

@@ -25,7 +25,7 @@ std::ostream& operator<<(std::ostream& out, const RoadState& s) {
 }
 
 bool EditorFixture::Start(const std::function<void(Json&)>& edit,
-                          const std::optional<host::LevelLayout>& continueFrom,
+                          const std::optional<game::LevelLayout>& continueFrom,
                           const std::filesystem::path& saveTo) {
   Json scene = content_.ReadScene("scenes/Editor.json");
   if (edit) edit(scene);
@@ -40,14 +40,16 @@ bool EditorFixture::Start(const std::function<void(Json&)>& edit,
   config.checkAllScenes = false;
   config.screenWidth = kWidth;
   config.screenHeight = kHeight;
+  session_ = game::LevelSession();
   host_ = std::make_unique<host::Host>(config);
   game::RegisterBehaviours(host_->Types());
+  host_->GetServices().Provide(&session_);
   host_->GetTrace().SetSink(
       [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
   host_->GetLog().SetDebugOut({});
   host_->GetLog().SetWarningOut([this](const std::string& w) { warnings_.push_back(w); });
-  host_->GetLevelSession().saveTo = saveTo;
-  host_->GetLevelSession().continueFrom = continueFrom;
+  session_.saveTo = saveTo;
+  session_.continueFrom = continueFrom;
   if (!host_->Start(error_)) return false;
   Frames(1);
   editor_ = Scene().FindFirst<game::SplineTest>();

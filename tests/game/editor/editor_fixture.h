@@ -13,9 +13,10 @@
 
 #include "game/editor/camera_controller.h"
 #include "game/editor/editor_overlay.h"
+#include "game/editor/level_file.h"
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
-#include "game/editor/spline_test.h"
+#include "game/editor/road_builder.h"
 #include "platform/host/host.h"
 #include "support/level_content.h"
 
@@ -59,7 +60,7 @@ class EditorFixture : public ::testing::Test {
   // Loads the design scene (changed by `edit`), with the session's save file and the layout to
   // continue, and runs its first frame. False, with the reason recorded, when the host refuses.
   bool Start(const std::function<void(host::Json&)>& edit = {},
-             const std::optional<host::LevelLayout>& continueFrom = {},
+             const std::optional<game::LevelLayout>& continueFrom = {},
              const std::filesystem::path& saveTo = {});
 
   void Frames(int n = 1, double dt = 1.0 / 60);
@@ -91,6 +92,8 @@ class EditorFixture : public ::testing::Test {
   size_t Count(std::string_view kind) const;
 
   testsupport::LevelContent content_{"editor-test"};
+  // The editor's service, as the app provides it; it outlives the host.
+  game::LevelSession session_;
   std::unique_ptr<host::Host> host_;
   game::SplineTest* editor_ = nullptr;
   std::vector<host::Json> trace_;

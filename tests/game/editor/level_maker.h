@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "game/editor/level_file.h"
 #include "platform/math/mathf.h"
 #include "platform/math/vec3.h"
 #include "platform/path/path.h"
-#include "platform/scene/level_file.h"
 
 namespace level_maker {
 
@@ -58,8 +58,8 @@ inline host::Vec3 DirectionOf(int32_t d) {
   }
 }
 
-inline host::LevelLayout Make(const Options& o) {
-  host::LevelLayout l;
+inline game::LevelLayout Make(const Options& o) {
+  game::LevelLayout l;
   constexpr float kLeg = 20;
   constexpr int32_t kRises[4] = {0, 2, 0, -2};
   host::Vec3 at = o.start;
@@ -68,7 +68,7 @@ inline host::LevelLayout Make(const Options& o) {
     // Right, then up or down the slope: 0 forward, 2 right, 3 backward.
     const bool climbing = ((i - 1) / 2 / std::max(1, o.pairsPerSlope)) % 2 == 0;
     const int32_t d = i == 0 ? 0 : i % 2 == 1 ? 2 : climbing ? 0 : 3;
-    const host::LevelRoad road{d, 20, kRises[i % 4]};
+    const game::LevelRoad road{d, 20, kRises[i % 4]};
     const host::Vec3 v = DirectionOf(d);
     const host::Vec3 rise{0, static_cast<float>(road.rise), 0};
     if (i > 0) {

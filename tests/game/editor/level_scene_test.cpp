@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
+#include "game/editor/level_file.h"
+#include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/core/node.h"
 #include "platform/host/host.h"
 #include "platform/path/object_controller.h"
 #include "platform/path/path.h"
 #include "platform/path/path_follower.h"
-#include "platform/scene/level_file.h"
+#include "support/alloc_count.h"
 #include "support/level_content.h"
 
 namespace {
@@ -27,15 +28,15 @@ using host::Vec3;
 
 // An L: 60 units along +x, then a left turn and 60 along +z. Two naturals on the path (the
 // character collects them holding the centre), a harmful one beside the road, tilted.
-host::LevelLayout Corner() {
-  host::LevelLayout l;
+game::LevelLayout Corner() {
+  game::LevelLayout l;
   l.roads = {{2, 60, 0}, {1, 60, 0}};
   l.points = {{0, 0, 0}, {20, 0, 0}, {40, 0, 0}, {60, 0, 0}, {60, 0, 20}, {60, 0, 40}, {60, 0, 60}};
   l.items.push_back({"templates/items/NaturalItem.json",
                      {{{20, 0, 0}, Quat::Euler(0, 90, 0)}, {{60, 0, 30}, Quat::Euler(0, 0, 15)}}});
   l.items.push_back(
       {"templates/items/HarmfulItem.json", {{{40, 0.5f, -4}, Quat::Euler(20, 200, 5)}}});
-  l.endPlatform = host::LevelPose{{60, 0.1f, 62}, Quat::Identity()};
+  l.endPlatform = game::LevelPose{{60, 0.1f, 62}, Quat::Identity()};
   l.endPlatformPrefab = "templates/editor/EndPlatform.json";
   return l;
 }
@@ -52,6 +53,7 @@ class LevelPlay : public ::testing::Test {
   bool Start(const std::string& startScene, std::string& error, bool checkAll = false) {
     host::HostConfig config;
     config.contentDir = content_.Root();
+    config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = content_.Dir() / "settings.json";
     config.startScene = startScene;
     config.checkAllScenes = checkAll;
@@ -102,9 +104,9 @@ class LevelPlay : public ::testing::Test {
 }
 
 TEST_F(LevelPlay, AnLShapedLevelLoadsWithItsItemsAndIsRunToTheEnd) {
-  const host::LevelLayout level = Corner();
+  const game::LevelLayout level = Corner();
   std::string error;
-  ASSERT_TRUE(Start(WriteLevel("levels/Corner.json", host::LevelToJson(level)), error)) << error;
+  ASSERT_TRUE(Start(WriteLevel("levels/Corner.json", game::LevelToJson(level)), error)) << error;
   Frames(1);
   EXPECT_EQ(Scene().Name(), "Corner");
   EXPECT_TRUE(warnings_.empty()) << warnings_.front();
@@ -180,7 +182,7 @@ TEST_F(LevelPlay, AnLShapedLevelLoadsWithItsItemsAndIsRunToTheEnd) {
 
 TEST_F(LevelPlay, RunningALevelFileAllocatesNothingPerFrame) {
   std::string error;
-  ASSERT_TRUE(Start(WriteLevel("levels/Corner.json", host::LevelToJson(Corner())), error)) << error;
+  ASSERT_TRUE(Start(WriteLevel("levels/Corner.json", game::LevelToJson(Corner())), error)) << error;
   host_->GetInput().PointerDown(270, 800);
   Frames(1);
   host_->GetInput().PointerUp();
@@ -190,12 +192,12 @@ TEST_F(LevelPlay, RunningALevelFileAllocatesNothingPerFrame) {
   auto* follower = Find("PlayerRoot").GetBehaviour<host::PathFollower>();
   const float from = follower->Distance();
   const size_t events = trace_.size();
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     Frames(60 * 3);
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   EXPECT_EQ(trace_.size(), events);
   EXPECT_GT(follower->Distance() - from, 25) << "the character did run";
 }
@@ -221,7 +223,7 @@ TEST_F(LevelPlay, ABrokenLevelIsRefusedWithItsFileNamed) {
   };
   for (const BadLevel& c : cases) {
     SCOPED_TRACE(c.what);
-    Json level = host::LevelToJson(Corner());
+    Json level = game::LevelToJson(Corner());
     c.edit(level);
     const std::string file = WriteLevel("levels/Broken.json", level);
     std::string error;
@@ -232,7 +234,7 @@ TEST_F(LevelPlay, ABrokenLevelIsRefusedWithItsFileNamed) {
 
   // Without the shell the level cannot be played, and says why.
   std::filesystem::remove(content_.Root() / "scenes/LevelShell.json");
-  const std::string file = WriteLevel("levels/Corner.json", host::LevelToJson(Corner()));
+  const std::string file = WriteLevel("levels/Corner.json", game::LevelToJson(Corner()));
   std::string error;
   EXPECT_FALSE(Start(file, error));
   EXPECT_NE(error.find(file + ": the level shell content/scenes/LevelShell.json: no file"),
@@ -244,7 +246,7 @@ TEST_F(LevelPlay, ALevelFileInTheBuildListLoadsByNameAndRestarts) {
   Json build = content_.ReadScene("build.json");
   build["scenes"].push_back("levels/Corner.json");
   content_.WriteScene("build.json", build);
-  WriteLevel("levels/Corner.json", host::LevelToJson(Corner()));
+  WriteLevel("levels/Corner.json", game::LevelToJson(Corner()));
   std::string error;
   // Every scene of the list is read at start-up, the level too.
   ASSERT_TRUE(Start("Corner", error, true)) << error;
@@ -263,7 +265,7 @@ TEST_F(LevelPlay, ALevelFileInTheBuildListLoadsByNameAndRestarts) {
   EXPECT_EQ(ItemsOf(1).size(), 1u);
 
   // A broken level in the list stops the start, named.
-  Json broken = host::LevelToJson(Corner());
+  Json broken = game::LevelToJson(Corner());
   broken["points"] = Json::array({{0, 0, 0}});
   WriteLevel("levels/Corner.json", broken);
   EXPECT_FALSE(Start("", error, true));

@@ -52,7 +52,7 @@ class Saving : public EditorFixture {
     }
     return placed;
   }
-  static Json Text(const host::LevelLayout& l) { return host::LevelToJson(l); }
+  static Json Text(const game::LevelLayout& l) { return game::LevelToJson(l); }
   bool Warned(const std::string& part) const {
     return std::any_of(warnings_.begin(), warnings_.end(),
                        [&](const std::string& w) { return w.find(part) != std::string::npos; });
@@ -94,10 +94,10 @@ TEST_F(Saving, SaveTurnsItemsIntoMarkersEndsTheRoadAndHandsTheLayoutToTheSession
   Frames(7);  // past the 0.1 s wait
   EXPECT_FALSE(Editor().Enabled());
   EXPECT_TRUE(Find("Items")->GetBehaviour<game::PrefabSpawner>()->isInGame);
-  const host::LevelSession& session = host_->GetLevelSession();
+  const game::LevelSession& session = session_;
   EXPECT_EQ(session.Saves(), 1);
   ASSERT_TRUE(Editor().SavedLayout().has_value());
-  const host::LevelLayout& layout = *Editor().SavedLayout();
+  const game::LevelLayout& layout = *Editor().SavedLayout();
 
   ASSERT_EQ(layout.roads.size(), 3u);
   EXPECT_EQ(layout.roads[2].direction, 2);
@@ -111,9 +111,9 @@ TEST_F(Saving, SaveTurnsItemsIntoMarkersEndsTheRoadAndHandsTheLayoutToTheSession
   EXPECT_EQ(layout.items[0].poses.size(), 3u);
   EXPECT_EQ(layout.items[2].poses.size(), 0u);
 
-  host::LevelLayout onDisk;
+  game::LevelLayout onDisk;
   std::string error;
-  ASSERT_TRUE(host::ReadLevelFile(file, onDisk, error)) << error;
+  ASSERT_TRUE(game::ReadLevelFile(file, onDisk, error)) << error;
   EXPECT_EQ(Text(onDisk), Text(layout));
   EXPECT_EQ(Editor().SaveStatus(), "Saved to " + file.string());
   EXPECT_EQ(SaveText(), Editor().SaveStatus());
@@ -148,19 +148,19 @@ TEST_F(Saving, AFailedSaveSaysWhyAndPressingSaveAgainRetriesTheWrite) {
     EXPECT_NE(Editor().SaveStatus().find(c.reason), std::string::npos) << Editor().SaveStatus();
     EXPECT_EQ(SaveText(), Editor().SaveStatus());
     EXPECT_TRUE(Warned("the level was not saved")) << c.name;
-    EXPECT_EQ(host_->GetLevelSession().Saves(), 0);
+    EXPECT_EQ(session_.Saves(), 0);
     ASSERT_TRUE(Editor().SavedLayout().has_value()) << "kept for another try";
   }
   // The way cleared, the next press writes what the first one could not.
   std::filesystem::remove(content_.Dir() / "blocker");
   std::filesystem::create_directories(content_.Dir() / "blocker");
   Click(0, kSaveX, kSaveY);
-  EXPECT_EQ(host_->GetLevelSession().Saves(), 1);
+  EXPECT_EQ(session_.Saves(), 1);
   EXPECT_FALSE(Editor().SaveFailed());
   EXPECT_EQ(Editor().SaveStatus(), "Saved to " + (content_.Dir() / "blocker/level.json").string());
-  host::LevelLayout onDisk;
+  game::LevelLayout onDisk;
   std::string error;
-  EXPECT_TRUE(host::ReadLevelFile(content_.Dir() / "blocker/level.json", onDisk, error)) << error;
+  EXPECT_TRUE(game::ReadLevelFile(content_.Dir() / "blocker/level.json", onDisk, error)) << error;
 }
 
 TEST_F(Saving, ContinuingASavedLayoutReproducesIt) {
@@ -169,7 +169,7 @@ TEST_F(Saving, ContinuingASavedLayoutReproducesIt) {
   Click(0, kSaveX, kSaveY);
   Frames(7);
   ASSERT_TRUE(Editor().SavedLayout().has_value());
-  const host::LevelLayout first = *Editor().SavedLayout();
+  const game::LevelLayout first = *Editor().SavedLayout();
 
   ASSERT_TRUE(Start({}, first, content_.Dir() / "second.json")) << error_;
   EXPECT_TRUE(Editor().ContinueError().empty()) << Editor().ContinueError();
@@ -218,7 +218,7 @@ TEST_F(Saving, ContinuingASavedLayoutReproducesIt) {
 }
 
 TEST_F(Saving, ItemsTheEditorCannotPlaceAreReportedAndKept) {
-  host::LevelLayout layout;
+  game::LevelLayout layout;
   layout.roads = {{0, 20, 0}};
   layout.points = {{0, 0, 0}, {0, 0, 20}};
   layout.items = {{"templates/items/NaturalItem.json", {{{0, 0.05f, 10}, {}}}},
@@ -233,7 +233,7 @@ TEST_F(Saving, ItemsTheEditorCannotPlaceAreReportedAndKept) {
   Click(0, kSaveX, kSaveY);
   Frames(7);
   ASSERT_TRUE(Editor().SavedLayout().has_value());
-  const host::LevelLayout& saved = *Editor().SavedLayout();
+  const game::LevelLayout& saved = *Editor().SavedLayout();
   ASSERT_EQ(saved.items.size(), 6u) << "the editor's five lists and the one it kept";
   EXPECT_EQ(saved.items[5].prefab, "templates/world/Rock.json");
   EXPECT_EQ(saved.items[5].poses.size(), 2u);
@@ -241,7 +241,7 @@ TEST_F(Saving, ItemsTheEditorCannotPlaceAreReportedAndKept) {
 }
 
 TEST_F(Saving, ALayoutWithoutPointsStartsANewRoadAndSaysSo) {
-  host::LevelLayout empty;
+  game::LevelLayout empty;
   ASSERT_TRUE(Start({}, empty)) << error_;
   EXPECT_FALSE(Editor().ContinueError().empty());
   EXPECT_TRUE(Warned("no path points"));

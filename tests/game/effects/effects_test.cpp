@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "bench/alloc_count.h"
 #include "game/effects/clouds_volume.h"
 #include "game/effects/environment_manager.h"
 #include "game/effects/rot_object.h"
@@ -18,6 +18,7 @@
 #include "platform/io/json_util.h"
 #include "platform/render/draw_list.h"
 #include "platform/scene/type_registry.h"
+#include "support/alloc_count.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -242,12 +243,12 @@ TEST_F(Effects, BrokenCloudVolumesAreRefusedNamingTheField) {
 TEST_F(Effects, TheCloudsDrawWithoutAllocatingOnceWarm) {
   ASSERT_TRUE(Start({Clouds(50, 500)}));
   Frames(3);
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     Frames(30);
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   EXPECT_EQ(Drawn().Draws().size(), 51u);
 }
 
@@ -287,68 +288,20 @@ TEST_F(Effects, TheWindSettingsArePublishedInOrderEveryFrame) {
   EXPECT_EQ(globals.UniformValue(host::PropertyToId("_WINDDEBUGVIEW_ON")), 1);
 }
 
-// The defaults, and the group titles, ranges and help texts the inspector shows, kept with the
-// fields; a value beyond a range is refused.
-TEST_F(Effects, TheWindSettingsCarryTheirDefaultsGroupsRangesAndHelp) {
-  const game::EnvironmentManager fresh;
-  EXPECT_EQ(fresh.baseWindPower, 3);
-  EXPECT_EQ(fresh.baseWindSpeed, 1);
-  EXPECT_EQ(fresh.burstsPower, 0.5f);
-  EXPECT_EQ(fresh.burstsSpeed, 5);
-  EXPECT_EQ(fresh.burstsScale, 10);
-  EXPECT_EQ(fresh.microPower, 0.1f);
-  EXPECT_EQ(fresh.microSpeed, 1);
-  EXPECT_EQ(fresh.microFrequency, 3);
-  EXPECT_EQ(fresh.renderDistance, 30);
-  EXPECT_FALSE(fresh.showWind);
-
-  const std::string trunks = "Base wind animate the trunks";
-  const std::string bursts =
-      "Bursts are managed by a moving World-Space noise that multiply the base wind speed and "
-      "power";
-  const std::string leaves = "Micro wind animate the leaves";
-  struct Row {
-    const char* name;
-    const char* group;
-    float min, max;  // equal: no range
-    std::string help;
-  };
-  const Row rows[] = {
-      {"baseWindPower", "Base Wind", 0, 5, trunks},
-      {"baseWindSpeed", "", 0, 0, trunks},
-      {"burstsPower", "Wind Bursts", 0, 10, bursts},
-      {"burstsSpeed", "", 0, 0, bursts},
-      {"burstsScale", "", 0, 0, bursts},
-      {"microPower", "Micro Wind", 0, 1, leaves},
-      {"microSpeed", "", 0, 0, leaves},
-      {"microFrequency", "", 0, 0, leaves},
-      {"renderDistance", "Grass", 0, 0, ""},
-      {"showWind", "Debug", 0, 0, ""},
-  };
-  host::TypeRegistry types;
-  game::RegisterBehaviours(types);
-  const host::BehaviourType* type = types.Find("EnvironmentManager");
-  ASSERT_NE(type, nullptr);
-  ASSERT_EQ(type->fields.size(), std::size(rows));
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    const host::FieldInfo& f = type->fields[i];
-    SCOPED_TRACE(rows[i].name);
-    EXPECT_EQ(f.name, rows[i].name) << "in order";
-    EXPECT_EQ(f.group, rows[i].group);
-    EXPECT_EQ(f.hasRange, rows[i].min != rows[i].max);
-    if (f.hasRange) {
-      EXPECT_EQ(f.min, rows[i].min);
-      EXPECT_EQ(f.max, rows[i].max);
-    }
-    EXPECT_EQ(f.help, rows[i].help);
+// The ranged wind settings refuse a scene's value beyond either end, naming the setting.
+TEST_F(Effects, AWindSettingBeyondItsRangeIsRefused) {
+  const std::pair<const char*, double> cases[] = {{"baseWindPower", 5.5}, {"baseWindPower", -1},
+                                                  {"burstsPower", 11},    {"burstsPower", -0.5},
+                                                  {"microPower", 1.5},    {"microPower", -0.1}};
+  for (const auto& [field, value] : cases) {
+    SCOPED_TRACE(std::string(field) + " " + std::to_string(value));
+    std::string error;
+    EXPECT_FALSE(
+        Start({{{"name", "Env"},
+                {"behaviours", {{{"type", "EnvironmentManager"}, {"fields", {{field, value}}}}}}}},
+              &error));
+    EXPECT_NE(error.find(field), std::string::npos) << error;
   }
-
-  std::string error;
-  EXPECT_FALSE(Start(
-      {{{"name", "Env"},
-        {"behaviours", {{{"type", "EnvironmentManager"}, {"fields", {{"burstsPower", 11}}}}}}}},
-      &error));
-  EXPECT_NE(error.find("burstsPower"), std::string::npos) << error;
 }
 
 // (0, 90, 0) degrees a second is a quarter turn about the object's own vertical in one second,

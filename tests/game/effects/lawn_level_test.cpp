@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "game/editor/level_scene.h"
 #include "game/effects/lawn/grass_field.h"
 #include "game/effects/lawn/percentage_checker.h"
 #include "game/flow/game_manager.h"
@@ -35,6 +36,7 @@ Mowing Play(float weave) {
   testsupport::TempDir dir("lawn-level");
   host::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
+  config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir / "settings.json";
   config.startScene = "Lawn";
   host::Host h(config);
@@ -68,7 +70,7 @@ Mowing Play(float weave) {
     }
   }
   run.sceneAfter = h.GetSceneManager().ActiveSceneName();
-  run.counter = h.GetSettings().GetInt(game::kPlayerLevelKey, -5);
+  run.counter = h.Settings().GetInt(game::kPlayerLevelKey, -5);
   return run;
 }
 
@@ -105,6 +107,7 @@ TEST(LawnLevel, LoadedAgainItBuildsItsGrassIntoTheMeshesItLeft) {
   config.contentDir = RUNNER_CONTENT_DIR;
   config.settingsFile = dir / "settings.json";
   config.startScene = "Lawn";
+  config.documentKinds = {game::LevelDocumentKind()};
   host::Host h(config);
   game::RegisterBehaviours(h.Types());
   h.GetLog().SetDebugOut({});

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
 #include "game/effects/lawn/percentage_checker.h"
 #include "game/effects/lawn/rt_setter.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
 #include "platform/host/host.h"
 #include "platform/render/shader.h"
+#include "support/alloc_count.h"
 #include "support/level_content.h"
 
 namespace {
@@ -123,7 +123,7 @@ TEST_F(Lawn, AFullyMarkedMaskFillsTheBarAndLoadsTheNextSceneInTheSameFrame) {
   EXPECT_EQ(Requested(), 2);
   host_->RunFrame(1.0 / 60);
   EXPECT_EQ(host_->GetSceneManager().ActiveSceneName(), "T2");
-  EXPECT_EQ(host_->GetSettings().GetInt(game::kPlayerLevelKey, -5), -5)
+  EXPECT_EQ(host_->Settings().GetInt(game::kPlayerLevelKey, -5), -5)
       << "the level counter is left alone";
 }
 
@@ -183,18 +183,18 @@ TEST_F(Lawn, MeasuringEveryFrameAllocatesNothingOnceWarm) {
   Start(1, 64, 256);
   mask_->Fill(0.5f);
   host_->RunFrame(1.0 / 60);
-  const uint64_t before = bench::CurrentAllocCounts().allocations;
+  const uint64_t before = testsupport::CurrentAllocCounts().allocations;
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     for (int i = 0; i < 30; ++i) {
       mask_->Set(i, i, 1);
       mask_->MarkChanged();
       host_->RunFrame(1.0 / 60);
     }
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations - before, 0u);
-  EXPECT_EQ(host_->GetCpuCompute().Temporaries().Size(), 1u) << "one working texture, reused";
-  EXPECT_EQ(host_->GetCpuCompute().Temporaries().InUse(), 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations - before, 0u);
+  EXPECT_EQ(host_->CpuCompute().Temporaries().Size(), 1u) << "one working texture, reused";
+  EXPECT_EQ(host_->CpuCompute().Temporaries().InUse(), 0u);
 }
 
 TEST(LawnScene, AMaterialSlotOutsideTheRendererIsRefusedWithTheField) {

@@ -2,8 +2,8 @@
 // flight, the character's turns) without reaching the heap.
 #include <gtest/gtest.h>
 
-#include "bench/alloc_count.h"
 #include "hazards_fixture.h"
+#include "support/alloc_count.h"
 
 namespace hazards_test {
 namespace {
@@ -14,12 +14,12 @@ class SteadyHazards : public HazardsFixture {
   // the trace's events fall (the test's trace sink allocates for each).
   uint64_t AllocationsBetween(double from, double to) {
     Seconds(from);
-    bench::ResetAllocCounts();
+    testsupport::ResetAllocCounts();
     {
-      bench::CountingScope counting;
+      testsupport::CountingScope counting;
       Seconds(to - from);
     }
-    return bench::CurrentAllocCounts().allocations;
+    return testsupport::CurrentAllocCounts().allocations;
   }
 };
 

@@ -5,6 +5,8 @@
 
 #include "game/pool/object_pool.h"
 #include "game/register.h"
+#include "game/world/leaf_move.h"
+#include "game/world/leaf_spawner.h"
 #include "platform/core/frame_driver.h"
 #include "platform/io/json_util.h"
 #include "platform/log/log.h"

@@ -2,7 +2,7 @@
 
 #include "world_fixture.h"
 
-#include "bench/alloc_count.h"
+#include "support/alloc_count.h"
 
 namespace world_test {
 namespace {
@@ -31,11 +31,11 @@ TEST_F(Steady, WorldChangesAllocateNothing) {
   EXPECT_EQ(Events("nature").size(), 6u);
   // The trace is a test's window, not part of the game's frame.
   host_->GetTrace().SetSink({});
-  bench::ResetAllocCounts();
-  bench::TraceAllocations(5);
+  testsupport::ResetAllocCounts();
+  testsupport::TraceAllocations(5);
   int shown = 0;
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     for (int32_t b : {30, 60, 0, 90, 50}) {
       Nature().Check(b, false);
       for (const auto& list : Pool().lists)
@@ -45,8 +45,8 @@ TEST_F(Steady, WorldChangesAllocateNothing) {
     }
   }
   EXPECT_GT(shown, 10) << "trees on screen showed their effects";
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
-  if (bench::CurrentAllocCounts().allocations) bench::PrintAllocationTraces(stderr);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
+  if (testsupport::CurrentAllocCounts().allocations) testsupport::PrintAllocationTraces(stderr);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <functional>
 #include <string>
 
-#include "bench/alloc_count.h"
 #include "platform/animation/animator.h"
 #include "platform/animation/pose_rig.h"
 #include "platform/core/frame_driver.h"
@@ -13,6 +12,7 @@
 #include "platform/log/log.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/type_registry.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -234,14 +234,14 @@ TEST_F(PoseRigTest, StatesTheListDoesNotNameShowTheDefaultPose) {
 TEST_F(PoseRigTest, PosingEveryFrameAllocatesNothing) {
   Load();
   Seconds(0.2);
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     Seconds(0.5);
     anim->SetTrigger("Dancing");
     Seconds(0.5);
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
 }
 
 TEST_F(PoseRigTest, BadPoseListsAreRefusedNamingTheField) {

@@ -101,13 +101,13 @@ TEST_F(Pause, APausedFrameRunsNoGameTimeAndResumingContinuesFromWhereItStood) {
   const Counts before = Now();
   EXPECT_EQ(before.physics, 25);
   EXPECT_EQ(before.ticks, 4);  // the first wait began on the first frame
-  h_->GetPause().Pause(host::PauseControl::Reason::kMenu);
-  EXPECT_TRUE(h_->GetPause().Paused());
+  h_->GetPauseControl().Pause(host::PauseControl::Reason::kMenu);
+  EXPECT_TRUE(h_->GetPauseControl().Paused());
   EXPECT_EQ(P().heard, std::vector<bool>{true});
   Frames(100);
   EXPECT_EQ(Now(), before);
   EXPECT_DOUBLE_EQ(h_->Uptime(), 125 / 50.0);
-  h_->GetPause().Resume(host::PauseControl::Reason::kMenu);
+  h_->GetPauseControl().Resume(host::PauseControl::Reason::kMenu);
   Frames(25);
   // As if the paused frames had never been.
   EXPECT_EQ(P().physics, 50);
@@ -155,8 +155,8 @@ TEST_F(Pause, TheKeyAFocusLossAndAClickWorkFromTheTimelineAndTakeEffectTheNextFr
 TEST_F(Pause, OnlyAnOfferedPauseHappensAndASceneSwitchEndsIt) {
   Start();
   Frames(1);
-  h_->GetPause().Pause(host::PauseControl::Reason::kFocusLost);
-  ASSERT_TRUE(h_->GetPause().Paused());
+  h_->GetPauseControl().Pause(host::PauseControl::Reason::kFocusLost);
+  ASSERT_TRUE(h_->GetPauseControl().Paused());
   // A scene switch asked for while paused still happens; the new scene runs unpaused, and with
   // no pause menu it cannot be paused.
   host::CallBinding b;
@@ -165,12 +165,12 @@ TEST_F(Pause, OnlyAnOfferedPauseHappensAndASceneSwitchEndsIt) {
   ASSERT_TRUE(b.Invoke(h_->ActiveScene(), error)) << error;
   Frames(1);
   EXPECT_EQ(h_->GetSceneManager().ActiveSceneName(), "Plain");
-  EXPECT_FALSE(h_->GetPause().Paused());
-  EXPECT_FALSE(h_->GetPause().Offered());
+  EXPECT_FALSE(h_->GetPauseControl().Paused());
+  EXPECT_FALSE(h_->GetPauseControl().Offered());
   const double now = h_->Clock().now;
-  h_->GetPause().OnWindowEvent(host::WindowEvent::kMinimised);
-  h_->GetPause().Pause(host::PauseControl::Reason::kMenu);
-  EXPECT_FALSE(h_->GetPause().Paused());
+  h_->GetPauseControl().OnWindowEvent(host::WindowEvent::kMinimised);
+  h_->GetPauseControl().Pause(host::PauseControl::Reason::kMenu);
+  EXPECT_FALSE(h_->GetPauseControl().Paused());
   Frames(1);
   EXPECT_GT(h_->Clock().now, now);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/core/ref.h"
 #include "platform/host/host.h"
@@ -31,6 +32,7 @@ struct Player {
     config.contentDir = RUNNER_CONTENT_DIR;
     config.settingsFile = dir / (scene + "-settings.json");
     config.startScene = scene;
+    config.documentKinds = {game::LevelDocumentKind()};
     h = std::make_unique<host::Host>(config);
     game::RegisterBehaviours(h->Types());
     h->GetLog().SetDebugOut({});

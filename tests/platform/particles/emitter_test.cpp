@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
 #include "platform/core/frame_driver.h"
 #include "platform/core/node.h"
 #include "platform/io/json_util.h"
@@ -15,6 +14,7 @@
 #include "platform/particles/particle_emitter.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/type_registry.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -319,12 +319,12 @@ TEST_F(Emitters, SteadyEmissionAllocatesNothing) {
   });
   driver.Steps(5);
   const host::Particle* storage = e.Particles().data();
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     driver.Steps(600);
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   EXPECT_EQ(e.Particles().data(), storage);
   EXPECT_GT(e.Particles().size(), 90u);  // it did keep emitting
 }

@@ -2,13 +2,13 @@
 // path, with the road, its tiles and a positioned item standing by.
 #include <gtest/gtest.h>
 
-#include "bench/alloc_count.h"
 #include "path_fixture.h"
 #include "platform/path/object_controller.h"
 #include "platform/path/path_follower.h"
 #include "platform/path/path_positioner.h"
 #include "platform/path/road_mesh_generator.h"
 #include "platform/scene/scene_file.h"
+#include "support/alloc_count.h"
 
 namespace path_test {
 namespace {
@@ -40,12 +40,12 @@ TEST_F(SteadyLevel, RunsSixHundredFramesWithoutAllocating) {
   driver.Steps(5);  // first actives, the road's mesh, the lists settled
 
   const host::Vec3 before = runner.GetNode().Position();
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     driver.Steps(600);
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   // It did run: 60 units in ten seconds, turning back at the far end.
   EXPECT_GT(host::Distance(before, runner.GetNode().Position()), 1);
   EXPECT_NEAR(f.Distance(), 5 * 10.0f / 60 + 100, 0.05);

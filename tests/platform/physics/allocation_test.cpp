@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench/alloc_count.h"
 #include "physics_fixture.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::atomic<long> g_libraryAllocations{0};
 // The world library's own allocations count too.
 void* BulletAllocate(size_t size) {
   g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-  bench::NoteAllocation(size);
+  testsupport::NoteAllocation(size);
   return std::malloc(size);
 }
 void BulletFree(void* p) {
@@ -40,8 +40,8 @@ using physics_test::World;
 
 TEST(Physics, SteadyStepsAllocateNothing) {
   ASSERT_TRUE(g_hooked);
-  bench::ResetAllocCounts();
-  auto counting = std::make_unique<bench::CountingScope>();
+  testsupport::ResetAllocCounts();
+  auto counting = std::make_unique<testsupport::CountingScope>();
   World world;
   // 300 static trigger items along the path, a few solid ones, a falling crate on a floor and
   // the runner: a kinematic body on a child of the object moved every frame.
@@ -76,17 +76,17 @@ TEST(Physics, SteadyStepsAllocateNothing) {
     }
   };
   // Building the level is counted through both hooks: they are live.
-  EXPECT_GT(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_GT(testsupport::CurrentAllocCounts().allocations, 0u);
   EXPECT_GT(g_libraryAllocations.load(), 0);
   counting.reset();
   pass();
   const int warm = heard.count;
   ASSERT_GT(warm, 100);
-  bench::ResetAllocCounts();
-  counting = std::make_unique<bench::CountingScope>();
+  testsupport::ResetAllocCounts();
+  counting = std::make_unique<testsupport::CountingScope>();
   pass();
   counting.reset();
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   EXPECT_EQ(heard.count, 2 * warm);  // the same entries again
 }
 

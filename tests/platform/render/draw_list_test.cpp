@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "bench/alloc_count.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
@@ -12,6 +11,7 @@
 #include "platform/render/mesh_generator.h"
 #include "platform/render/renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -185,14 +185,14 @@ TEST_F(DrawLists, RebuildingEachFrameAllocatesNothingOnceWarm) {
          i % 5 ? &opaque : &glass);
   Build();
   Build();
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     for (int frame = 0; frame < 30; ++frame)
       Build();
   }
   EXPECT_GT(list.Stats().items, 30);
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,81 @@ TEST_F(ContentDir, BindingsCallTheFirstActiveBehaviourOrTheNamedObject) {
   EXPECT_NE(error.find("no object 'Missing'"), std::string::npos) << error;
   for (const char* text : {"Probe", "Probe.", ".Poke", ":Probe.Poke", "Nope.Poke", "Probe.Nope"})
     EXPECT_FALSE(host::CallBinding::Parse(text, bad, error, types_)) << text;
+}
+
+// A document of another kind ("kind": "sign" here) plays as the scene its registered assembler
+// makes of it; every error, the assembler's own and the made scene's, names the document's file.
+TEST_F(ContentDir, ADocumentOfARegisteredKindLoadsAsTheSceneItsAssemblerMakes) {
+  using Make = std::function<bool(const Json& doc, const std::string& name, Json& scene,
+                                  std::string& error)>;
+  Write("sign.json", R"({"kind": "sign", "words": ["Go", "Left"]})");
+  const std::filesystem::path file = dir_ / "content/sign.json";
+  host::SceneLoader loader(host::ContentRoot(dir_ / "content"), types_);
+  std::string error;
+  {
+    host::Scene scene("Sign");
+    EXPECT_FALSE(loader.LoadScene(file, scene, library_, error));
+    EXPECT_EQ(error, file.string() + ": a sign file, but this program has no way to play one");
+  }
+
+  Make make;
+  loader.AddDocumentKind(
+      {"sign", [&make](const Json& doc, const std::string& name, const host::ContentRoot&,
+                       Json& scene, std::string& why) { return make(doc, name, scene, why); }});
+  std::string seenName;
+  make = [&seenName](const Json& doc, const std::string& name, Json& scene, std::string&) {
+    seenName = name;
+    scene = {{"objects", Json::array()}};
+    for (const Json& word : doc["words"])
+      scene["objects"].push_back({{"name", word}});
+    return true;
+  };
+  {
+    host::Scene scene("Sign");
+    ASSERT_TRUE(loader.LoadScene(file, scene, library_, error)) << error;
+    EXPECT_EQ(seenName, file.string());
+    ASSERT_EQ(scene.Roots().size(), 2u);
+    EXPECT_EQ(scene.Roots()[1]->Name(), "Left");
+  }
+
+  struct Case {
+    const char* what;
+    Make make;
+    std::string error;  // after the file's name
+  };
+  const Case cases[] = {
+      {"a broken scene made",
+       [](const Json&, const std::string&, Json& scene, std::string&) {
+         scene = {{"objects", {{{"name", "A"}, {"colour", "red"}}}}};
+         return true;
+       },
+       ": at /objects/0/colour: unknown key 'colour'"},
+      {"the assembler's refusal",
+       [](const Json&, const std::string& name, Json&, std::string& why) {
+         why = name + ": no words to show";
+         return false;
+       },
+       ": no words to show"},
+      {"another document instead of a scene",
+       [](const Json&, const std::string&, Json& scene, std::string&) {
+         scene = {{"kind", "note"}, {"objects", Json::array()}};
+         return true;
+       },
+       ": the sign assembler gave back a note, not a scene"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make = c.make;
+    host::Scene scene("Sign");
+    EXPECT_FALSE(loader.LoadScene(file, scene, library_, error));
+    EXPECT_EQ(error, file.string() + c.error);
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+  }
+
+  // Only a text names a kind: anything else is a scene's unknown key.
+  host::Scene scene("S");
+  EXPECT_FALSE(Load(R"({"kind": 3, "objects": []})", scene, error));
+  EXPECT_NE(error.find("at /kind: unknown key 'kind'"), std::string::npos) << error;
 }
 
 }  // namespace

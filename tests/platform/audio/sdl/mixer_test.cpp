@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "bench/alloc_count.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/sdl/mixer_audio_output.h"
 #include "platform/core/scene.h"
 #include "platform/core/services.h"
 #include "platform/log/log.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -205,13 +205,13 @@ TEST_F(MixerSilent, ACachedClipPlaysWithoutAllocating) {
   std::string error;
   ASSERT_TRUE(out.Open(error)) << error;
   out.Play(*tap, 1);  // converted here, once
-  bench::ResetAllocCounts();
+  testsupport::ResetAllocCounts();
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     for (int i = 0; i < 200; ++i)
       out.Play(*tap, 0.8f);
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   EXPECT_EQ(out.PlayCount(), 201u);
 
   // Through a source, as behaviours play: traced like the headless output when the trace is on.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
+#include "game/register.h"
 #include "platform/app/sdl/window.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -24,6 +24,7 @@
 #include "platform/render/register.h"
 #include "platform/render/renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
+#include "support/alloc_count.h"
 #include "support/level_content.h"
 #include "support/temp_dir.h"
 
@@ -193,17 +194,17 @@ TEST_F(LevelRendering, ARunningLevelDrawsWithoutAllocating) {
     host_->RunFrame(1.0 / 60);
     Draw(host_->ActiveScene(), settings, i / 60.0);
   }
-  bench::ResetAllocCounts();
-  bench::TraceAllocations(5);
+  testsupport::ResetAllocCounts();
+  testsupport::TraceAllocations(5);
   {
-    bench::CountingScope counting;
+    testsupport::CountingScope counting;
     for (int i = 0; i < 10; ++i) {
       target_.Bind();
       renderer_->Render(host_->ActiveScene(), settings, globals_, kWidth, kHeight, i / 60.0);
     }
   }
-  EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
-  if (bench::CurrentAllocCounts().allocations) bench::PrintAllocationTraces(stderr);
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
+  if (testsupport::CurrentAllocCounts().allocations) testsupport::PrintAllocationTraces(stderr);
 }
 
 // A scene built in code: a camera at the origin looking down +z.

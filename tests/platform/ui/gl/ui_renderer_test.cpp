@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/alloc_count.h"
+#include "game/register.h"
 #include "game/runner/player_move.h"
 #include "platform/app/sdl/window.h"
 #include "platform/ui/ui_system.h"
+#include "support/alloc_count.h"
 #include "support/level_content.h"
 #include "support/temp_dir.h"
 
@@ -510,13 +511,13 @@ TEST_F(UiGlLevel, TheBalanceBarShowsGreenRightOfCentreAt70AndRedLeftOfItAt30) {
     EXPECT_GT(t.Count(54, 826, 486, 883, [](Pixel p) { return p.r > 200 && p.g > 200; }), 200);
 
     // Once warmed, a frame of the interface allocates nothing (the driver's own C heap aside).
-    bench::ResetAllocCounts();
+    testsupport::ResetAllocCounts();
     {
-      bench::CountingScope counting;
+      testsupport::CountingScope counting;
       for (int i = 0; i < 50; ++i)
         renderer_->Render(h->ActiveScene(), 540, 960);
     }
-    EXPECT_EQ(bench::CurrentAllocCounts().allocations, 0u);
+    EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   }
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 // Level files: a road and the items placed along it, as the editor saves them and the game plays
 // them (docs/level-format.md). A level file is played inside a shell scene that holds the world,
-// the character, the bar and the finish line; the game provides the assembler that puts the
-// file's road and items into that shell (SetLevelAssembler), so every place that loads a scene
-// (the build list, --scene, a restart) can load a level file the same way.
+// the character, the bar and the finish line; the program registers that with the scene loader
+// as the level kind of document (LevelDocumentKind, game/editor/level_scene.h), so every place
+// that loads a scene (the build list, --scene, a restart) can load a level file the same way.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,14 +15,14 @@
 #include "platform/math/vec3.h"
 #include "platform/scene/content_path.h"
 
-namespace host {
+namespace game {
 
-// The value of a level file's "kind"; anything else is a scene.
+// The value of a level file's "kind"; a scene has none.
 inline constexpr const char* kLevelKind = "level";
 
 struct LevelPose {
-  Vec3 position;
-  Quat rotation;
+  host::Vec3 position;
+  host::Quat rotation;
 };
 
 // One road as the editor laid it. `direction` is 0 forward, 1 left, 2 right, 3 backward.
@@ -41,7 +40,7 @@ struct LevelItemList {
 
 struct LevelLayout {
   std::vector<LevelRoad> roads;
-  std::vector<Vec3> points;  // the path's points, world space, in running order
+  std::vector<host::Vec3> points;  // the path's points, world space, in running order
   std::optional<LevelPose> endPlatform;
   std::string endPlatformPrefab;  // a template path; empty when endPlatform is not set
   std::vector<LevelItemList> items;
@@ -64,29 +63,20 @@ struct LevelLimits {
 const char* RoadDirectionName(int32_t direction);  // "forward", ...; "" outside 0..3
 
 // True when the document is a level file (its "kind" is "level"), whatever else is wrong with it.
-bool IsLevelDocument(const Json& doc);
+bool IsLevelDocument(const host::Json& doc);
 
 // Checks and reads a level document. Errors name `displayName`, the JSON location and what is
 // wrong. With `content`, every template path must resolve inside it.
-bool ParseLevel(const Json& doc, const std::string& displayName, LevelLayout& out,
-                std::string& error, const ContentRoot* content = nullptr);
+bool ParseLevel(const host::Json& doc, const std::string& displayName, LevelLayout& out,
+                std::string& error, const host::ContentRoot* content = nullptr);
 bool ReadLevelFile(const std::filesystem::path& file, LevelLayout& out, std::string& error,
-                   const ContentRoot* content = nullptr);
-Json LevelToJson(const LevelLayout& layout);
+                   const host::ContentRoot* content = nullptr);
+host::Json LevelToJson(const LevelLayout& layout);
 // Atomic: a failed write leaves the previous file as it was. The error names the file.
 bool WriteLevelFile(const std::filesystem::path& file, const LevelLayout& layout,
                     std::string& error);
 
-// Builds the scene document that plays `layout`; errors name `displayName`. The loader reads the
-// shell scene and anything else it needs from `content`.
-using LevelAssembler =
-    std::function<bool(const LevelLayout& layout, const std::string& displayName,
-                       const ContentRoot& content, Json& scene, std::string& error)>;
-// Process-wide, set once by the game's registration; without one a level file is refused.
-void SetLevelAssembler(LevelAssembler assembler);
-const LevelAssembler& GetLevelAssembler();
-
-// The editor's link to the files it works on: a host service, set up by the app.
+// The editor's link to the files it works on: a service the app provides to the host.
 class LevelSession {
  public:
   // Where Save writes. Empty: saving is refused with a clear error.
@@ -107,4 +97,4 @@ class LevelSession {
   std::string lastError_;
 };
 
-}  // namespace host
+}  // namespace game

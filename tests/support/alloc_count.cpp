@@ -1,4 +1,4 @@
-#include "bench/alloc_count.h"
+#include "support/alloc_count.h"
 
 #include <execinfo.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace bench {
+namespace testsupport {
 
 namespace {
 
@@ -103,47 +103,47 @@ CountingScope::~CountingScope() {
   counting.store(false, std::memory_order_relaxed);
 }
 
-}  // namespace bench
+}  // namespace testsupport
 
 // The replaced global allocation functions: every form forwards to malloc and free.
 
 void* operator new(std::size_t size) {
-  return bench::Allocate(size);
+  return testsupport::Allocate(size);
 }
 void* operator new[](std::size_t size) {
-  return bench::Allocate(size);
+  return testsupport::Allocate(size);
 }
 void* operator new(std::size_t size, std::align_val_t a) {
-  return bench::AllocateAligned(size, a);
+  return testsupport::AllocateAligned(size, a);
 }
 void* operator new[](std::size_t size, std::align_val_t a) {
-  return bench::AllocateAligned(size, a);
+  return testsupport::AllocateAligned(size, a);
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   try {
-    return bench::Allocate(size);
+    return testsupport::Allocate(size);
   } catch (...) {
     return nullptr;
   }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   try {
-    return bench::Allocate(size);
+    return testsupport::Allocate(size);
   } catch (...) {
     return nullptr;
   }
 }
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
   try {
-    return bench::AllocateAligned(size, a);
+    return testsupport::AllocateAligned(size, a);
   } catch (...) {
     return nullptr;
   }
 }
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
   try {
-    return bench::AllocateAligned(size, a);
+    return testsupport::AllocateAligned(size, a);
   } catch (...) {
     return nullptr;
   }

@@ -1,4 +1,4 @@
-#include "platform/scene/level_file.h"
+#include "game/editor/level_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/editor/level_scene.h"
 #include "platform/core/scene.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
@@ -50,8 +51,8 @@ class LevelContent : public ::testing::Test {
     content_ = host::ContentRoot(dir_ / "content");
   }
 
-  bool Parse(const Json& doc, host::LevelLayout& out, std::string& error) const {
-    return host::ParseLevel(doc, "levels/Hostile.json", out, error, &content_);
+  bool Parse(const Json& doc, game::LevelLayout& out, std::string& error) const {
+    return game::ParseLevel(doc, "levels/Hostile.json", out, error, &content_);
   }
 
   testsupport::TempDir dir_{"level-file"};
@@ -115,7 +116,7 @@ TEST_F(LevelContent, RefusesMalformedAndHostileDocumentsNamingFileLocationAndRea
       {"roads an object", [](Json& d) { d["roads"] = Json::object(); }, "/roads",
        "expected a list of roads"},
       {"too many roads",
-       [](Json& d) { d["roads"] = Repeated(d["roads"][0], host::LevelLimits::kMaxRoads + 1); },
+       [](Json& d) { d["roads"] = Repeated(d["roads"][0], game::LevelLimits::kMaxRoads + 1); },
        "/roads", "at most 4096 roads, found 4097"},
       {"direction by an unknown name", [](Json& d) { d["roads"][1]["direction"] = "up"; },
        "/roads/1/direction", "expected forward, left, right or backward, found \"up\""},
@@ -142,7 +143,7 @@ TEST_F(LevelContent, RefusesMalformedAndHostileDocumentsNamingFileLocationAndRea
        "/points", "from 2 to 12289 points, found 1"},
       {"too many points",
        [](Json& d) {
-         d["points"] = Repeated({0, 0, 0}, host::LevelLimits::kMaxPoints + 1);
+         d["points"] = Repeated({0, 0, 0}, game::LevelLimits::kMaxPoints + 1);
        },
        "/points", "found 12290"},
       {"a point of two numbers",
@@ -210,12 +211,12 @@ TEST_F(LevelContent, RefusesMalformedAndHostileDocumentsNamingFileLocationAndRea
       {"items an object", [](Json& d) { d["items"] = Json::object(); }, "/items",
        "expected a list of item lists"},
       {"too many item lists",
-       [](Json& d) { d["items"] = Repeated(d["items"][1], host::LevelLimits::kMaxItemLists + 1); },
+       [](Json& d) { d["items"] = Repeated(d["items"][1], game::LevelLimits::kMaxItemLists + 1); },
        "/items", "at most 64 item lists, found 65"},
       {"too many items over all lists",
        [pose](Json& d) {
-         d["items"][0]["positions"] = Repeated(pose, host::LevelLimits::kMaxItems / 2 + 1);
-         d["items"][1]["positions"] = Repeated(pose, host::LevelLimits::kMaxItems / 2);
+         d["items"][0]["positions"] = Repeated(pose, game::LevelLimits::kMaxItems / 2 + 1);
+         d["items"][1]["positions"] = Repeated(pose, game::LevelLimits::kMaxItems / 2);
        },
        "/items/1/positions", "at most 20000 items"},
       {"an item list without template", [](Json& d) { d["items"][1].erase("template"); },
@@ -253,7 +254,7 @@ TEST_F(LevelContent, RefusesMalformedAndHostileDocumentsNamingFileLocationAndRea
         DepthOf(doc) <= host::kMaxJsonDepth && host::ParseJson(doc.dump(), parsed, parseError);
     for (const Json* form : {&doc, textForm ? &parsed : nullptr}) {
       if (!form) continue;
-      host::LevelLayout out;
+      game::LevelLayout out;
       out.points = {{9, 9, 9}};
       std::string error;
       ASSERT_FALSE(Parse(*form, out, error));
@@ -270,7 +271,7 @@ TEST_F(LevelContent, ReadsTheLevelAndNormalisesItsRotations) {
   doc["items"][0]["positions"][0]["rotation"] = {0, 0, 0, 2};
   doc.erase("endPlatform");
   doc["roads"] = Json::array();  // a level made by other means than the editor's roads
-  host::LevelLayout out;
+  game::LevelLayout out;
   std::string error;
   ASSERT_TRUE(Parse(doc, out, error)) << error;
   EXPECT_TRUE(out.roads.empty());
@@ -286,15 +287,15 @@ TEST_F(LevelContent, ReadsTheLevelAndNormalisesItsRotations) {
 
   // Without a content root the paths are taken as written.
   doc["items"][0]["template"] = "templates/Anywhere.json";
-  ASSERT_TRUE(host::ParseLevel(doc, "mem", out, error)) << error;
+  ASSERT_TRUE(game::ParseLevel(doc, "mem", out, error)) << error;
   EXPECT_EQ(out.items[0].prefab, "templates/Anywhere.json");
 }
 
-host::LevelLayout Layout() {
-  host::LevelLayout l;
+game::LevelLayout Layout() {
+  game::LevelLayout l;
   l.roads = {{0, 20, 0}, {1, 16, 3}, {2, 8, -1}, {3, 4, 0}};
   l.points = {{0, 0, 0}, {0, 0, 20}, {-16, 3, 20}, {-16, 2, 28.125f}, {0.1f, -0.3f, 1e-3f}};
-  l.endPlatform = host::LevelPose{{-16, 2, 30}, host::Quat::Euler(0, -90, 0)};
+  l.endPlatform = game::LevelPose{{-16, 2, 30}, host::Quat::Euler(0, -90, 0)};
   l.endPlatformPrefab = "templates/End.json";
   l.items.push_back({"templates/items/NaturalItem.json",
                      {{{1.5f, 0, 6}, host::Quat::Euler(0, 33.3f, 0)},
@@ -303,7 +304,7 @@ host::LevelLayout Layout() {
   return l;
 }
 
-void ExpectSame(const host::LevelLayout& a, const host::LevelLayout& b) {
+void ExpectSame(const game::LevelLayout& a, const game::LevelLayout& b) {
   ASSERT_EQ(a.roads.size(), b.roads.size());
   for (size_t i = 0; i < a.roads.size(); ++i) {
     EXPECT_EQ(a.roads[i].direction, b.roads[i].direction) << i;
@@ -329,56 +330,56 @@ void ExpectSame(const host::LevelLayout& a, const host::LevelLayout& b) {
 }
 
 TEST_F(LevelContent, WrittenLevelsReadBackAsTheSameLayoutAndTheSameBytes) {
-  const host::LevelLayout layout = Layout();
-  host::LevelLayout back;
+  const game::LevelLayout layout = Layout();
+  game::LevelLayout back;
   std::string error;
-  ASSERT_TRUE(Parse(Json::parse(host::LevelToJson(layout).dump()), back, error)) << error;
+  ASSERT_TRUE(Parse(Json::parse(game::LevelToJson(layout).dump()), back, error)) << error;
   ExpectSame(layout, back);
-  EXPECT_EQ(host::LevelToJson(back).dump(), host::LevelToJson(layout).dump());
+  EXPECT_EQ(game::LevelToJson(back).dump(), game::LevelToJson(layout).dump());
 
   const auto file = dir_ / "levels/Mine.json";
-  ASSERT_TRUE(host::WriteLevelFile(file, layout, error)) << error;
-  host::LevelLayout read;
-  ASSERT_TRUE(host::ReadLevelFile(file, read, error, &content_)) << error;
+  ASSERT_TRUE(game::WriteLevelFile(file, layout, error)) << error;
+  game::LevelLayout read;
+  ASSERT_TRUE(game::ReadLevelFile(file, read, error, &content_)) << error;
   ExpectSame(layout, read);
 }
 
 TEST_F(LevelContent, ReadingAFileNamesItWhenItIsMissingBrokenOrTooLarge) {
-  host::LevelLayout out;
+  game::LevelLayout out;
   std::string error;
-  EXPECT_FALSE(host::ReadLevelFile(dir_ / "none.json", out, error));
+  EXPECT_FALSE(game::ReadLevelFile(dir_ / "none.json", out, error));
   EXPECT_NE(error.find((dir_ / "none.json").string()), std::string::npos) << error;
 
   dir_.Write("broken.json", R"({"format": 1, "kind": "level", "points": [)");
-  EXPECT_FALSE(host::ReadLevelFile(dir_ / "broken.json", out, error));
+  EXPECT_FALSE(game::ReadLevelFile(dir_ / "broken.json", out, error));
   EXPECT_EQ(error.rfind((dir_ / "broken.json").string() + ": not valid JSON", 0), 0u) << error;
 
   // Sparse: the size alone refuses it, before a byte is read.
   dir_.Write("huge.json", "{}");
-  std::filesystem::resize_file(dir_ / "huge.json", host::LevelLimits::kMaxFileBytes + 1);
-  EXPECT_FALSE(host::ReadLevelFile(dir_ / "huge.json", out, error));
+  std::filesystem::resize_file(dir_ / "huge.json", game::LevelLimits::kMaxFileBytes + 1);
+  EXPECT_FALSE(game::ReadLevelFile(dir_ / "huge.json", out, error));
   EXPECT_NE(error.find("huge.json: it is 16777217 bytes, over the limit of 16777216 bytes"),
             std::string::npos)
       << error;
 
   dir_.Write("bad.json",
              R"({"format": 1, "kind": "level", "roads": [], "points": [], "items": []})");
-  EXPECT_FALSE(host::ReadLevelFile(dir_ / "bad.json", out, error));
+  EXPECT_FALSE(game::ReadLevelFile(dir_ / "bad.json", out, error));
   EXPECT_EQ(error.rfind((dir_ / "bad.json").string() + ": at /points: ", 0), 0u) << error;
 }
 
 TEST_F(LevelContent, AFailedWriteAtAnyStepLeavesThePreviousFileAndNamesTheFile) {
   const auto file = dir_ / "levels/Mine.json";
   std::string error;
-  ASSERT_TRUE(host::WriteLevelFile(file, Layout(), error)) << error;
+  ASSERT_TRUE(game::WriteLevelFile(file, Layout(), error)) << error;
   const std::string before = testsupport::ReadFile(file);
-  host::LevelLayout other = Layout();
+  game::LevelLayout other = Layout();
   other.items.clear();
   for (const char* step : {"open", "write", "fsync", "rename"}) {
     SCOPED_TRACE(step);
     host::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
     error.clear();
-    EXPECT_FALSE(host::WriteLevelFile(file, other, error));
+    EXPECT_FALSE(game::WriteLevelFile(file, other, error));
     host::SetWriteFaultForTesting(nullptr);
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     EXPECT_EQ(testsupport::ReadFile(file), before);
@@ -387,14 +388,14 @@ TEST_F(LevelContent, AFailedWriteAtAnyStepLeavesThePreviousFileAndNamesTheFile) 
       left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"Mine.json"}) << "no temporary file left behind";
   }
-  ASSERT_TRUE(host::WriteLevelFile(file, other, error)) << error;
-  host::LevelLayout read;
-  ASSERT_TRUE(host::ReadLevelFile(file, read, error, &content_)) << error;
+  ASSERT_TRUE(game::WriteLevelFile(file, other, error)) << error;
+  game::LevelLayout read;
+  ASSERT_TRUE(game::ReadLevelFile(file, read, error, &content_)) << error;
   EXPECT_TRUE(read.items.empty());
 }
 
 TEST_F(LevelContent, ASessionWithoutAFileRefusesToSave) {
-  host::LevelSession session;
+  game::LevelSession session;
   std::string error;
   EXPECT_FALSE(session.Save(Layout(), error));
   EXPECT_NE(error.find("no file to save the level to"), std::string::npos) << error;
@@ -406,19 +407,19 @@ TEST_F(LevelContent, ASessionWithoutAFileRefusesToSave) {
   EXPECT_EQ(session.Saves(), 1);
   EXPECT_EQ(session.LastSaved(), session.saveTo);
   EXPECT_EQ(session.LastError(), "");
-  host::LevelLayout read;
-  ASSERT_TRUE(host::ReadLevelFile(session.saveTo, read, error, &content_)) << error;
+  game::LevelLayout read;
+  ASSERT_TRUE(game::ReadLevelFile(session.saveTo, read, error, &content_)) << error;
   ExpectSame(Layout(), read);
 }
 
-// The scene loader plays a level file through the assembler the game sets.
+// The scene loader plays a level file through the game's level kind: read strictly, then put
+// into the level shell (level_scene_test plays whole ones).
 class LevelScene : public LevelContent {
  protected:
-  void TearDown() override { host::SetLevelAssembler(nullptr); }
-
-  bool Load(const Json& level, std::string& error) {
+  bool Load(const Json& level, bool playsLevels, std::string& error) {
     dir_.Write("content/levels/Mine.json", level.dump());
     host::SceneLoader loader(content_, types_);
+    if (playsLevels) loader.AddDocumentKind(game::LevelDocumentKind());
     host::TemplateLibrary library;
     scene_.Unload();
     return loader.LoadScene(content_.Root() / "levels/Mine.json", scene_, library, error);
@@ -429,50 +430,25 @@ class LevelScene : public LevelContent {
   host::Scene scene_{"Mine"};
 };
 
-TEST_F(LevelScene, ALevelFileLoadsAsTheSceneItsAssemblerMakes) {
+TEST_F(LevelScene, ALevelFileIsReadByTheGamesLevelKindAndItsErrorsNameTheFile) {
   std::string error;
-  EXPECT_FALSE(Load(GoodLevel(), error));
+  EXPECT_FALSE(Load(GoodLevel(), false, error));
   EXPECT_NE(error.find("levels/Mine.json: a level file, but this program has no way to play one"),
             std::string::npos)
       << error;
 
-  std::string seenName;
-  host::SetLevelAssembler([&seenName](const host::LevelLayout& l, const std::string& name,
-                                      const host::ContentRoot&, Json& scene, std::string&) {
-    seenName = name;
-    Json items = Json::array();
-    for (const host::LevelItemList& list : l.items)
-      items.push_back({{"name", "List"}, {"template", list.prefab}});
-    scene = {{"objects", items}};
-    return true;
-  });
-  ASSERT_TRUE(Load(GoodLevel(), error)) << error;
-  EXPECT_NE(seenName.find("levels/Mine.json"), std::string::npos);
-  EXPECT_EQ(scene_.Roots().size(), 2u);
-
-  // The level's own errors, and those of the scene made of it, name the level file.
   Json bad = GoodLevel();
   bad["points"][1] = {0, "x", 0};
-  EXPECT_FALSE(Load(bad, error));
+  EXPECT_FALSE(Load(bad, true, error));
   EXPECT_NE(error.find("levels/Mine.json: at /points/1/1: expected a number"), std::string::npos)
       << error;
 
-  host::SetLevelAssembler([](const host::LevelLayout&, const std::string&, const host::ContentRoot&,
-                             Json& scene, std::string&) {
-    scene = {{"objects", {{{"name", "A"}, {"colour", "red"}}}}};
-    return true;
-  });
-  EXPECT_FALSE(Load(GoodLevel(), error));
-  EXPECT_NE(error.find("levels/Mine.json: at /objects/0/colour: unknown key"), std::string::npos)
+  // This content has no shell: the level is read, and putting it into the shell is what fails.
+  EXPECT_FALSE(Load(GoodLevel(), true, error));
+  EXPECT_NE(error.find("levels/Mine.json: the level shell content/scenes/LevelShell.json: "),
+            std::string::npos)
       << error;
-
-  host::SetLevelAssembler([](const host::LevelLayout&, const std::string& name,
-                             const host::ContentRoot&, Json&, std::string& why) {
-    why = name + ": no shell scene";
-    return false;
-  });
-  EXPECT_FALSE(Load(GoodLevel(), error));
-  EXPECT_NE(error.find("levels/Mine.json: no shell scene"), std::string::npos) << error;
+  EXPECT_EQ(scene_.ObjectCount(), 0u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "game/editor/spline_test.h"
+#include "game/editor/road_builder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,9 +121,8 @@ void SplineTest::LayPoint(int32_t index, host::Vec3 position) {
 }
 
 void SplineTest::OnFirstActive() {
-  host::LevelSession* session = GetScene().GetServices().Find<host::LevelSession>();
-  const host::LevelLayout* layout =
-      session && session->continueFrom ? &*session->continueFrom : nullptr;
+  LevelSession* session = GetScene().GetServices().Find<LevelSession>();
+  const LevelLayout* layout = session && session->continueFrom ? &*session->continueFrom : nullptr;
   if (layout && layout->points.empty()) {
     continueError = "the level to continue has no path points; starting a new road instead";
     Warn("SplineTest: " + continueError);
@@ -468,7 +467,7 @@ void SplineTest::SelectBy(float axis) {
   if (host::TextLabel* label = objectText.Get()) label->text = selectedItem.root->Name();
 }
 
-void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
+void SplineTest::ContinueLayout(const LevelLayout& layout) {
   const int32_t n = static_cast<int32_t>(layout.points.size());
   // All at once: point by point, every point would rebuild the path's totals and the road mesh
   // for the whole road laid so far.
@@ -477,7 +476,7 @@ void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
     points[i].position = points[i].tangent = points[i].tangent2 = layout.points[i];
   sc->SetPoints(std::move(points));
   pointCounter = n;
-  for (const host::LevelRoad& r : layout.roads) {
+  for (const LevelRoad& r : layout.roads) {
     RoadClass road(static_cast<Direction>(std::clamp(r.direction, 0, 3)), r.length);
     road.upDownValue = r.rise;
     roads.push_back(road);
@@ -498,7 +497,7 @@ void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
 
   host::Scene& scene = GetScene();
   std::vector<host::Vec3> occupied;
-  for (const host::LevelItemList& items : layout.items) {
+  for (const LevelItemList& items : layout.items) {
     size_t k = 0;
     while (k < spawnItems.size() && spawnItems[k].path != items.prefab)
       ++k;
@@ -515,7 +514,7 @@ void SplineTest::ContinueLayout(const host::LevelLayout& layout) {
     }
     ObjectList* list = objectList[k].Get();
     const float lift = static_cast<int32_t>(k) == kFloatingItem ? kFloatHeight : 0.0f;
-    for (const host::LevelPose& pose : items.poses) {
+    for (const LevelPose& pose : items.poses) {
       host::SceneObject& copy =
           host::Instantiate(*spawnItems[k].root, scene, pose.position, pose.rotation);
       copy.GetNode().SetParent(&list->GetNode(), true);
@@ -567,9 +566,9 @@ host::Sequence SplineTest::saveDelay() {
   saving = false;
 }
 
-void SplineTest::WriteLayout(const host::LevelLayout& layout) {
+void SplineTest::WriteLayout(const LevelLayout& layout) {
   std::string error;
-  host::LevelSession* session = GetScene().GetServices().Find<host::LevelSession>();
+  LevelSession* session = GetScene().GetServices().Find<LevelSession>();
   if (!session) {
     error = "no level session to save to";
   } else if (session->Save(layout, error)) {
@@ -583,22 +582,21 @@ void SplineTest::WriteLayout(const host::LevelLayout& layout) {
   Warn("SplineTest: the level was not saved: " + error);
 }
 
-host::LevelLayout SplineTest::BuildLayout() const {
-  host::LevelLayout layout;
+LevelLayout SplineTest::BuildLayout() const {
+  LevelLayout layout;
   for (const RoadClass& r : roads)
     layout.roads.push_back({static_cast<int32_t>(r.direction), r.length, r.upDownValue});
   for (const host::PathPoint& p : sc->GetPoints())
     layout.points.push_back(p.position);
   if (const host::SceneObject* platform = endPlatformCopy.Get()) {
-    layout.endPlatform =
-        host::LevelPose{platform->GetNode().Position(), platform->GetNode().Rotation()};
+    layout.endPlatform = LevelPose{platform->GetNode().Position(), platform->GetNode().Rotation()};
     layout.endPlatformPrefab = endPlatform.path;
   }
   if (const PrefabSpawner* s = positionParrent->GetBehaviour<PrefabSpawner>()) {
     for (const host::Ref<ObjectList>& list : s->spawners) {
       const ObjectList* l = list.Get();
       if (!l) continue;
-      host::LevelItemList items;
+      LevelItemList items;
       items.prefab = l->prefab.path;
       for (const host::ObjectRef& m : l->lastPos)
         if (const host::SceneObject* marker = m.Get())

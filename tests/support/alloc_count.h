@@ -1,11 +1,11 @@
 #pragma once
 // Counts heap allocations made through the global operator new, but only while a CountingScope
-// is open: the benchmark library allocates freely outside the measured region.
+// is open: the test and benchmark libraries allocate freely outside the measured region.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-namespace bench {
+namespace testsupport {
 
 struct AllocCounts {
   uint64_t allocations = 0;
@@ -30,4 +30,4 @@ class CountingScope {
   CountingScope& operator=(const CountingScope&) = delete;
 };
 
-}  // namespace bench
+}  // namespace testsupport

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/editor/camera_controller.h"
+#include "game/editor/level_file.h"
 #include "game/editor/object_list.h"
 #include "game/editor/road_class.h"
 #include "platform/core/behaviour.h"
@@ -21,7 +22,6 @@
 #include "platform/path/path_positioner.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/describe.h"
-#include "platform/scene/level_file.h"
 #include "platform/scene/template.h"
 #include "platform/sequence/sequence.h"
 #include "platform/ui/widgets.h"
@@ -90,7 +90,7 @@ class SplineTest : public host::Behaviour {
   const std::string& SaveStatus() const { return saveStatus; }
   bool SaveFailed() const { return saveFailed; }
   // The layout the last save handed to the level session.
-  const std::optional<host::LevelLayout>& SavedLayout() const { return savedLayout; }
+  const std::optional<LevelLayout>& SavedLayout() const { return savedLayout; }
   // What went wrong continuing a level; empty when nothing did.
   const std::string& ContinueError() const { return continueError; }
 
@@ -129,11 +129,11 @@ class SplineTest : public host::Behaviour {
   void PlaceOnTile();
   void RemovePlaced();
   void SelectBy(float axis);
-  void ContinueLayout(const host::LevelLayout& layout);
+  void ContinueLayout(const LevelLayout& layout);
   // The roads, the path, the end platform and every list's markers, as a level file holds them.
-  host::LevelLayout BuildLayout() const;
+  LevelLayout BuildLayout() const;
   // Hands the layout to the level session and says how that went in the save status.
-  void WriteLayout(const host::LevelLayout& layout);
+  void WriteLayout(const LevelLayout& layout);
   void Warn(const std::string& text) const;
   host::Sequence saveDelay();
 
@@ -157,9 +157,9 @@ class SplineTest : public host::Behaviour {
   bool saving = false;
   bool saveFailed = false;
   std::string saveStatus = "Not saved yet";
-  std::optional<host::LevelLayout> savedLayout;
+  std::optional<LevelLayout> savedLayout;
   // Items of a continued level whose template the editor cannot place: written back as they were.
-  std::vector<host::LevelItemList> carriedItems;
+  std::vector<LevelItemList> carriedItems;
   std::string continueError;
 };
 
