@@ -9,7 +9,6 @@
 #include "platform/core/node.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/bullet_convert.h"
-#include "platform/physics/trigger_call.h"
 
 namespace host {
 
