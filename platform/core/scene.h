@@ -38,8 +38,9 @@ class Scene {
   const SharedHandleTable& Handles() const { return handles_; }
   const FrameClock& Clock() const { return *clock_; }
   void SetClock(const FrameClock* clock) { clock_ = clock ? clock : &defaultClock_; }
-  // The behaviour types copies in this scene and its state dump look behaviours up in (owned by
-  // the host or a test; a scene file's loader sets its own); none: no behaviour has fields here.
+  // The behaviour types copies into this scene are made with and its state dump reads fields by,
+  // owned by the host or a test; the loader that reads a file into the scene sets its own. None:
+  // no behaviour here has known fields.
   const TypeRegistry* Types() const { return types_; }
   void SetTypes(const TypeRegistry* types) { types_ = types; }
 

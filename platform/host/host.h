@@ -62,8 +62,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // Reads the build list and loads the first scene. The behaviour types must be registered
-  // (Types()).
+  // Reads the build list and loads the first scene; the app has registered the behaviour types
+  // in Types() before.
   bool Start(std::string& error);
 
   // One frame of `dt` seconds, in this order:

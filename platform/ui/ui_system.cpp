@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/audio/audio.h"
-
 namespace host {
 
 Rect LayoutRect(const SceneObject& object, float screenWidth, float screenHeight) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,39 @@ TEST_F(ContentDir, TemplateInstancesTakeOverridesAndKeepInnerReferences) {
   ASSERT_EQ(scene.Roots().size(), 2u);
   EXPECT_EQ(scene.Roots()[1]->Name(), "Item");
   EXPECT_FALSE(scene.Roots()[1]->ActiveSelf());
+}
+
+// No registry is shared: a loader reads with the types it was given, the scene it fills keeps
+// them, and copies and bindings in a scene use the scene's.
+TEST_F(ContentDir, EachLoaderAndSceneUsesItsOwnTypes) {
+  const char* text = R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe"}]}]})";
+  Write("probe.json", text);
+  host::TypeRegistry others;
+  host::RegisterUiBehaviours(others);
+  host::SceneLoader without(host::ContentRoot(dir_ / "content"), others);
+  host::Scene refused("R");
+  std::string error;
+  EXPECT_FALSE(without.LoadScene(dir_ / "content/probe.json", refused, library_, error));
+  EXPECT_NE(error.find("unknown behaviour type 'Probe'"), std::string::npos) << error;
+
+  host::Scene scene("S");
+  ASSERT_TRUE(Load(text, scene, error)) << error;
+  scene.ReleaseMoments();
+  EXPECT_EQ(scene.Types(), &types_);
+  host::SceneObject& a = *scene.FindObject("A");
+  a.GetBehaviour<Probe>()->count = 9;
+  EXPECT_EQ(host::Instantiate(a, scene).GetBehaviour<Probe>()->count, 9);
+
+  host::CallBinding poke;
+  ASSERT_TRUE(host::CallBinding::Parse("Probe.Poke", poke, error, types_)) << error;
+  EXPECT_FALSE(host::CallBinding::Parse("Probe.Poke", poke, error, others));
+  EXPECT_NE(error.find("unknown behaviour type 'Probe'"), std::string::npos) << error;
+  host::Scene elsewhere("E");
+  elsewhere.SetTypes(&others);
+  EXPECT_THROW(host::Instantiate(a, elsewhere), std::logic_error);
+  EXPECT_FALSE(poke.Invoke(elsewhere, error));
+  EXPECT_TRUE(poke.Invoke(scene, error)) << error;
+  EXPECT_EQ(a.GetBehaviour<Probe>()->hits, 1);
 }
 
 struct BadCase {
