@@ -656,28 +656,12 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
 #endif
   d.list.Build(scene, *camera, aspect, &d.sources);
 
-  // The view: left-handed, x right, y up, z forward, which OpenGL's clip space is as well, so
-  // only depth needs mapping into -1..1.
   const Node& cn = camera->GetNode();
   const Vec3 pos = cn.Position();
   const Vec3 right = cn.Right(), up = cn.Up(), fwd = cn.Forward();
-  const float tanV = std::tan(camera->fieldOfView * 0.5f * kDeg2Rad);
-  const float n = camera->nearClip, f = camera->farClip;
-  Mat4 view;
-  const Vec3 axes[3] = {right, up, fwd};
-  for (int r = 0; r < 3; ++r) {
-    view(r, 0) = axes[r].x;
-    view(r, 1) = axes[r].y;
-    view(r, 2) = axes[r].z;
-    view(r, 3) = -Dot(axes[r], pos);
-  }
-  Mat4 proj = Mat4::Zero();
-  proj(0, 0) = 1 / (tanV * aspect);
-  proj(1, 1) = 1 / tanV;
-  proj(2, 2) = (f + n) / (f - n);
-  proj(2, 3) = -2 * f * n / (f - n);
-  proj(3, 2) = 1;
-  const Mat4 viewProj = proj * view;
+  const float tanV = camera->TanHalfFieldOfView();
+  const float f = camera->farClip;
+  const Mat4 viewProj = camera->ProjectionMatrix(aspect) * camera->ViewMatrix();
 
   // Linear fog ending where exponential fog of that density would be nearly opaque (4 / density,
   // about 98%), never beyond the far clip, and starting at 15% of that.
