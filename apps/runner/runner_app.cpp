@@ -31,6 +31,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
+#include "platform/app/screen.h"
 #include "platform/host/host.h"
 #include "platform/io/atomic_file.h"
 #include "platform/scene/level_file.h"
@@ -511,8 +512,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
   if (editing) {
     config.startScene =
         (std::filesystem::path(config.contentDir) / "scenes" / "Editor.json").string();
-    config.screenWidth = width > 0 ? width : 1280;  // a designer's desk, not a phone
-    config.screenHeight = width > 0 ? height : 720;
+    config.screenWidth = width > 0 ? width : host::kEditorScreen.width;
+    config.screenHeight = width > 0 ? height : host::kEditorScreen.height;
     if (Has(o, "--out")) {
       saveTo = o.values.at("--out");
     } else {
@@ -674,9 +675,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     if (window) {
       WindowPlayOptions wo;
       if (editing) {
-        // A designer's desk, not a phone.
-        wo.width = 1280;
-        wo.height = 720;
+        wo.width = host::kEditorScreen.width;
+        wo.height = host::kEditorScreen.height;
         wo.title = "Runner level editor";
         wo.noWindowHint = "for a scripted session with no display, use runner sim --edit";
       }

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "platform/app/screen.h"
+
 namespace host {
 class Host;
 }
@@ -13,8 +15,8 @@ class Host;
 namespace runner {
 
 struct WindowPlayOptions {
-  int width = 540;  // portrait, as on a phone
-  int height = 960;
+  int width = host::kGameScreen.width;
+  int height = host::kGameScreen.height;
   bool fullscreen = false;
   bool mute = false;
   std::string title = "Runner";
@@ -38,8 +40,8 @@ int PlayInWindow(host::Host& host, const WindowPlayOptions& options, std::ostrea
                  std::ostream& err);
 
 struct ScreenshotOptions {
-  int width = 540;
-  int height = 960;
+  int width = host::kGameScreen.width;
+  int height = host::kGameScreen.height;
   std::string sizeName = "the screen";  // where the size came from, for messages
   std::filesystem::path contentDir;
   std::filesystem::path out;

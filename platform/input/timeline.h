@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/screen.h"
 #include "platform/input/input.h"
 
 namespace host {
@@ -58,7 +59,7 @@ class InputTimeline {
  private:
   std::vector<TimelineEvent> events_;
   size_t next_ = 0;
-  int width_ = 540, height_ = 960;
+  int width_ = kGameScreen.width, height_ = kGameScreen.height;
 };
 
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/app/screen.h"
+
 struct SDL_Window;
 
 namespace host::sdl {
@@ -25,8 +27,8 @@ std::string FrameSizeProblem(int width, int height, const ContextLimits& limits,
 
 struct WindowOptions {
   std::string title = "Runner";
-  int width = 540;  // portrait, as on a phone
-  int height = 960;
+  int width = kGameScreen.width;
+  int height = kGameScreen.height;
   bool offscreen = false;   // no display needed; nothing is shown
   bool fullscreen = false;  // desktop fullscreen
   bool resizable = true;
