@@ -295,6 +295,7 @@ struct SceneRenderer::Impl {
   std::vector<uint32_t> instanceOffsets;  // by item: its first placement in `instances`
   std::vector<float> particleData;
   uint64_t frame = 0;
+  int32_t drawCalls = 0;  // of the frame being drawn
 
   // Bound state, so consecutive items with the same state bind nothing.
   const Program* boundProgram = nullptr;
@@ -470,6 +471,237 @@ struct SceneRenderer::Impl {
     }
     if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data.data());
   }
+  // Every pass draws into the bound framebuffer; the frame starts cleared to the fog's colour.
+  void Clear(const RenderSettings& settings, int width, int height) {
+    glViewport(0, 0, width, height);
+    const ColorRGBA clear = settings.fog ? settings.fogColor : ColorRGBA{0, 0, 0, 1};
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  // The emitters with live particles, as the draw list takes them.
+  void CollectParticles([[maybe_unused]] const Scene& scene) {
+    sources.clear();
+#if RUNNER_HAS_PARTICLES
+    emitters.clear();
+    scene.FindAll<ParticleEmitter>(emitters);
+    for (const ParticleEmitter* e : emitters) {
+      if (!e->ActiveAndEnabled() || e->Particles().empty()) continue;
+      Vec3 sum;
+      for (const Particle& p : e->Particles())
+        sum += p.position;
+      sources.push_back({e, e->material, sum * (1.0f / static_cast<float>(e->Particles().size())),
+                         static_cast<uint32_t>(e->Particles().size())});
+    }
+#endif
+  }
+
+  // The per-frame block every shader reads: the camera's view and projection, light, fog,
+  // ambient, time, and the sky's view rays.
+  void WriteFrameBlock(const Camera& camera, const RenderSettings& settings, Vec3 lightDirection,
+                       float aspect, double timeSeconds) {
+    const Node& cn = camera.GetNode();
+    const Vec3 pos = cn.Position();
+    const Vec3 right = cn.Right(), up = cn.Up(), fwd = cn.Forward();
+    const float tanV = camera.TanHalfFieldOfView();
+    const float f = camera.farClip;
+    const Mat4 viewProj = camera.ProjectionMatrix(aspect) * camera.ViewMatrix();
+
+    // Linear fog ending where exponential fog of that density would be nearly opaque (4 /
+    // density, about 98%), never beyond the far clip, and starting at 15% of that.
+    const float fogEnd = settings.fogDensity > 0 ? std::min(f, 4.0f / settings.fogDensity) : f;
+    FrameBlock block{};
+    std::memcpy(block.viewProj, viewProj.m, sizeof block.viewProj);
+    SetVec4(block.cameraPos, pos.x, pos.y, pos.z, static_cast<float>(timeSeconds));
+    const Vec3 light = lightDirection.Normalized();
+    SetVec4(block.lightDir, light.x, light.y, light.z, 0);
+    const ColorRGBA fc = settings.fogColor;
+    SetVec4(block.fogColor, fc.r, fc.g, fc.b, 1);
+    SetVec4(block.fogParams, fogEnd * 0.15f, fogEnd, settings.fog ? 1.0f : 0.0f, 0);
+    const ColorRGBA ac = settings.ambientColor;
+    SetVec4(block.ambient, ac.r, ac.g, ac.b, 1);
+    const Vec3 sr = right * (tanV * aspect), su = up * tanV;
+    SetVec4(block.cameraRight, sr.x, sr.y, sr.z, 0);
+    SetVec4(block.cameraUp, su.x, su.y, su.z, 0);
+    SetVec4(block.cameraForward, fwd.x, fwd.y, fwd.z, 0);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameUbo);
+
+    boundProgram = nullptr;
+    materialBound = false;
+    boundVao = 0;
+  }
+
+  // Which program draws each shader name of the list; names no program draws are listed once.
+  void AssignPrograms(std::vector<std::string>& unknownShaders) {
+    programOfShader.resize(static_cast<size_t>(list.ShaderCount()), -1);
+    for (int32_t s = 0; s < list.ShaderCount(); ++s) {
+      int& p = programOfShader[static_cast<size_t>(s)];
+      if (p >= 0) continue;
+      const std::string& name = list.ShaderName(s);
+      p = kToon;
+      for (int k = 0; k < kProgramCount; ++k)
+        if (name == kPrograms[k].shader) p = k;
+      // Not meant for meshes: a mesh with these draws flat in its colour.
+      if (p == kSky) p = kUnlit;
+      if (p == kToon && name != "Toon" &&
+          std::find(unknownShaders.begin(), unknownShaders.end(), name) == unknownShaders.end())
+        unknownShaders.push_back(name);
+    }
+  }
+
+  // Every mesh item's placements (an instanced draw's all of them), in list order, in one
+  // buffer, so a batch of items and an instanced draw alike are one consecutive run.
+  void StagePlacements() {
+    const auto& items = list.Items();
+    size_t placements = 0;
+    for (const DrawItem& it : items)
+      placements += it.instances ? it.instanceCount : 1;
+    instances.resize(placements * 16);
+    instanceOffsets.resize(items.size());
+    uint32_t next = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      instanceOffsets[i] = next;
+      const DrawItem& it = items[i];
+      if (it.instances) {
+        std::memcpy(&instances[size_t{next} * 16], it.instances,
+                    sizeof(float) * 16 * it.instanceCount);
+        next += it.instanceCount;
+      } else {
+        std::memcpy(&instances[size_t{next} * 16], it.model.m, sizeof(float) * 16);
+        ++next;
+      }
+    }
+    Upload(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, instances);
+  }
+
+  // The opaque batches, which the list puts first, depth-tested and written; the index of the
+  // first batch that is not opaque.
+  size_t DrawOpaque(const ShaderGlobals& globals) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    // Clockwise triangles face the camera in the left-handed world.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    const auto& batches = list.Batches();
+    size_t b = 0;
+    for (; b < batches.size() && !list.Items()[batches[b].first].transparent; ++b)
+      DrawMeshes(batches[b], globals);
+    return b;
+  }
+
+  // The skybox's gradient on one triangle over the screen, at the far plane, where nothing
+  // opaque was drawn.
+  void DrawSky(const RenderSettings& settings, const ShaderGlobals& globals) {
+    if (!settings.skybox) return;
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    UseProgram(programs[kSky]);
+    UseMaterial(settings.skybox, globals);
+    UseVao(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    ++drawCalls;
+  }
+
+  // Transparent meshes and particles from batch `first` on, back to front, blended over what is
+  // there without writing depth.
+  void DrawTransparent(size_t first, const ShaderGlobals& globals) {
+    const auto& batches = list.Batches();
+    if (first >= batches.size()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    int additive = -1;
+    for (size_t b = first; b < batches.size(); ++b) {
+      const DrawItem& it = list.Items()[batches[b].first];
+      if (it.particles) {
+        DrawParticles(it, globals, additive);
+        continue;
+      }
+      if (additive != 0) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        additive = 0;
+      }
+      DrawMeshes(batches[b], globals);
+    }
+  }
+
+  // One batch of mesh items (or one instanced draw) in one call.
+  void DrawMeshes(const DrawBatch& b, const ShaderGlobals& globals) {
+    const DrawItem& it = list.Items()[b.first];
+    const int kind = programOfShader[static_cast<size_t>(it.shader)];
+    const Program& prog = programs[kind];
+    const GpuMesh& g = it.deformed ? UploadDeformed(*it.renderer, *it.mesh) : Upload(*it.mesh);
+    UseProgram(prog);
+    UseMaterial(it.material, globals);
+    UseVao(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t first = instanceOffsets[b.first];
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                            reinterpret_cast<const void*>((first * 16 + c * 4) * sizeof(float)));
+    const uint32_t count = it.instances ? it.instanceCount : b.count;
+    if (TwoSided(kind)) glDisable(GL_CULL_FACE);
+    glDrawElementsInstanced(
+        GL_TRIANGLES, static_cast<GLsizei>(it.indexCount), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(it.firstIndex) * sizeof(uint32_t)),
+        static_cast<GLsizei>(count));
+    if (TwoSided(kind)) glEnable(GL_CULL_FACE);
+    ++drawCalls;
+  }
+
+  // An emitter's particles as camera-facing quads, one instanced call; `additive` is the blend
+  // the last particles left (-1 none yet).
+  void DrawParticles([[maybe_unused]] const DrawItem& it,
+                     [[maybe_unused]] const ShaderGlobals& globals,
+                     [[maybe_unused]] int& additive) {
+#if RUNNER_HAS_PARTICLES
+    const auto* e = static_cast<const ParticleEmitter*>(it.particles->emitter);
+    particleData.clear();
+    for (const Particle& p : e->Particles()) {
+      const ColorRGBA c = e->ColorOf(p);
+      const float values[kParticleFloats] = {p.position.x, p.position.y, p.position.z, e->SizeOf(p),
+                                             c.r,          c.g,          c.b,          c.a,
+                                             p.velocity.x, p.velocity.y, p.velocity.z, p.rotation};
+      particleData.insert(particleData.end(), values, values + kParticleFloats);
+    }
+    UseVao(particleVao);
+    Upload(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleData);
+    UseProgram(programs[kParticle]);
+    UseMaterial(it.material, globals);
+    glUniform1i(programs[kParticle].stretch, e->stretch ? 1 : 0);
+    glUniform1f(programs[kParticle].stretchTime, kStretchTime);
+    static const int32_t additiveId = PropertyToId("_Additive");
+    const int add = it.material && it.material->GetFloat(additiveId) != 0 ? 1 : 0;
+    if (add != additive) {
+      glBlendFunc(GL_SRC_ALPHA, add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      additive = add;
+    }
+    glDisable(GL_CULL_FACE);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(it.particles->count));
+    glEnable(GL_CULL_FACE);
+    ++drawCalls;
+#endif
+  }
+
+  // Leaves the state the interface expects to start from.
+  void EndFrame() {
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    boundVao = 0;
+    glUseProgram(0);
+    boundProgram = nullptr;
+  }
 };
 
 OffscreenTarget::~OffscreenTarget() {
@@ -631,208 +863,28 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
   Impl& d = *impl_;
   stats_ = {};
   ++d.frame;
-  glViewport(0, 0, width, height);
-  const ColorRGBA clear = settings.fog ? settings.fogColor : ColorRGBA{0, 0, 0, 1};
-  glClearColor(clear.r, clear.g, clear.b, 1);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  d.Clear(settings, width, height);
   if (!d.ready || width <= 0 || height <= 0) return;
   const Camera* camera = Camera::Main(scene);
   if (!camera) return;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
-
-  d.sources.clear();
-#if RUNNER_HAS_PARTICLES
-  d.emitters.clear();
-  scene.FindAll<ParticleEmitter>(d.emitters);
-  for (const ParticleEmitter* e : d.emitters) {
-    if (!e->ActiveAndEnabled() || e->Particles().empty()) continue;
-    Vec3 sum;
-    for (const Particle& p : e->Particles())
-      sum += p.position;
-    d.sources.push_back({e, e->material, sum * (1.0f / static_cast<float>(e->Particles().size())),
-                         static_cast<uint32_t>(e->Particles().size())});
-  }
-#endif
+  d.CollectParticles(scene);
   d.list.Build(scene, *camera, aspect, &d.sources);
 
-  const Node& cn = camera->GetNode();
-  const Vec3 pos = cn.Position();
-  const Vec3 right = cn.Right(), up = cn.Up(), fwd = cn.Forward();
-  const float tanV = camera->TanHalfFieldOfView();
-  const float f = camera->farClip;
-  const Mat4 viewProj = camera->ProjectionMatrix(aspect) * camera->ViewMatrix();
-
-  // Linear fog ending where exponential fog of that density would be nearly opaque (4 / density,
-  // about 98%), never beyond the far clip, and starting at 15% of that.
-  const float fogEnd = settings.fogDensity > 0 ? std::min(f, 4.0f / settings.fogDensity) : f;
-  FrameBlock block{};
-  std::memcpy(block.viewProj, viewProj.m, sizeof block.viewProj);
-  SetVec4(block.cameraPos, pos.x, pos.y, pos.z, static_cast<float>(timeSeconds));
-  const Vec3 light = lightDirection.Normalized();
-  SetVec4(block.lightDir, light.x, light.y, light.z, 0);
-  const ColorRGBA fc = settings.fogColor;
-  SetVec4(block.fogColor, fc.r, fc.g, fc.b, 1);
-  SetVec4(block.fogParams, fogEnd * 0.15f, fogEnd, settings.fog ? 1.0f : 0.0f, 0);
-  const ColorRGBA ac = settings.ambientColor;
-  SetVec4(block.ambient, ac.r, ac.g, ac.b, 1);
-  const Vec3 sr = right * (tanV * aspect), su = up * tanV;
-  SetVec4(block.cameraRight, sr.x, sr.y, sr.z, 0);
-  SetVec4(block.cameraUp, su.x, su.y, su.z, 0);
-  SetVec4(block.cameraForward, fwd.x, fwd.y, fwd.z, 0);
-  glBindBuffer(GL_UNIFORM_BUFFER, d.frameUbo);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.frameUbo);
-
-  d.boundProgram = nullptr;
-  d.materialBound = false;
-  d.boundVao = 0;
-  int32_t drawCalls = 0;
-
+  d.WriteFrameBlock(*camera, settings, lightDirection, aspect, timeSeconds);
+  d.AssignPrograms(unknownShaders_);
+  d.StagePlacements();
+  d.drawCalls = 0;
+  const size_t firstTransparent = d.DrawOpaque(globals);
   // The sky, behind everything: drawn after the opaque meshes, at the far plane, so only the
   // pixels nothing covers pay for its clouds (a software rasteriser feels every one).
-  bool skyDrawn = !settings.skybox;
-  auto drawSky = [&] {
-    if (skyDrawn) return;
-    skyDrawn = true;
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    d.UseProgram(d.programs[kSky]);
-    d.UseMaterial(settings.skybox, globals);
-    d.UseVao(d.skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
-    ++drawCalls;
-  };
-
-  // Which program draws each shader name of the list.
-  const auto& items = d.list.Items();
-  d.programOfShader.resize(static_cast<size_t>(d.list.ShaderCount()), -1);
-  for (int32_t s = 0; s < d.list.ShaderCount(); ++s) {
-    int& p = d.programOfShader[static_cast<size_t>(s)];
-    if (p >= 0) continue;
-    const std::string& name = d.list.ShaderName(s);
-    p = kToon;
-    for (int k = 0; k < kProgramCount; ++k)
-      if (name == kPrograms[k].shader) p = k;
-    // Not meant for meshes: a mesh with these draws flat in its colour.
-    if (p == kSky) p = kUnlit;
-    if (p == kToon && name != "Toon" &&
-        std::find(unknownShaders_.begin(), unknownShaders_.end(), name) == unknownShaders_.end())
-      unknownShaders_.push_back(name);
-  }
-
-  // Every mesh item's placements (an instanced draw's all of them), in list order, in one
-  // buffer, so a batch of items and an instanced draw alike are one consecutive run.
-  size_t placements = 0;
-  for (const DrawItem& it : items)
-    placements += it.instances ? it.instanceCount : 1;
-  d.instances.resize(placements * 16);
-  d.instanceOffsets.resize(items.size());
-  uint32_t next = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    d.instanceOffsets[i] = next;
-    const DrawItem& it = items[i];
-    if (it.instances) {
-      std::memcpy(&d.instances[size_t{next} * 16], it.instances,
-                  sizeof(float) * 16 * it.instanceCount);
-      next += it.instanceCount;
-    } else {
-      std::memcpy(&d.instances[size_t{next} * 16], it.model.m, sizeof(float) * 16);
-      ++next;
-    }
-  }
-  d.Upload(GL_ARRAY_BUFFER, d.instanceVbo, d.instanceCapacity, d.instances);
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  // Clockwise triangles face the camera in the left-handed world.
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CW);
-  glCullFace(GL_BACK);
-  bool transparentPass = false;
-  int additive = -1;
-
-  for (const DrawBatch& b : d.list.Batches()) {
-    const DrawItem& it = items[b.first];
-    if (it.transparent && !transparentPass) {
-      drawSky();
-      transparentPass = true;
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-    }
-    if (it.particles) {
-#if RUNNER_HAS_PARTICLES
-      const auto* e = static_cast<const ParticleEmitter*>(it.particles->emitter);
-      d.particleData.clear();
-      for (const Particle& p : e->Particles()) {
-        const ColorRGBA c = e->ColorOf(p);
-        const float values[kParticleFloats] = {
-            p.position.x, p.position.y, p.position.z, e->SizeOf(p), c.r,          c.g,
-            c.b,          c.a,          p.velocity.x, p.velocity.y, p.velocity.z, p.rotation};
-        d.particleData.insert(d.particleData.end(), values, values + kParticleFloats);
-      }
-      d.UseVao(d.particleVao);
-      d.Upload(GL_ARRAY_BUFFER, d.particleVbo, d.particleCapacity, d.particleData);
-      d.UseProgram(d.programs[kParticle]);
-      d.UseMaterial(it.material, globals);
-      glUniform1i(d.programs[kParticle].stretch, e->stretch ? 1 : 0);
-      glUniform1f(d.programs[kParticle].stretchTime, kStretchTime);
-      static const int32_t additiveId = PropertyToId("_Additive");
-      const int add = it.material && it.material->GetFloat(additiveId) != 0 ? 1 : 0;
-      if (add != additive) {
-        glBlendFunc(GL_SRC_ALPHA, add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        additive = add;
-      }
-      glDisable(GL_CULL_FACE);
-      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(it.particles->count));
-      glEnable(GL_CULL_FACE);
-      ++drawCalls;
-#endif
-      continue;
-    }
-    if (transparentPass && additive != 0) {
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      additive = 0;
-    }
-    const int kind = d.programOfShader[static_cast<size_t>(it.shader)];
-    const Program& prog = d.programs[kind];
-    const GpuMesh& g = it.deformed ? d.UploadDeformed(*it.renderer, *it.mesh) : d.Upload(*it.mesh);
-    d.UseProgram(prog);
-    d.UseMaterial(it.material, globals);
-    d.UseVao(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-    const size_t first = d.instanceOffsets[b.first];
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                            reinterpret_cast<const void*>((first * 16 + c * 4) * sizeof(float)));
-    const uint32_t count = it.instances ? it.instanceCount : b.count;
-    if (TwoSided(kind)) glDisable(GL_CULL_FACE);
-    glDrawElementsInstanced(
-        GL_TRIANGLES, static_cast<GLsizei>(it.indexCount), GL_UNSIGNED_INT,
-        reinterpret_cast<const void*>(static_cast<uintptr_t>(it.firstIndex) * sizeof(uint32_t)),
-        static_cast<GLsizei>(count));
-    if (TwoSided(kind)) glEnable(GL_CULL_FACE);
-    ++drawCalls;
-  }
-  drawSky();
-  // Leave the state the interface expects to start from.
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glBindVertexArray(0);
-  d.boundVao = 0;
-  glUseProgram(0);
-  d.boundProgram = nullptr;
+  d.DrawSky(settings, globals);
+  d.DrawTransparent(firstTransparent, globals);
+  d.EndFrame();
 
   d.Evict(static_cast<uint64_t>(std::max(meshKeepFrames, 1)));
   stats_ = d.list.Stats();
-  stats_.drawCalls = drawCalls;
+  stats_.drawCalls = d.drawCalls;
 }
 
 bool SceneRenderer::WritePng(const std::filesystem::path& file, int width, int height,
