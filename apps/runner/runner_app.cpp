@@ -28,6 +28,7 @@
 
 #include "apps/runner/autoplay.h"
 #include "apps/runner/edit_session.h"
+#include "apps/runner/window_app.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
@@ -35,9 +36,6 @@
 #include "platform/host/host.h"
 #include "platform/io/atomic_file.h"
 #include "platform/scene/level_file.h"
-#ifdef RUNNER_HAS_WINDOW
-#include "apps/runner/window_app.h"
-#endif
 
 #ifndef RUNNER_CONTENT_DIR
 #define RUNNER_CONTENT_DIR "content"
@@ -663,7 +661,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         h.RunFrame(dt);
       }
     };
-    code = RenderScreenshot(h, so, out, err);
+    WindowBackends backends = ShippedBackends(h.GetInput(), h.GetTrace());
+    code = RenderScreenshot(h, backends, so, out, err);
 #else
     err << "runner: this build has no renderer (configured with RUNNER_WINDOW=OFF)\n";
     code = 1;
@@ -693,7 +692,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
       wo.contentDir = config.contentDir;
       wo.beforeFrame = beforeFrame;
       wo.stopRequested = [] { return interrupted.load(); };
-      code = PlayInWindow(h, wo, out, err);
+      WindowBackends backends = ShippedBackends(h.GetInput(), h.GetTrace());
+      code = PlayInWindow(h, backends, wo, out, err);
     }
 #else
     if (window) err << "runner: this build has no window (configured with RUNNER_WINDOW=OFF)\n";

@@ -36,6 +36,11 @@ struct TimelineEvent {
   WindowEvent window = WindowEvent::kFocusLost;
 };
 
+// Whether an event is the player's input (pointer, key, scroll), not a call or a window's.
+bool IsInputEvent(const TimelineEvent& e);
+// Feeds an input event into `input`; calls and window events are left to the caller.
+void FeedInput(const TimelineEvent& e, Input& input);
+
 // A timeline file is read whole; a scripted hour of dense input is far below this.
 inline constexpr size_t kMaxTimelineBytes = size_t{16} << 20;
 

@@ -5,17 +5,14 @@
 #include "platform/compute/gl/gl_mirror.h"
 
 #include <epoxy/gl.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
-#include <system_error>
 #include <unordered_map>
 
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
 #include "platform/io/atomic_file.h"
 #include "platform/math/mat4.h"
 #include "platform/math/mathf.h"
@@ -281,11 +278,7 @@ struct SceneRenderer::Impl {
   size_t particleCapacity = 0;  // bytes
   GLuint skyVao = 0;
 
-  DrawList list;
-  std::vector<ParticleSource> sources;
-#if RUNNER_HAS_PARTICLES
-  std::vector<ParticleEmitter*> emitters;
-#endif
+  const DrawList* list = nullptr;    // the frame's, while it is drawn
   std::vector<int> programOfShader;  // by DrawList shader id; -1 not looked at yet
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Renderer*, DeformedMesh> deformed;
@@ -304,10 +297,6 @@ struct SceneRenderer::Impl {
   GLuint boundVao = 0;
 
   Impl() {
-    sources.reserve(256);
-#if RUNNER_HAS_PARTICLES
-    emitters.reserve(256);
-#endif
     programOfShader.reserve(32);
     meshes.reserve(512);
     deformed.reserve(128);
@@ -480,23 +469,6 @@ struct SceneRenderer::Impl {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
 
-  // The emitters with live particles, as the draw list takes them.
-  void CollectParticles([[maybe_unused]] const Scene& scene) {
-    sources.clear();
-#if RUNNER_HAS_PARTICLES
-    emitters.clear();
-    scene.FindAll<ParticleEmitter>(emitters);
-    for (const ParticleEmitter* e : emitters) {
-      if (!e->ActiveAndEnabled() || e->Particles().empty()) continue;
-      Vec3 sum;
-      for (const Particle& p : e->Particles())
-        sum += p.position;
-      sources.push_back({e, e->material, sum * (1.0f / static_cast<float>(e->Particles().size())),
-                         static_cast<uint32_t>(e->Particles().size())});
-    }
-#endif
-  }
-
   // The per-frame block every shader reads: the camera's view and projection, light, fog,
   // ambient, time, and the sky's view rays.
   void WriteFrameBlock(const Camera& camera, const RenderSettings& settings, Vec3 lightDirection,
@@ -536,11 +508,11 @@ struct SceneRenderer::Impl {
 
   // Which program draws each shader name of the list; names no program draws are listed once.
   void AssignPrograms(std::vector<std::string>& unknownShaders) {
-    programOfShader.resize(static_cast<size_t>(list.ShaderCount()), -1);
-    for (int32_t s = 0; s < list.ShaderCount(); ++s) {
+    programOfShader.resize(static_cast<size_t>(list->ShaderCount()), -1);
+    for (int32_t s = 0; s < list->ShaderCount(); ++s) {
       int& p = programOfShader[static_cast<size_t>(s)];
       if (p >= 0) continue;
-      const std::string& name = list.ShaderName(s);
+      const std::string& name = list->ShaderName(s);
       p = kToon;
       for (int k = 0; k < kProgramCount; ++k)
         if (name == kPrograms[k].shader) p = k;
@@ -555,7 +527,7 @@ struct SceneRenderer::Impl {
   // Every mesh item's placements (an instanced draw's all of them), in list order, in one
   // buffer, so a batch of items and an instanced draw alike are one consecutive run.
   void StagePlacements() {
-    const auto& items = list.Items();
+    const auto& items = list->Items();
     size_t placements = 0;
     for (const DrawItem& it : items)
       placements += it.instances ? it.instanceCount : 1;
@@ -588,9 +560,9 @@ struct SceneRenderer::Impl {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
-    const auto& batches = list.Batches();
+    const auto& batches = list->Batches();
     size_t b = 0;
-    for (; b < batches.size() && !list.Items()[batches[b].first].transparent; ++b)
+    for (; b < batches.size() && !list->Items()[batches[b].first].transparent; ++b)
       DrawMeshes(batches[b], globals);
     return b;
   }
@@ -613,14 +585,14 @@ struct SceneRenderer::Impl {
   // Transparent meshes and particles from batch `first` on, back to front, blended over what is
   // there without writing depth.
   void DrawTransparent(size_t first, const ShaderGlobals& globals) {
-    const auto& batches = list.Batches();
+    const auto& batches = list->Batches();
     if (first >= batches.size()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     int additive = -1;
     for (size_t b = first; b < batches.size(); ++b) {
-      const DrawItem& it = list.Items()[batches[b].first];
+      const DrawItem& it = list->Items()[batches[b].first];
       if (it.particles) {
         DrawParticles(it, globals, additive);
         continue;
@@ -635,7 +607,7 @@ struct SceneRenderer::Impl {
 
   // One batch of mesh items (or one instanced draw) in one call.
   void DrawMeshes(const DrawBatch& b, const ShaderGlobals& globals) {
-    const DrawItem& it = list.Items()[b.first];
+    const DrawItem& it = list->Items()[b.first];
     const int kind = programOfShader[static_cast<size_t>(it.shader)];
     const Program& prog = programs[kind];
     const GpuMesh& g = it.deformed ? UploadDeformed(*it.renderer, *it.mesh) : Upload(*it.mesh);
@@ -704,102 +676,6 @@ struct SceneRenderer::Impl {
   }
 };
 
-OffscreenTarget::~OffscreenTarget() {
-  Destroy();
-}
-
-void OffscreenTarget::Destroy() {
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
-  GLuint rbs[] = {colour_, depth_, resolveColour_};
-  for (GLuint rb : rbs)
-    if (rb) glDeleteRenderbuffers(1, &rb);
-  fbo_ = colour_ = depth_ = resolveFbo_ = resolveColour_ = 0;
-  width_ = height_ = samples_ = 0;
-}
-
-bool OffscreenTarget::Create(int width, int height, std::string& error, int samples) {
-  Destroy();
-  if (width <= 0 || height <= 0) {
-    error = "an offscreen target needs a size above 0, found " + std::to_string(width) + "x" +
-            std::to_string(height);
-    return false;
-  }
-  width_ = width;
-  height_ = height;
-  samples_ = samples > 1 ? samples : 0;
-  glGenFramebuffers(1, &fbo_);
-  glGenRenderbuffers(1, &colour_);
-  glGenRenderbuffers(1, &depth_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-  if (samples_)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-  if (samples_)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width,
-                                     height);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    error = "the offscreen framebuffer is incomplete";
-    Destroy();
-    return false;
-  }
-  if (samples_) {
-    glGenFramebuffers(1, &resolveFbo_);
-    glGenRenderbuffers(1, &resolveColour_);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              resolveColour_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      error = "the offscreen resolve framebuffer is incomplete";
-      Destroy();
-      return false;
-    }
-  }
-  Bind();
-  return true;
-}
-
-void OffscreenTarget::Bind() {
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, width_, height_);
-}
-
-void OffscreenTarget::Resolve() {
-  if (!samples_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    return;
-  }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-}
-
-void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
-  const size_t row = static_cast<size_t>(width) * 4;
-  rgba.resize(row * static_cast<size_t>(height));
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  // OpenGL reads bottom-up; screens count from the top.
-  std::vector<uint8_t> swap(row);
-  for (int y = 0; y < height / 2; ++y) {
-    uint8_t* a = &rgba[static_cast<size_t>(y) * row];
-    uint8_t* b = &rgba[static_cast<size_t>(height - 1 - y) * row];
-    std::memcpy(swap.data(), a, row);
-    std::memcpy(a, b, row);
-    std::memcpy(b, swap.data(), row);
-  }
-}
-
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 
 SceneRenderer::~SceneRenderer() {
@@ -857,7 +733,7 @@ void SceneRenderer::ForgetMeshes() {
   if (impl_->ready) impl_->Forget();
 }
 
-void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
+void SceneRenderer::Render(const DrawList& list, const RenderSettings& settings,
                            const ShaderGlobals& globals, int width, int height,
                            double timeSeconds) {
   Impl& d = *impl_;
@@ -865,11 +741,10 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
   ++d.frame;
   d.Clear(settings, width, height);
   if (!d.ready || width <= 0 || height <= 0) return;
-  const Camera* camera = Camera::Main(scene);
+  const Camera* camera = list.GetCamera();
   if (!camera) return;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
-  d.CollectParticles(scene);
-  d.list.Build(scene, *camera, aspect, &d.sources);
+  d.list = &list;
 
   d.WriteFrameBlock(*camera, settings, lightDirection, aspect, timeSeconds);
   d.AssignPrograms(unknownShaders_);
@@ -883,52 +758,9 @@ void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
   d.EndFrame();
 
   d.Evict(static_cast<uint64_t>(std::max(meshKeepFrames, 1)));
-  stats_ = d.list.Stats();
+  stats_ = list.Stats();
   stats_.drawCalls = d.drawCalls;
-}
-
-bool SceneRenderer::WritePng(const std::filesystem::path& file, int width, int height,
-                             std::string& error) {
-  if (width <= 0 || height <= 0) {
-    error = file.string() + ": nothing to write at " + std::to_string(width) + "x" +
-            std::to_string(height);
-    return false;
-  }
-  // A picture goes into a folder that is there; the atomic write below would make one.
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    error =
-        file.string() + ": cannot be written: its folder " + folder.string() + " does not exist";
-    return false;
-  }
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  // Opaque on screen, opaque in the file: blending leaves alpha below 1 here and there.
-  for (size_t i = 3; i < pixels.size(); i += 4)
-    pixels[i] = 255;
-  // Encoded in memory first, then written whole: a full disk keeps the old picture and says so,
-  // where writing as it encodes would leave a truncated one behind.
-  std::string png;
-  auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                               static_cast<size_t>(size));
-  };
-  stbi_flip_vertically_on_write(1);
-  const int encoded =
-      stbi_write_png_to_func(append, &png, width, height, 4, pixels.data(), width * 4);
-  stbi_flip_vertically_on_write(0);
-  if (!encoded || png.empty()) {
-    error = file.string() + ": the picture cannot be encoded as a PNG";
-    return false;
-  }
-  const WriteResult written = WriteFileAtomically(file, png);
-  if (!written.ok) {
-    error = written.error + " (a file already there is kept as it was)";
-    return false;
-  }
-  return true;
+  d.list = nullptr;
 }
 
 }  // namespace host::gl
