@@ -14,6 +14,75 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The game's time between frames, and the frame rate held where swaps do not hold it: with no
+// vsync (or a driver that ignores it) the loop sleeps to the game's target; the first 30 frames
+// tell which it is.
+class FramePacer {
+ public:
+  explicit FramePacer(bool vsync) : limit_(!vsync) {}
+
+  // The time since the last frame began, held between 0.1 ms and 0.1 s: a stall (a dragged
+  // window, a debugger) must not fire seconds of game time at once.
+  double BeginFrame() {
+    start_ = Clock::now();
+    const double dt = std::clamp(std::chrono::duration<double>(start_ - last_).count(), 1e-4, 0.1);
+    last_ = start_;
+    return dt;
+  }
+  // Once the frame is shown: sleeps what is left of it at `fps` frames a second (60 without).
+  void EndFrame(int fps) {
+    const double frame = 1.0 / (fps > 0 ? fps : 60);
+    if (!limit_ && measured_ < 30) {
+      measuredTime_ += std::chrono::duration<double>(Clock::now() - start_).count();
+      if (++measured_ == 30 && measuredTime_ / 30 < frame * 0.5) limit_ = true;
+    }
+    if (limit_) {
+      next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame));
+      const auto t = Clock::now();
+      if (next_ < t - std::chrono::milliseconds(100)) next_ = t;  // fell behind: do not race
+      std::this_thread::sleep_until(next_);
+    } else {
+      next_ = Clock::now();
+    }
+  }
+
+ private:
+  bool limit_;
+  int measured_ = 0;
+  double measuredTime_ = 0;
+  Clock::time_point last_ = Clock::now(), next_ = last_, start_;
+};
+
+// What opens once the window has: the kernels' device on its context and the sound, handed to
+// the host; what does not open is said, and the host keeps its own.
+struct Devices {
+  std::unique_ptr<host::ComputeDevice> compute;
+  std::unique_ptr<host::AudioOutput> audio;
+};
+
+Devices OpenDevices(host::Host& h, WindowBackends& b, std::ostream& err) {
+  Devices d;
+  std::string error;
+  if (b.openCompute) {
+    d.compute = b.openCompute(error);
+    if (d.compute)
+      h.SetComputeDevice(d.compute.get());
+    else
+      err << "runner: " << error << "; compute kernels run on the CPU\n";
+  }
+  if (b.openAudio) {
+    std::string note;
+    d.audio = b.openAudio(error, note);
+    if (!d.audio) {
+      err << "runner: sound: " << error << "; running silently\n";
+    } else {
+      if (!note.empty()) err << "runner: " << note << "\n";
+      h.SetAudioOutput(d.audio.get());
+    }
+  }
+  return d;
+}
+
 }  // namespace
 
 FramePainter::FramePainter(host::SceneRenderer& scene, host::UiRenderer& ui)
@@ -69,37 +138,14 @@ int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
     err << "runner: " << error << "\n";
     return code;
   }
-  std::unique_ptr<host::ComputeDevice> compute;
-  if (b.openCompute) {
-    compute = b.openCompute(error);
-    if (compute)
-      h.SetComputeDevice(compute.get());
-    else
-      err << "runner: " << error << "; compute kernels run on the CPU\n";
-  }
-  std::unique_ptr<host::AudioOutput> audio;
-  if (b.openAudio) {
-    std::string note;
-    audio = b.openAudio(error, note);
-    if (!audio) {
-      err << "runner: sound: " << error << "; running silently\n";
-    } else {
-      if (!note.empty()) err << "runner: " << note << "\n";
-      h.SetAudioOutput(audio.get());
-      // --mute keeps it silent whatever the player's sound switch says.
-      h.GetSound().SetListener([&audio, &o](bool on) { audio->SetMuted(o.mute || !on); });
-    }
-  }
+  Devices devices = OpenDevices(h, b, err);
+  host::AudioOutput* audio = devices.audio.get();
+  // --mute keeps it silent whatever the player's sound switch says.
+  if (audio) h.GetSound().SetListener([audio, &o](bool on) { audio->SetMuted(o.mute || !on); });
   int sceneLoads = h.SceneLoads();
   h.GetInput().SetScreenSize(w, hgt);
 
-  // With no vsync (or a driver that ignores it) the frame rate is held by sleeping; the first
-  // frames tell which it is.
-  bool limit = !window.HasVsync();
-  int measured = 0;
-  double measuredTime = 0;
-  auto last = Clock::now();
-  auto next = last;
+  FramePacer pacer(window.HasVsync());
   while (true) {
     if (o.stopRequested && o.stopRequested()) break;
     b.input->Pump();
@@ -112,11 +158,7 @@ int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
     window.DrawableSize(w, hgt);
     if (o.beforeFrame) o.beforeFrame();
 
-    const auto now = Clock::now();
-    // A stall (a dragged window, a debugger) must not fire seconds of game time at once.
-    const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 1e-4, 0.1);
-    last = now;
-    h.RunFrame(dt);
+    h.RunFrame(pacer.BeginFrame());
     if (h.SceneLoads() != sceneLoads) {
       // The old scene's meshes and clips went with it.
       sceneLoads = h.SceneLoads();
@@ -128,21 +170,7 @@ int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
     // The last frame is drawn too, so even the shortest run shows one.
     // Counted in frames run, paused ones too, so a paused game still stops on time.
     if (o.seconds > 0 && h.Uptime() >= o.seconds) break;
-
-    const int fps = h.GetApplication().TargetFrameRate();
-    const double frame = 1.0 / (fps > 0 ? fps : 60);
-    if (!limit && measured < 30) {
-      measuredTime += std::chrono::duration<double>(Clock::now() - now).count();
-      if (++measured == 30 && measuredTime / 30 < frame * 0.5) limit = true;
-    }
-    if (limit) {
-      next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame));
-      const auto t = Clock::now();
-      if (next < t - std::chrono::milliseconds(100)) next = t;  // fell behind: do not race
-      std::this_thread::sleep_until(next);
-    } else {
-      next = Clock::now();
-    }
+    pacer.EndFrame(h.GetApplication().TargetFrameRate());
   }
   h.GetSound().SetListener(nullptr);
   h.SetComputeDevice(nullptr);
