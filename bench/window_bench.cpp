@@ -18,7 +18,9 @@
 
 #include "apps/runner/autoplay.h"
 #include "game/editor/level_scene.h"
+#include "apps/runner/window_app.h"
 #include "game/register.h"
+#include "platform/app/sdl/offscreen_target.h"
 #include "platform/app/sdl/window.h"
 #include "platform/host/host.h"
 #include "platform/render/gl/scene_renderer.h"
@@ -55,9 +57,9 @@ void BM_LevelOneFrame(benchmark::State& state) {
   }
   host::gl::SceneRenderer scene;
   host::gl::UiRenderer ui;
-  host::gl::OffscreenTarget target;
-  if (!scene.Init(RUNNER_CONTENT_DIR, error) || !ui.Init(RUNNER_CONTENT_DIR, error) ||
-      !target.Create(width, height, error)) {
+  runner::FramePainter painter(scene, ui);
+  host::sdl::OffscreenTarget target;
+  if (painter.Init(RUNNER_CONTENT_DIR, error) != 0 || !target.Create(width, height, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -86,13 +88,10 @@ void BM_LevelOneFrame(benchmark::State& state) {
     const auto t0 = Clock::now();
     autoplay.BeforeFrame();
     h.RunFrame(1.0 / 60.0);
-    glViewport(0, 0, width, height);
-    scene.Render(h.ActiveScene(), h.GetRenderSettings(), h.GetShaderGlobals(), width, height,
-                 h.Clock().now);
-    ui.Render(h.ActiveScene(), width, height);
+    painter.Paint(h, window, width, height);
     glFinish();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    drawCalls += scene.LastStats().drawCalls + ui.LastDrawCalls();
+    drawCalls += painter.LastDrawCalls();
     triangles += scene.LastStats().triangles;
   }
   const double n = static_cast<double>(ms.size());

@@ -1,5 +1,6 @@
 #pragma once
-// The `runner` command line: play, sim and help. A library so the tests can run it in-process.
+// The `runner` command line: play, sim, screenshot, edit and help, a file each (command_*.cpp). A
+// library so the tests can run it in-process.
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -1,55 +1,123 @@
 #include "apps/runner/window_app.h"
 
-#include <SDL.h>
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <thread>
 
-#include "platform/app/sdl/window.h"
-#include "platform/audio/sdl/mixer_audio_output.h"
-#include "platform/compute/gl/compute_device.h"
 #include "platform/host/host.h"
-#include "platform/input/sdl/event_pump.h"
-#include "platform/render/gl/scene_renderer.h"
-#include "platform/ui/gl/ui_renderer.h"
+#include "platform/particles/particle_emitter.h"
+#include "platform/render/png_file.h"
 
 namespace runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Draws the scene, then the interface over it, into the bound framebuffer.
-struct Painter {
-  host::gl::SceneRenderer scene;
-  host::gl::UiRenderer ui;
+// The game's time between frames, and the frame rate held where swaps do not hold it: with no
+// vsync (or a driver that ignores it) the loop sleeps to the game's target; the first 30 frames
+// tell which it is.
+class FramePacer {
+ public:
+  explicit FramePacer(bool vsync) : limit_(!vsync) {}
 
-  // 0; 2 when a shader or the font is bad content, 1 when the driver failed.
-  int Init(const std::filesystem::path& content, std::string& error) {
-    if (!scene.Init(content, error)) return scene.FailedOnContent() ? 2 : 1;
-    if (!ui.Init(content, error)) return ui.FailedOnContent() ? 2 : 1;
-    return 0;
+  // The time since the last frame began, held between 0.1 ms and 0.1 s: a stall (a dragged
+  // window, a debugger) must not fire seconds of game time at once.
+  double BeginFrame() {
+    start_ = Clock::now();
+    const double dt = std::clamp(std::chrono::duration<double>(start_ - last_).count(), 1e-4, 0.1);
+    last_ = start_;
+    return dt;
   }
-  void Paint(host::Host& h, int width, int height) {
-    const host::Input& in = h.GetInput();
-    ui.SetPointer(in.PointerPosition().x, in.PointerPosition().y, in.PointerHeld());
-    glViewport(0, 0, width, height);
-    scene.Render(h.ActiveScene(), h.GetRenderSettings(), h.GetShaderGlobals(), width, height,
-                 h.Clock().now);
-    ui.Render(h.ActiveScene(), width, height);
+  // Once the frame is shown: sleeps what is left of it at `fps` frames a second (60 without).
+  void EndFrame(int fps) {
+    const double frame = 1.0 / (fps > 0 ? fps : 60);
+    if (!limit_ && measured_ < 30) {
+      measuredTime_ += std::chrono::duration<double>(Clock::now() - start_).count();
+      if (++measured_ == 30 && measuredTime_ / 30 < frame * 0.5) limit_ = true;
+    }
+    if (limit_) {
+      next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame));
+      const auto t = Clock::now();
+      if (next_ < t - std::chrono::milliseconds(100)) next_ = t;  // fell behind: do not race
+      std::this_thread::sleep_until(next_);
+    } else {
+      next_ = Clock::now();
+    }
   }
+
+ private:
+  bool limit_;
+  int measured_ = 0;
+  double measuredTime_ = 0;
+  Clock::time_point last_ = Clock::now(), next_ = last_, start_;
 };
+
+// What opens once the window has: the kernels' device on its context and the sound, handed to
+// the host; what does not open is said, and the host keeps its own.
+struct Devices {
+  std::unique_ptr<host::ComputeDevice> compute;
+  std::unique_ptr<host::AudioOutput> audio;
+};
+
+Devices OpenDevices(host::Host& h, WindowBackends& b, std::ostream& err) {
+  Devices d;
+  std::string error;
+  if (b.openCompute) {
+    d.compute = b.openCompute(error);
+    if (d.compute)
+      h.SetComputeDevice(d.compute.get());
+    else
+      err << "runner: " << error << "; compute kernels run on the CPU\n";
+  }
+  if (b.openAudio) {
+    std::string note;
+    d.audio = b.openAudio(error, note);
+    if (!d.audio) {
+      err << "runner: sound: " << error << "; running silently\n";
+    } else {
+      if (!note.empty()) err << "runner: " << note << "\n";
+      h.SetAudioOutput(d.audio.get());
+    }
+  }
+  return d;
+}
 
 }  // namespace
 
-int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*/,
-                 std::ostream& err) {
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  host::sdl::Window window;
+FramePainter::FramePainter(host::SceneRenderer& scene, host::UiRenderer& ui)
+    : scene_(&scene), ui_(&ui) {
+  emitters_.reserve(256);
+  particles_.reserve(256);
+}
+
+int FramePainter::Init(const std::filesystem::path& contentDir, std::string& error) {
+  if (!scene_->Init(contentDir, error)) return scene_->FailedOnContent() ? 2 : 1;
+  if (!ui_->Init(contentDir, error)) return ui_->FailedOnContent() ? 2 : 1;
+  return 0;
+}
+
+void FramePainter::Paint(host::Host& h, host::Window& window, int width, int height) {
+  window.BeginFrame(width, height);
+  const host::Input& in = h.GetInput();
+  ui_->SetPointer(in.PointerPosition().x, in.PointerPosition().y, in.PointerHeld(), true);
+  host::Scene& scene = h.ActiveScene();
+  host::CollectParticleSources(scene, emitters_, particles_);
+  list_.Build(scene, height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 0,
+              &particles_);
+  scene_->Render(list_, h.GetRenderSettings(), h.GetShaderGlobals(), width, height, h.Clock().now);
+  ui_->Render(scene, width, height);
+}
+
+int FramePainter::LastDrawCalls() const {
+  return scene_->LastStats().drawCalls + ui_->LastDrawCalls();
+}
+
+int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
+                 std::ostream& /*out*/, std::ostream& err) {
+  host::Window& window = *b.window;
   std::string error;
-  host::sdl::WindowOptions wo;
+  host::WindowOptions wo;
   wo.title = o.title;
   wo.width = o.width;
   wo.height = o.height;
@@ -60,109 +128,64 @@ int PlayInWindow(host::Host& h, const WindowPlayOptions& o, std::ostream& /*out*
   }
   int w = 0, hgt = 0;
   window.DrawableSize(w, hgt);
-  if (const std::string problem = host::sdl::FrameSizeProblem(w, hgt, window.Limits(), false);
+  if (const std::string problem = host::FrameSizeProblem(w, hgt, window.Limits(), false);
       !problem.empty()) {
     err << "runner: " << o.sizeName << ": " << problem << "\n";
     return 2;
   }
-  Painter painter;
+  FramePainter painter(*b.scene, *b.ui);
   if (const int code = painter.Init(o.contentDir, error); code != 0) {
     err << "runner: " << error << "\n";
     return code;
   }
-  // Kernels (the lawn's measurement) on the window's context where it has OpenGL 4.3, else on
-  // the CPU as headless.
-  host::gl::ComputeDevice compute;
-  if (compute.Init(error))
-    h.SetComputeDevice(&compute);
-  else
-    err << "runner: " << error << "; compute kernels run on the CPU\n";
-  host::sdl::MixerAudioOutput audio(&h.GetTrace());
-  if (!audio.Open(error)) {
-    err << "runner: sound: " << error << "; running silently\n";
-  } else {
-    if (!audio.Note().empty()) err << "runner: " << audio.Note() << "\n";
-    h.SetAudioOutput(&audio);
-  }
+  Devices devices = OpenDevices(h, b, err);
+  host::AudioOutput* audio = devices.audio.get();
   // --mute keeps it silent whatever the player's sound switch says.
-  h.GetSoundSwitch().SetListener([&audio, &o](bool on) { audio.SetMuted(o.mute || !on); });
+  if (audio)
+    h.GetSoundSwitch().SetListener([audio, &o](bool on) { audio->SetMuted(o.mute || !on); });
   int sceneLoads = h.SceneLoads();
-  host::sdl::EventPump pump(h.GetInput());
   h.GetInput().SetScreenSize(w, hgt);
 
-  // With no vsync (or a driver that ignores it) the frame rate is held by sleeping; the first
-  // frames tell which it is.
-  bool limit = !window.HasVsync();
-  int measured = 0;
-  double measuredTime = 0;
-  auto last = Clock::now();
-  auto next = last;
-  GLsync inFlight = nullptr;
+  FramePacer pacer(window.HasVsync());
   while (true) {
     if (o.stopRequested && o.stopRequested()) break;
-    host::sdl::PumpResult r = pump.Pump(window);
-    if (r.quit) break;
-    if (r.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
+    b.input->Pump();
+    const host::WindowEvents events = window.PollEvents();
+    if (events.quit) break;
+    if (events.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
     // The game pauses itself (where it can) and stays paused until the player resumes it.
-    if (r.focusLost) h.GetPauseControl().OnWindowEvent(host::WindowEvent::kFocusLost);
-    if (r.minimised) h.GetPauseControl().OnWindowEvent(host::WindowEvent::kMinimised);
+    if (events.focusLost) h.GetPauseControl().OnWindowEvent(host::WindowEvent::kFocusLost);
+    if (events.minimised) h.GetPauseControl().OnWindowEvent(host::WindowEvent::kMinimised);
     window.DrawableSize(w, hgt);
     if (o.beforeFrame) o.beforeFrame();
 
-    const auto now = Clock::now();
-    // A stall (a dragged window, a debugger) must not fire seconds of game time at once.
-    const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 1e-4, 0.1);
-    last = now;
-    h.RunFrame(dt);
+    h.RunFrame(pacer.BeginFrame());
     if (h.SceneLoads() != sceneLoads) {
       // The old scene's meshes and clips went with it.
       sceneLoads = h.SceneLoads();
-      painter.scene.ForgetMeshes();
-      audio.ForgetClips();
+      b.scene->ForgetMeshes();
+      if (audio) audio->ForgetClips();
     }
-    painter.Paint(h, w, hgt);
+    painter.Paint(h, window, w, hgt);
     window.Swap();
-    // At most one frame in flight: a driver that neither blocks on the swap nor keeps up (a
-    // software one on few cores) would otherwise queue frames, and their memory, without end.
-    if (inFlight) {
-      glClientWaitSync(inFlight, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1000000000});
-      glDeleteSync(inFlight);
-    }
-    inFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     // The last frame is drawn too, so even the shortest run shows one.
     // Counted in frames run, paused ones too, so a paused game still stops on time.
     if (o.seconds > 0 && h.Uptime() >= o.seconds) break;
-
-    const int fps = h.GetApplication().TargetFrameRate();
-    const double frame = 1.0 / (fps > 0 ? fps : 60);
-    if (!limit && measured < 30) {
-      measuredTime += std::chrono::duration<double>(Clock::now() - now).count();
-      if (++measured == 30 && measuredTime / 30 < frame * 0.5) limit = true;
-    }
-    if (limit) {
-      next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame));
-      const auto t = Clock::now();
-      if (next < t - std::chrono::milliseconds(100)) next = t;  // fell behind: do not race
-      std::this_thread::sleep_until(next);
-    } else {
-      next = Clock::now();
-    }
+    pacer.EndFrame(h.GetApplication().TargetFrameRate());
   }
-  if (inFlight) glDeleteSync(inFlight);
   h.GetSoundSwitch().SetListener(nullptr);
   h.SetComputeDevice(nullptr);
   h.SetAudioOutput(nullptr);
-  audio.Close();
   return 0;
 }
 
-int RenderScreenshot(host::Host& h, const ScreenshotOptions& o, std::ostream& out,
-                     std::ostream& err) {
-  host::sdl::Window window;
+int RenderScreenshot(host::Host& h, WindowBackends& b, const ScreenshotOptions& o,
+                     std::ostream& out, std::ostream& err) {
+  host::Window& window = *b.window;
   std::string error;
-  host::sdl::WindowOptions wo;
+  host::WindowOptions wo;
   wo.title = "Runner screenshot";
-  // The hidden window itself stays small: the picture is drawn into a framebuffer of its own.
+  // The hidden window itself stays small: the picture is drawn into a frame of its own.
   wo.width = 64;
   wo.height = 64;
   wo.offscreen = true;
@@ -172,33 +195,31 @@ int RenderScreenshot(host::Host& h, const ScreenshotOptions& o, std::ostream& ou
   }
   // Asked of the driver before it is asked for the memory: past its limits it may not say no,
   // but crash.
-  if (const std::string problem =
-          host::sdl::FrameSizeProblem(o.width, o.height, window.Limits(), true);
+  if (const std::string problem = host::FrameSizeProblem(o.width, o.height, window.Limits(), true);
       !problem.empty()) {
     err << "runner: " << o.sizeName << ": " << problem << "\n";
     return 2;
   }
-  Painter painter;
+  FramePainter painter(*b.scene, *b.ui);
   if (const int code = painter.Init(o.contentDir, error); code != 0) {
     err << "runner: " << error << "\n";
     return code;
   }
-  host::gl::OffscreenTarget target;
-  if (!target.Create(o.width, o.height, error, 4)) {
+  if (!window.BeginPicture(o.width, o.height, error)) {
     err << "runner: " << error << "\n";
     return 1;
   }
   if (o.runUntilShot) o.runUntilShot();
-  target.Bind();
-  painter.Paint(h, o.width, o.height);
-  target.Resolve();
-  if (!painter.scene.WritePng(o.out, o.width, o.height, error)) {
+  painter.Paint(h, window, o.width, o.height);
+  std::vector<uint8_t> rgba;
+  // Without a picture read back the writer finds nothing to write, and says so.
+  window.ReadPicture(rgba);
+  if (!host::WritePngFile(o.out, o.width, o.height, rgba, error)) {
     err << "runner: " << error << "\n";
     return 1;
   }
-  const auto stats = painter.scene.LastStats();
   out << "screenshot " << o.out.string() << " " << o.width << "x" << o.height << " draw calls "
-      << stats.drawCalls + painter.ui.LastDrawCalls() << "\n";
+      << painter.LastDrawCalls() << "\n";
   return 0;
 }
 

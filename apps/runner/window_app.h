@@ -1,20 +1,45 @@
 #pragma once
 // The window side of `runner`: playing in a window with sound, and rendering a screenshot with no
-// display. Only built with the window backends; runner_app.cpp calls it through these two.
+// display, through the backends' contracts (backends.h) only.
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
+
+#include "apps/runner/backends.h"
+#include "platform/app/screen.h"
+#include "platform/render/draw_list.h"
 
 namespace host {
 class Host;
-}
+class ParticleEmitter;
+}  // namespace host
 
 namespace runner {
 
+// Draws the host's frame as a window shows it: the active scene's draw list, then the interface
+// over it with the pointer's tints, into the frame the window begins.
+class FramePainter {
+ public:
+  FramePainter(host::SceneRenderer& scene, host::UiRenderer& ui);
+  // 0; 2 when a shader or the font is bad content, 1 when the driver failed.
+  int Init(const std::filesystem::path& contentDir, std::string& error);
+  void Paint(host::Host& h, host::Window& window, int width, int height);
+  // Draw calls of the last frame, the interface's included.
+  int LastDrawCalls() const;
+
+ private:
+  host::SceneRenderer* scene_;
+  host::UiRenderer* ui_;
+  host::DrawList list_;
+  std::vector<host::ParticleEmitter*> emitters_;
+  std::vector<host::ParticleSource> particles_;
+};
+
 struct WindowPlayOptions {
-  int width = 540;  // portrait, as on a phone
-  int height = 960;
+  int width = host::kGameScreen.width;
+  int height = host::kGameScreen.height;
   bool fullscreen = false;
   bool mute = false;
   std::string title = "Runner";
@@ -34,25 +59,25 @@ struct WindowPlayOptions {
 // Plays in a window until it is closed (or `seconds` of game time). 0; 2 with the reason on `err`
 // when a shader or the font of the content folder is bad, or the size is more than the context
 // draws; 1 when the window, renderer or interface cannot start for another reason.
-int PlayInWindow(host::Host& host, const WindowPlayOptions& options, std::ostream& out,
-                 std::ostream& err);
+int PlayInWindow(host::Host& host, WindowBackends& backends, const WindowPlayOptions& options,
+                 std::ostream& out, std::ostream& err);
 
 struct ScreenshotOptions {
-  int width = 540;
-  int height = 960;
+  int width = host::kGameScreen.width;
+  int height = host::kGameScreen.height;
   std::string sizeName = "the screen";  // where the size came from, for messages
   std::filesystem::path contentDir;
   std::filesystem::path out;
   // Runs the game up to the moment of the picture; called once the context, the renderers and
-  // the framebuffer are ready, so a size or content they refuse is said before the run.
+  // the picture are ready, so a size or content they refuse is said before the run.
   std::function<void()> runUntilShot;
 };
 
-// Opens an offscreen context, runs `runUntilShot`, then renders the host's active scene as it
+// Opens an offscreen window, runs `runUntilShot`, then draws the host's active scene as it
 // stands into a PNG (replaced atomically). Prints the frame's draw calls on `out`. 0; 2 with the
 // reason on `err` for a bad shader or font, or a size the context cannot draw; 1 for any other
 // failure (no context, the file cannot be written).
-int RenderScreenshot(host::Host& host, const ScreenshotOptions& options, std::ostream& out,
-                     std::ostream& err);
+int RenderScreenshot(host::Host& host, WindowBackends& backends, const ScreenshotOptions& options,
+                     std::ostream& out, std::ostream& err);
 
 }  // namespace runner

@@ -33,6 +33,10 @@ class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
   virtual void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) = 0;
+  // Muted: what plays stops, and plays are counted but not heard (--mute, the sound switch).
+  virtual void SetMuted(bool muted) = 0;
+  // On a scene switch: what the output kept of the old scene's clips may go.
+  virtual void ForgetClips() {}
 };
 
 // Counts every play and keeps the last one; traces each when the trace is on. Keeps no history
@@ -45,11 +49,14 @@ class RecordingAudioOutput : public AudioOutput {
   };
   explicit RecordingAudioOutput(class Trace* trace = nullptr) : trace_(trace) {}
   void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
+  void SetMuted(bool muted) override { muted_ = muted; }
+  bool Muted() const { return muted_; }
   uint64_t PlayCount() const { return plays_; }
   const Played& Last() const { return last_; }
 
  private:
   Trace* trace_;
+  bool muted_ = false;
   uint64_t plays_ = 0;
   Played last_;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/analytics/analytics.h"
 #include "platform/app/application.h"
+#include "platform/app/screen.h"
 #include "platform/audio/audio.h"
 #include "platform/compute/compute_device.h"
 #include "platform/core/scene.h"
@@ -43,8 +44,8 @@ struct HostConfig {
   std::filesystem::path settingsFile;    // empty: SettingsStore::DefaultPath()
   std::string analyticsFile;             // empty: no analytics log
   uint64_t seed = 1;
-  int screenWidth = 540;
-  int screenHeight = 960;
+  int screenWidth = kGameScreen.width;
+  int screenHeight = kGameScreen.height;
   // A scene name of the build list or a scene file; empty: build index 0.
   std::string startScene;
   // Read every scene of the build list once at start-up, so a broken file stops the start

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/app/screen.h"
 #include "platform/math/vec3.h"
 
 namespace host {
@@ -63,7 +64,7 @@ class Input {
   Vec3 pointer_;
   float scroll_ = 0;
   std::vector<Key> keys_;
-  int width_ = 540, height_ = 960;
+  int width_ = kGameScreen.width, height_ = kGameScreen.height;
 };
 
 }  // namespace host

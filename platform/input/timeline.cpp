@@ -163,35 +163,50 @@ bool InputTimeline::Parse(const std::string& text, const std::string& name, Inpu
   return true;
 }
 
+bool IsInputEvent(const TimelineEvent& e) {
+  return e.kind != TimelineEvent::Kind::kCall && e.kind != TimelineEvent::Kind::kWindow;
+}
+
+void FeedInput(const TimelineEvent& e, Input& input) {
+  switch (e.kind) {
+    case TimelineEvent::Kind::kPointerDown:
+      input.MouseButtonDown(e.button, e.x, e.y);
+      break;
+    case TimelineEvent::Kind::kPointerMove:
+      input.PointerMove(e.x, e.y);
+      break;
+    case TimelineEvent::Kind::kPointerUp:
+      if (!e.text.empty()) input.PointerMove(e.x, e.y);
+      input.MouseButtonUp(e.button);
+      break;
+    case TimelineEvent::Kind::kKeyDown:
+      input.KeyDown(e.text);
+      break;
+    case TimelineEvent::Kind::kKeyUp:
+      input.KeyUp(e.text);
+      break;
+    case TimelineEvent::Kind::kScroll:
+      input.Scroll(e.amount);
+      break;
+    case TimelineEvent::Kind::kCall:
+    case TimelineEvent::Kind::kWindow:
+      break;
+  }
+}
+
 void InputTimeline::Apply(double now, Input& input, std::vector<std::string>& calls,
                           std::vector<WindowEvent>* window) {
   while (next_ < events_.size() && events_[next_].t <= now + 1e-9) {
     const TimelineEvent& e = events_[next_++];
     switch (e.kind) {
-      case TimelineEvent::Kind::kPointerDown:
-        input.MouseButtonDown(e.button, e.x, e.y);
-        break;
-      case TimelineEvent::Kind::kPointerMove:
-        input.PointerMove(e.x, e.y);
-        break;
-      case TimelineEvent::Kind::kPointerUp:
-        if (!e.text.empty()) input.PointerMove(e.x, e.y);
-        input.MouseButtonUp(e.button);
-        break;
-      case TimelineEvent::Kind::kKeyDown:
-        input.KeyDown(e.text);
-        break;
-      case TimelineEvent::Kind::kKeyUp:
-        input.KeyUp(e.text);
-        break;
-      case TimelineEvent::Kind::kScroll:
-        input.Scroll(e.amount);
-        break;
       case TimelineEvent::Kind::kCall:
         calls.push_back(e.text);
         break;
       case TimelineEvent::Kind::kWindow:
         if (window) window->push_back(e.window);
+        break;
+      default:
+        FeedInput(e, input);
         break;
     }
   }

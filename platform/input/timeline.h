@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/screen.h"
 #include "platform/input/input.h"
 
 namespace host {
@@ -35,6 +36,11 @@ struct TimelineEvent {
   WindowEvent window = WindowEvent::kFocusLost;
 };
 
+// Whether an event is the player's input (pointer, key, scroll), not a call or a window's.
+bool IsInputEvent(const TimelineEvent& e);
+// Feeds an input event into `input`; calls and window events are left to the caller.
+void FeedInput(const TimelineEvent& e, Input& input);
+
 // A timeline file is read whole; a scripted hour of dense input is far below this.
 inline constexpr size_t kMaxTimelineBytes = size_t{16} << 20;
 
@@ -58,7 +64,7 @@ class InputTimeline {
  private:
   std::vector<TimelineEvent> events_;
   size_t next_ = 0;
-  int width_ = 540, height_ = 960;
+  int width_ = kGameScreen.width, height_ = kGameScreen.height;
 };
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/node.h"
+#include "platform/core/scene.h"
 #include "platform/math/mathf.h"
 #include "platform/path/number_text.h"
 #include "platform/render/render_codecs.h"
@@ -229,6 +230,21 @@ ColorRGBA ParticleEmitter::ColorOf(const Particle& p) const {
 
 float ParticleEmitter::SizeOf(const Particle& p) const {
   return p.size * Lerp(1.0f, endSize, p.age / p.lifetime);
+}
+
+void CollectParticleSources(const Scene& scene, std::vector<ParticleEmitter*>& emitters,
+                            std::vector<ParticleSource>& out) {
+  out.clear();
+  emitters.clear();
+  scene.FindAll<ParticleEmitter>(emitters);
+  for (const ParticleEmitter* e : emitters) {
+    if (!e->ActiveAndEnabled() || e->Particles().empty()) continue;
+    Vec3 sum;
+    for (const Particle& p : e->Particles())
+      sum += p.position;
+    out.push_back({e, e->material, sum * (1.0f / static_cast<float>(e->Particles().size())),
+                   static_cast<uint32_t>(e->Particles().size())});
+  }
 }
 
 void RegisterParticleBehaviours(TypeRegistry& types) {

@@ -18,6 +18,7 @@
 #include "platform/math/color.h"
 #include "platform/math/vec3.h"
 #include "platform/random/random.h"
+#include "platform/render/draw_list.h"
 #include "platform/render/material.h"
 #include "platform/scene/describe.h"
 #include "platform/scene/enum_names.h"
@@ -106,6 +107,12 @@ class ParticleEmitter : public Behaviour {
   int32_t room_ = 0;
   bool burstDue_ = false;
 };
+
+// The scene's emitters with live particles as the draw list takes them, each with its particles'
+// centre, which orders it back to front. `emitters` is room to search in, kept between frames so
+// a steady scene allocates nothing.
+void CollectParticleSources(const Scene& scene, std::vector<ParticleEmitter*>& emitters,
+                            std::vector<ParticleSource>& out);
 
 // Registers ParticleEmitter with `types`.
 void RegisterParticleBehaviours(TypeRegistry& types);

@@ -77,8 +77,38 @@ float Camera::Aspect() const {
   return 9.0f / 16.0f;
 }
 
+float Camera::TanHalfFieldOfView() const {
+  return std::tan(fieldOfView * 0.5f * kDeg2Rad);
+}
+
+Mat4 Camera::ViewMatrix() const {
+  const Node& n = GetNode();
+  const Vec3 pos = n.Position();
+  const Vec3 axes[3] = {n.Right(), n.Up(), n.Forward()};
+  Mat4 view;
+  for (int r = 0; r < 3; ++r) {
+    view(r, 0) = axes[r].x;
+    view(r, 1) = axes[r].y;
+    view(r, 2) = axes[r].z;
+    view(r, 3) = -Dot(axes[r], pos);
+  }
+  return view;
+}
+
+Mat4 Camera::ProjectionMatrix(float aspect) const {
+  const float tanV = TanHalfFieldOfView();
+  const float n = nearClip, f = farClip;
+  Mat4 proj = Mat4::Zero();
+  proj(0, 0) = 1 / (tanV * aspect);
+  proj(1, 1) = 1 / tanV;
+  proj(2, 2) = (f + n) / (f - n);
+  proj(2, 3) = -2 * f * n / (f - n);
+  proj(3, 2) = 1;
+  return proj;
+}
+
 Ray Camera::ScreenPointToRay(float x, float y, float screenWidth, float screenHeight) const {
-  const float tanV = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+  const float tanV = TanHalfFieldOfView();
   const float aspect = screenHeight > 0 ? screenWidth / screenHeight : Aspect();
   const float nx = screenWidth > 0 ? x / screenWidth * 2 - 1 : 0;
   const float ny = screenHeight > 0 ? 1 - y / screenHeight * 2 : 0;
@@ -92,7 +122,7 @@ bool Camera::SeesSphere(Vec3 centre, float radius, float aspect) const {
   const Vec3 p = n.Rotation().Inverse() * (centre - n.Position());
   if (p.z + radius < nearClip || p.z - radius > farClip) return false;
   const float b = fieldOfView * 0.5f * kDeg2Rad;
-  const float a = std::atan(std::tan(b) * (aspect > 0 ? aspect : Aspect()));
+  const float a = std::atan(TanHalfFieldOfView() * (aspect > 0 ? aspect : Aspect()));
   // Inward normals of the four side planes, all through the camera's position.
   const Vec3 planes[] = {{-std::cos(a), 0, std::sin(a)},
                          {std::cos(a), 0, std::sin(a)},

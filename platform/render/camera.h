@@ -2,12 +2,14 @@
 // A camera: a perspective view from its object, looking along the object's forward axis with its
 // up. The scene's main camera is the one marked `main` (the first such in scene order); the
 // renderer draws through it, the editor casts rays through it, and "visible to a camera" is
-// judged against its view frustum, the same headless and in a window.
+// judged against its view frustum, the same headless and in a window. Its view and projection
+// are made here only, so what is drawn, picked and culled is one frustum.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/math/mat4.h"
 #include "platform/math/vec3.h"
 #include "platform/scene/describe.h"
 
@@ -34,6 +36,13 @@ class Camera : public Behaviour {
 
   // Width over height of the screen it draws to (the input's screen; portrait 9:16 without one).
   float Aspect() const;
+  // The frustum's half height at unit distance ahead: tan of half the vertical field of view.
+  float TanHalfFieldOfView() const;
+  // World to camera space: x right, y up, z forward (left-handed, as the world).
+  Mat4 ViewMatrix() const;
+  // Camera to clip space on a screen of that aspect (width over height). OpenGL's clip space is
+  // left-handed too, so only depth is mapped: the near plane to -1, the far one to 1.
+  Mat4 ProjectionMatrix(float aspect) const;
   // The ray from the camera through a screen point in pixels (origin top-left, y down).
   Ray ScreenPointToRay(float x, float y, float screenWidth, float screenHeight) const;
   // Whether a sphere (world centre and radius) is at least partly inside the view frustum.

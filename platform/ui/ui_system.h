@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/ref.h"
+#include "platform/app/screen.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
@@ -31,7 +32,7 @@ class UiSystem {
   void Reset() { pressed_ = {}; }
 
  private:
-  float width_ = 540, height_ = 960;
+  float width_ = kGameScreen.width, height_ = kGameScreen.height;
   Ref<Button> pressed_;
   mutable std::vector<Widget*> scratch_;
 };

@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/app/sdl/offscreen_target.h"
+
 namespace host::sdl {
+
+Window::Window() = default;
 
 Window::~Window() {
   Close();
@@ -23,7 +27,6 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
       error = std::string("cannot start SDL's video: ") + SDL_GetError();
       return false;
     }
-    ownsVideo_ = true;
   }
   // OpenGL stays loaded for the process's life: closing the last window would otherwise unload
   // the driver, and the next window (a test's, a second screenshot) would load it all again.
@@ -75,12 +78,58 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
 }
 
 void Window::Close() {
+  // What lives on the context goes before it.
+  picture_.reset();
+  if (inFlight_) glDeleteSync(static_cast<GLsync>(inFlight_));
+  inFlight_ = nullptr;
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   context_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
+  pending_ = {};
   // The video subsystem stays up with the pinned driver (see Open).
-  ownsVideo_ = false;
+}
+
+bool Window::TakeEvent(const SDL_Event& e, WindowEvents& events) {
+  switch (e.type) {
+    case SDL_QUIT:
+      events.quit = true;
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) events.resized = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) events.focusLost = true;
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) events.minimised = true;
+      return true;
+    case SDL_KEYDOWN:
+      // The fullscreen keys are the window's, not the game's (their release goes on to it).
+      if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
+                            (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+        events.toggleFullscreen = true;
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void Window::ReadEvents() {
+  if (!window_) return;
+  int w = 0, h = 0, ww = 0, wh = 0;
+  DrawableSize(w, h);
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const float sx = ww > 0 ? float(w) / float(ww) : 1.0f;
+  const float sy = wh > 0 ? float(h) / float(wh) : 1.0f;
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (!TakeEvent(e, pending_) && listener_) listener_->OnEvent(e, sx, sy, w, h);
+}
+
+WindowEvents Window::PollEvents() {
+  ReadEvents();
+  const WindowEvents events = pending_;
+  pending_ = {};
+  return events;
 }
 
 void Window::DrawableSize(int& width, int& height) const {
@@ -94,12 +143,47 @@ void Window::SetFullscreen(bool on) {
     fullscreen_ = on;
 }
 
-void Window::Swap() {
-  if (window_) SDL_GL_SwapWindow(window_);
+void Window::BeginFrame(int width, int height) {
+  if (!context_) return;
+  if (picture_) picture_->Bind();
+  glViewport(0, 0, width, height);
 }
 
-ContextLimits Window::Limits() const {
-  ContextLimits limits;
+void Window::Swap() {
+  if (!window_) return;
+  SDL_GL_SwapWindow(window_);
+  // At most one frame in flight: a driver that neither blocks on the swap nor keeps up (a
+  // software one on few cores) would otherwise queue frames, and their memory, without end.
+  if (inFlight_) {
+    glClientWaitSync(static_cast<GLsync>(inFlight_), GL_SYNC_FLUSH_COMMANDS_BIT,
+                     GLuint64{1000000000});
+    glDeleteSync(static_cast<GLsync>(inFlight_));
+  }
+  inFlight_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
+bool Window::BeginPicture(int width, int height, std::string& error) {
+  if (!context_) {
+    error = "no window is open to draw a picture with";
+    return false;
+  }
+  picture_ = std::make_unique<OffscreenTarget>();
+  if (!picture_->Create(width, height, error, 4)) {
+    picture_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool Window::ReadPicture(std::vector<uint8_t>& rgba) {
+  if (!picture_) return false;
+  picture_->Resolve();
+  ReadPixels(picture_->Width(), picture_->Height(), rgba);
+  return true;
+}
+
+FrameLimits Window::Limits() const {
+  FrameLimits limits;
   if (!context_) return limits;
   GLint renderbuffer = 0, viewport[2] = {0, 0};
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
@@ -108,20 +192,6 @@ ContextLimits Window::Limits() const {
   limits.maxViewportWidth = viewport[0];
   limits.maxViewportHeight = viewport[1];
   return limits;
-}
-
-std::string FrameSizeProblem(int width, int height, const ContextLimits& limits,
-                             bool renderbuffers) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  if (width > limits.maxViewportWidth || height > limits.maxViewportHeight)
-    return "a " + size + " frame is more than this OpenGL context draws (its viewport is at most " +
-           std::to_string(limits.maxViewportWidth) + "x" +
-           std::to_string(limits.maxViewportHeight) + ")";
-  if (renderbuffers && (width > limits.maxRenderbufferSize || height > limits.maxRenderbufferSize))
-    return "a " + size +
-           " frame is more than this OpenGL context draws offscreen (its renderbuffers are at " +
-           "most " + std::to_string(limits.maxRenderbufferSize) + " pixels a side)";
-  return {};
 }
 
 std::string Window::GlRendererName() const {

@@ -1,71 +1,79 @@
 #pragma once
 // The game's window on SDL2 with an OpenGL 4.3 core context where the driver has one (compute
-// shaders), else 3.3 core (through libepoxy). The same class
-// opens an offscreen context where there is no display (SDL's offscreen video driver on Mesa),
-// which the screenshot command and the OpenGL tests use; drawing then goes to a framebuffer
-// object of the caller's, read back with glReadPixels.
-#include <cstdint>
+// shaders), else 3.3 core (through libepoxy). The same class opens an offscreen context where
+// there is no display (SDL's offscreen video driver on Mesa), which the screenshot command and
+// the OpenGL tests use; a picture is then drawn into a framebuffer of its own and read back.
+//
+// SDL has one queue for the window's events and the input's: whichever side reads it takes all
+// that waits, the window keeping its own for PollEvents and handing the rest to its listener
+// (the input source, host::sdl::EventPump).
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/app/window.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace host::sdl {
 
-// The largest frames a context draws, in pixels, as its driver reports them (0: not asked yet).
-struct ContextLimits {
-  int maxRenderbufferSize = 0;
-  int maxViewportWidth = 0;
-  int maxViewportHeight = 0;
-};
+class OffscreenTarget;
 
-// Why a width x height frame does not fit `limits` ("" when it does). Offscreen drawing goes into
-// renderbuffers of that size, a window into its own framebuffer; both through the viewport.
-std::string FrameSizeProblem(int width, int height, const ContextLimits& limits,
-                             bool renderbuffers);
-
-struct WindowOptions {
-  std::string title = "Runner";
-  int width = 540;  // portrait, as on a phone
-  int height = 960;
-  bool offscreen = false;   // no display needed; nothing is shown
-  bool fullscreen = false;  // desktop fullscreen
-  bool resizable = true;
-  bool vsync = true;  // where the driver offers it; the caller limits the frame rate otherwise
-};
-
-class Window {
+// Where the window hands the events that are not its own.
+class EventListener {
  public:
-  Window() = default;
-  ~Window();
+  virtual ~EventListener() = default;
+  // One event, with the scale from window to drawable pixels and the drawable size as they were
+  // when the events began to be read.
+  virtual void OnEvent(const SDL_Event& e, float scaleX, float scaleY, int width, int height) = 0;
+};
+
+class Window : public host::Window {
+ public:
+  Window();
+  ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Opens the window and makes its context current; false with the reason in `error`.
-  bool Open(const WindowOptions& options, std::string& error);
-  void Close();
-  bool IsOpen() const { return window_ != nullptr; }
+  bool Open(const WindowOptions& options, std::string& error) override;
+  void Close() override;
+  bool IsOpen() const override { return window_ != nullptr; }
   bool IsOffscreen() const { return offscreen_; }
 
-  // The drawable size in pixels (can differ from the window size on high-density screens).
-  void DrawableSize(int& width, int& height) const;
-  void SetFullscreen(bool on);
-  bool IsFullscreen() const { return fullscreen_; }
-  // Whether swaps wait for the display's refresh (false: the caller must limit the frame rate).
-  bool HasVsync() const { return vsync_; }
-  void Swap();
-  SDL_Window* Handle() const { return window_; }
+  WindowEvents PollEvents() override;
+  // Whether an event is the window's own (closing, resizing, focus, minimising, the fullscreen
+  // keys), noted in `events` when it is.
+  static bool TakeEvent(const SDL_Event& e, WindowEvents& events);
+  // Reads every waiting event: the window's own are kept for the next poll, the rest go to the
+  // listener (dropped without one).
+  void ReadEvents();
+  void SetEventListener(EventListener* listener) { listener_ = listener; }
+
+  void DrawableSize(int& width, int& height) const override;
+  void SetFullscreen(bool on) override;
+  bool IsFullscreen() const override { return fullscreen_; }
+  bool HasVsync() const override { return vsync_; }
+  FrameLimits Limits() const override;
+
+  void BeginFrame(int width, int height) override;
+  void Swap() override;
+  bool BeginPicture(int width, int height, std::string& error) override;
+  bool ReadPicture(std::vector<uint8_t>& rgba) override;
+
   // The OpenGL renderer's name ("llvmpipe (LLVM 15.0.6, 256 bits)" under Mesa).
   std::string GlRendererName() const;
-  // What the open context can draw into; all 0 when no window is open.
-  ContextLimits Limits() const;
 
  private:
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  void* inFlight_ = nullptr;  // the fence of the last frame swapped
+  std::unique_ptr<OffscreenTarget> picture_;
+  EventListener* listener_ = nullptr;
+  WindowEvents pending_;
   bool offscreen_ = false;
   bool fullscreen_ = false;
   bool vsync_ = false;
-  bool ownsVideo_ = false;
 };
 
 }  // namespace host::sdl

@@ -49,15 +49,14 @@ class MixerAudioOutput : public AudioOutput {
   // 0 to 1; applies to what is playing as well.
   void SetMasterVolume(float volume);
   float MasterVolume() const { return master_; }
-  // Muted: what plays stops and plays are counted but not heard.
-  void SetMuted(bool muted);
+  void SetMuted(bool muted) override;
   bool Muted() const { return muted_; }
   // Every play asked for, heard or not.
   uint64_t PlayCount() const { return plays_; }
   // Channels sounding now.
   int Playing() const;
-  // Drops the converted clips no channel is playing; call on a scene switch to free them.
-  void ForgetClips();
+  // Drops the converted clips no channel is playing.
+  void ForgetClips() override;
   size_t CachedClips() const { return cache_.size(); }
 
  private:

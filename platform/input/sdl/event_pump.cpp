@@ -22,34 +22,28 @@ void KeyName(SDL_Keycode key, char* out, size_t room) {
 
 }  // namespace
 
-PumpResult EventPump::Pump(Window& window) {
-  PumpResult result;
-  int w = 0, h = 0, ww = 0, wh = 0;
-  window.DrawableSize(w, h);
-  if (window.Handle()) SDL_GetWindowSize(window.Handle(), &ww, &wh);
-  const float sx = ww > 0 ? float(w) / float(ww) : 1.0f;
-  const float sy = wh > 0 ? float(h) / float(wh) : 1.0f;
-  SDL_Event e;
-  while (SDL_PollEvent(&e))
-    Handle(e, sx, sy, w, h, result);
-  if (w > 0 && h > 0 && (w != input_->ScreenWidth() || h != input_->ScreenHeight())) {
-    input_->SetScreenSize(w, h);
-    result.resized = true;
-  }
-  return result;
+EventPump::EventPump(Window& window, Input& input) : window_(&window), input_(&input) {
+  // Touches drive the pointer themselves: the mouse events SDL would make up from them are not
+  // wanted (and are ignored where they still come).
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  window_->SetEventListener(this);
 }
 
-void EventPump::Handle(const SDL_Event& e, float sx, float sy, int width, int height,
-                       PumpResult& result) {
+EventPump::~EventPump() {
+  window_->SetEventListener(nullptr);
+}
+
+void EventPump::Pump() {
+  // The size before the events are read, as the events' scale is.
+  int w = 0, h = 0;
+  window_->DrawableSize(w, h);
+  window_->ReadEvents();
+  if (w > 0 && h > 0 && (w != input_->ScreenWidth() || h != input_->ScreenHeight()))
+    input_->SetScreenSize(w, h);
+}
+
+void EventPump::OnEvent(const SDL_Event& e, float sx, float sy, int width, int height) {
   switch (e.type) {
-    case SDL_QUIT:
-      result.quit = true;
-      break;
-    case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) result.resized = true;
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) result.focusLost = true;
-      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) result.minimised = true;
-      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       // Mouse events SDL makes up from touches would press the pointer twice.
@@ -106,11 +100,6 @@ void EventPump::Handle(const SDL_Event& e, float sx, float sy, int width, int he
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const SDL_Keycode key = e.key.keysym.sym;
-      if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-          (key == SDLK_F11 || (key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
-        result.toggleFullscreen = true;
-        break;
-      }
       if (e.key.repeat) break;
       char name[64];
       KeyName(key, name, sizeof name);

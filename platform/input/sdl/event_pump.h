@@ -1,13 +1,15 @@
 #pragma once
-// Turns SDL's events into the game's input: the mouse's left button and the first finger on a
-// touch screen both drive the one pointer of play (whichever pressed first owns it until it is
+// The window's input source on SDL: the mouse's left button and the first finger on a touch
+// screen both drive the one pointer of play (whichever pressed first owns it until it is
 // released), the right and middle buttons, keys by lower-case name ("w", "space", "left shift",
-// "up") and the scroll wheel go to the editor; losing focus and being minimised are reported for
-// the game to pause. Positions are in drawable pixels, top-left
-// origin, so they match what is drawn on a high-density screen too.
+// "up") and the scroll wheel go to the editor. Positions are in drawable pixels, top-left
+// origin, so they match what is drawn on a high-density screen too. It reads SDL's queue
+// through the window (host::sdl::Window), which keeps its own events (closing, focus, the
+// fullscreen keys) for its poll.
 #include <cstdint>
 
-union SDL_Event;
+#include "platform/app/sdl/window.h"
+#include "platform/input/input_source.h"
 
 namespace host {
 class Input;
@@ -15,27 +17,21 @@ class Input;
 
 namespace host::sdl {
 
-class Window;
-
-struct PumpResult {
-  bool quit = false;              // the window was closed (or the process asked to stop)
-  bool resized = false;           // the drawable size changed
-  bool toggleFullscreen = false;  // F11 or Alt+Enter
-  bool focusLost = false;         // the window lost the keyboard focus
-  bool minimised = false;         // the window was minimised
-};
-
-class EventPump {
+class EventPump : public InputSource, public EventListener {
  public:
-  explicit EventPump(Input& input) : input_(&input) {}
+  // Listens to the window's events from now on, until it goes.
+  EventPump(Window& window, Input& input);
+  ~EventPump() override;
+  EventPump(const EventPump&) = delete;
+  EventPump& operator=(const EventPump&) = delete;
+
   // Reads every waiting event; the input's screen size follows the window's drawable size.
-  PumpResult Pump(Window& window);
-  // One event, with the scale from window to drawable pixels and the drawable size.
-  void Handle(const SDL_Event& e, float scaleX, float scaleY, int width, int height,
-              PumpResult& result);
+  void Pump() override;
+  void OnEvent(const SDL_Event& e, float scaleX, float scaleY, int width, int height) override;
 
  private:
   enum class Owner : uint8_t { kNone, kMouse, kFinger };
+  Window* window_;
   Input* input_;
   Owner owner_ = Owner::kNone;
   int64_t finger_ = 0;

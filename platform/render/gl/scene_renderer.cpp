@@ -5,17 +5,14 @@
 #include "platform/compute/gl/gl_mirror.h"
 
 #include <epoxy/gl.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
-#include <system_error>
 #include <unordered_map>
 
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
 #include "platform/io/atomic_file.h"
 #include "platform/math/mat4.h"
 #include "platform/math/mathf.h"
@@ -281,11 +278,7 @@ struct SceneRenderer::Impl {
   size_t particleCapacity = 0;  // bytes
   GLuint skyVao = 0;
 
-  DrawList list;
-  std::vector<ParticleSource> sources;
-#if RUNNER_HAS_PARTICLES
-  std::vector<ParticleEmitter*> emitters;
-#endif
+  const DrawList* list = nullptr;    // the frame's, while it is drawn
   std::vector<int> programOfShader;  // by DrawList shader id; -1 not looked at yet
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Renderer*, DeformedMesh> deformed;
@@ -295,6 +288,7 @@ struct SceneRenderer::Impl {
   std::vector<uint32_t> instanceOffsets;  // by item: its first placement in `instances`
   std::vector<float> particleData;
   uint64_t frame = 0;
+  int32_t drawCalls = 0;  // of the frame being drawn
 
   // Bound state, so consecutive items with the same state bind nothing.
   const Program* boundProgram = nullptr;
@@ -303,10 +297,6 @@ struct SceneRenderer::Impl {
   GLuint boundVao = 0;
 
   Impl() {
-    sources.reserve(256);
-#if RUNNER_HAS_PARTICLES
-    emitters.reserve(256);
-#endif
     programOfShader.reserve(32);
     meshes.reserve(512);
     deformed.reserve(128);
@@ -470,103 +460,221 @@ struct SceneRenderer::Impl {
     }
     if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data.data());
   }
-};
-
-OffscreenTarget::~OffscreenTarget() {
-  Destroy();
-}
-
-void OffscreenTarget::Destroy() {
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
-  GLuint rbs[] = {colour_, depth_, resolveColour_};
-  for (GLuint rb : rbs)
-    if (rb) glDeleteRenderbuffers(1, &rb);
-  fbo_ = colour_ = depth_ = resolveFbo_ = resolveColour_ = 0;
-  width_ = height_ = samples_ = 0;
-}
-
-bool OffscreenTarget::Create(int width, int height, std::string& error, int samples) {
-  Destroy();
-  if (width <= 0 || height <= 0) {
-    error = "an offscreen target needs a size above 0, found " + std::to_string(width) + "x" +
-            std::to_string(height);
-    return false;
+  // Every pass draws into the bound framebuffer; the frame starts cleared to the fog's colour.
+  void Clear(const RenderSettings& settings, int width, int height) {
+    glViewport(0, 0, width, height);
+    const ColorRGBA clear = settings.fog ? settings.fogColor : ColorRGBA{0, 0, 0, 1};
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  width_ = width;
-  height_ = height;
-  samples_ = samples > 1 ? samples : 0;
-  glGenFramebuffers(1, &fbo_);
-  glGenRenderbuffers(1, &colour_);
-  glGenRenderbuffers(1, &depth_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-  if (samples_)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-  if (samples_)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width,
-                                     height);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    error = "the offscreen framebuffer is incomplete";
-    Destroy();
-    return false;
+
+  // The per-frame block every shader reads: the camera's view and projection, light, fog,
+  // ambient, time, and the sky's view rays.
+  void WriteFrameBlock(const Camera& camera, const RenderSettings& settings, Vec3 lightDirection,
+                       float aspect, double timeSeconds) {
+    const Node& cn = camera.GetNode();
+    const Vec3 pos = cn.Position();
+    const Vec3 right = cn.Right(), up = cn.Up(), fwd = cn.Forward();
+    const float tanV = camera.TanHalfFieldOfView();
+    const float f = camera.farClip;
+    const Mat4 viewProj = camera.ProjectionMatrix(aspect) * camera.ViewMatrix();
+
+    // Linear fog ending where exponential fog of that density would be nearly opaque (4 /
+    // density, about 98%), never beyond the far clip, and starting at 15% of that.
+    const float fogEnd = settings.fogDensity > 0 ? std::min(f, 4.0f / settings.fogDensity) : f;
+    FrameBlock block{};
+    std::memcpy(block.viewProj, viewProj.m, sizeof block.viewProj);
+    SetVec4(block.cameraPos, pos.x, pos.y, pos.z, static_cast<float>(timeSeconds));
+    const Vec3 light = lightDirection.Normalized();
+    SetVec4(block.lightDir, light.x, light.y, light.z, 0);
+    const ColorRGBA fc = settings.fogColor;
+    SetVec4(block.fogColor, fc.r, fc.g, fc.b, 1);
+    SetVec4(block.fogParams, fogEnd * 0.15f, fogEnd, settings.fog ? 1.0f : 0.0f, 0);
+    const ColorRGBA ac = settings.ambientColor;
+    SetVec4(block.ambient, ac.r, ac.g, ac.b, 1);
+    const Vec3 sr = right * (tanV * aspect), su = up * tanV;
+    SetVec4(block.cameraRight, sr.x, sr.y, sr.z, 0);
+    SetVec4(block.cameraUp, su.x, su.y, su.z, 0);
+    SetVec4(block.cameraForward, fwd.x, fwd.y, fwd.z, 0);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameUbo);
+
+    boundProgram = nullptr;
+    materialBound = false;
+    boundVao = 0;
   }
-  if (samples_) {
-    glGenFramebuffers(1, &resolveFbo_);
-    glGenRenderbuffers(1, &resolveColour_);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              resolveColour_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      error = "the offscreen resolve framebuffer is incomplete";
-      Destroy();
-      return false;
+
+  // Which program draws each shader name of the list; names no program draws are listed once.
+  void AssignPrograms(std::vector<std::string>& unknownShaders) {
+    programOfShader.resize(static_cast<size_t>(list->ShaderCount()), -1);
+    for (int32_t s = 0; s < list->ShaderCount(); ++s) {
+      int& p = programOfShader[static_cast<size_t>(s)];
+      if (p >= 0) continue;
+      const std::string& name = list->ShaderName(s);
+      p = kToon;
+      for (int k = 0; k < kProgramCount; ++k)
+        if (name == kPrograms[k].shader) p = k;
+      // Not meant for meshes: a mesh with these draws flat in its colour.
+      if (p == kSky) p = kUnlit;
+      if (p == kToon && name != "Toon" &&
+          std::find(unknownShaders.begin(), unknownShaders.end(), name) == unknownShaders.end())
+        unknownShaders.push_back(name);
     }
   }
-  Bind();
-  return true;
-}
 
-void OffscreenTarget::Bind() {
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, width_, height_);
-}
-
-void OffscreenTarget::Resolve() {
-  if (!samples_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    return;
+  // Every mesh item's placements (an instanced draw's all of them), in list order, in one
+  // buffer, so a batch of items and an instanced draw alike are one consecutive run.
+  void StagePlacements() {
+    const auto& items = list->Items();
+    size_t placements = 0;
+    for (const DrawItem& it : items)
+      placements += it.instances ? it.instanceCount : 1;
+    instances.resize(placements * 16);
+    instanceOffsets.resize(items.size());
+    uint32_t next = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      instanceOffsets[i] = next;
+      const DrawItem& it = items[i];
+      if (it.instances) {
+        std::memcpy(&instances[size_t{next} * 16], it.instances,
+                    sizeof(float) * 16 * it.instanceCount);
+        next += it.instanceCount;
+      } else {
+        std::memcpy(&instances[size_t{next} * 16], it.model.m, sizeof(float) * 16);
+        ++next;
+      }
+    }
+    Upload(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, instances);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-}
 
-void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
-  const size_t row = static_cast<size_t>(width) * 4;
-  rgba.resize(row * static_cast<size_t>(height));
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  // OpenGL reads bottom-up; screens count from the top.
-  std::vector<uint8_t> swap(row);
-  for (int y = 0; y < height / 2; ++y) {
-    uint8_t* a = &rgba[static_cast<size_t>(y) * row];
-    uint8_t* b = &rgba[static_cast<size_t>(height - 1 - y) * row];
-    std::memcpy(swap.data(), a, row);
-    std::memcpy(a, b, row);
-    std::memcpy(b, swap.data(), row);
+  // The opaque batches, which the list puts first, depth-tested and written; the index of the
+  // first batch that is not opaque.
+  size_t DrawOpaque(const ShaderGlobals& globals) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    // Clockwise triangles face the camera in the left-handed world.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    const auto& batches = list->Batches();
+    size_t b = 0;
+    for (; b < batches.size() && !list->Items()[batches[b].first].transparent; ++b)
+      DrawMeshes(batches[b], globals);
+    return b;
   }
-}
+
+  // The skybox's gradient on one triangle over the screen, at the far plane, where nothing
+  // opaque was drawn.
+  void DrawSky(const RenderSettings& settings, const ShaderGlobals& globals) {
+    if (!settings.skybox) return;
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    UseProgram(programs[kSky]);
+    UseMaterial(settings.skybox, globals);
+    UseVao(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    ++drawCalls;
+  }
+
+  // Transparent meshes and particles from batch `first` on, back to front, blended over what is
+  // there without writing depth.
+  void DrawTransparent(size_t first, const ShaderGlobals& globals) {
+    const auto& batches = list->Batches();
+    if (first >= batches.size()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    int additive = -1;
+    for (size_t b = first; b < batches.size(); ++b) {
+      const DrawItem& it = list->Items()[batches[b].first];
+      if (it.particles) {
+        DrawParticles(it, globals, additive);
+        continue;
+      }
+      if (additive != 0) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        additive = 0;
+      }
+      DrawMeshes(batches[b], globals);
+    }
+  }
+
+  // One batch of mesh items (or one instanced draw) in one call.
+  void DrawMeshes(const DrawBatch& b, const ShaderGlobals& globals) {
+    const DrawItem& it = list->Items()[b.first];
+    const int kind = programOfShader[static_cast<size_t>(it.shader)];
+    const Program& prog = programs[kind];
+    const GpuMesh& g = it.deformed ? UploadDeformed(*it.renderer, *it.mesh) : Upload(*it.mesh);
+    UseProgram(prog);
+    UseMaterial(it.material, globals);
+    UseVao(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t first = instanceOffsets[b.first];
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                            reinterpret_cast<const void*>((first * 16 + c * 4) * sizeof(float)));
+    const uint32_t count = it.instances ? it.instanceCount : b.count;
+    if (TwoSided(kind)) glDisable(GL_CULL_FACE);
+    glDrawElementsInstanced(
+        GL_TRIANGLES, static_cast<GLsizei>(it.indexCount), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<uintptr_t>(it.firstIndex) * sizeof(uint32_t)),
+        static_cast<GLsizei>(count));
+    if (TwoSided(kind)) glEnable(GL_CULL_FACE);
+    ++drawCalls;
+  }
+
+  // An emitter's particles as camera-facing quads, one instanced call; `additive` is the blend
+  // the last particles left (-1 none yet).
+  void DrawParticles([[maybe_unused]] const DrawItem& it,
+                     [[maybe_unused]] const ShaderGlobals& globals,
+                     [[maybe_unused]] int& additive) {
+#if RUNNER_HAS_PARTICLES
+    const auto* e = static_cast<const ParticleEmitter*>(it.particles->emitter);
+    particleData.clear();
+    for (const Particle& p : e->Particles()) {
+      const ColorRGBA c = e->ColorOf(p);
+      const float values[kParticleFloats] = {p.position.x, p.position.y, p.position.z, e->SizeOf(p),
+                                             c.r,          c.g,          c.b,          c.a,
+                                             p.velocity.x, p.velocity.y, p.velocity.z, p.rotation};
+      particleData.insert(particleData.end(), values, values + kParticleFloats);
+    }
+    UseVao(particleVao);
+    Upload(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleData);
+    UseProgram(programs[kParticle]);
+    UseMaterial(it.material, globals);
+    glUniform1i(programs[kParticle].stretch, e->stretch ? 1 : 0);
+    glUniform1f(programs[kParticle].stretchTime, kStretchTime);
+    static const int32_t additiveId = PropertyToId("_Additive");
+    const int add = it.material && it.material->GetFloat(additiveId) != 0 ? 1 : 0;
+    if (add != additive) {
+      glBlendFunc(GL_SRC_ALPHA, add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      additive = add;
+    }
+    glDisable(GL_CULL_FACE);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(it.particles->count));
+    glEnable(GL_CULL_FACE);
+    ++drawCalls;
+#endif
+  }
+
+  // Leaves the state the interface expects to start from.
+  void EndFrame() {
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    boundVao = 0;
+    glUseProgram(0);
+    boundProgram = nullptr;
+  }
+};
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 
@@ -625,274 +733,34 @@ void SceneRenderer::ForgetMeshes() {
   if (impl_->ready) impl_->Forget();
 }
 
-void SceneRenderer::Render(Scene& scene, const RenderSettings& settings,
+void SceneRenderer::Render(const DrawList& list, const RenderSettings& settings,
                            const ShaderGlobals& globals, int width, int height,
                            double timeSeconds) {
   Impl& d = *impl_;
   stats_ = {};
   ++d.frame;
-  glViewport(0, 0, width, height);
-  const ColorRGBA clear = settings.fog ? settings.fogColor : ColorRGBA{0, 0, 0, 1};
-  glClearColor(clear.r, clear.g, clear.b, 1);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  d.Clear(settings, width, height);
   if (!d.ready || width <= 0 || height <= 0) return;
-  const Camera* camera = Camera::Main(scene);
+  const Camera* camera = list.GetCamera();
   if (!camera) return;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  d.list = &list;
 
-  d.sources.clear();
-#if RUNNER_HAS_PARTICLES
-  d.emitters.clear();
-  scene.FindAll<ParticleEmitter>(d.emitters);
-  for (const ParticleEmitter* e : d.emitters) {
-    if (!e->ActiveAndEnabled() || e->Particles().empty()) continue;
-    Vec3 sum;
-    for (const Particle& p : e->Particles())
-      sum += p.position;
-    d.sources.push_back({e, e->material, sum * (1.0f / static_cast<float>(e->Particles().size())),
-                         static_cast<uint32_t>(e->Particles().size())});
-  }
-#endif
-  d.list.Build(scene, *camera, aspect, &d.sources);
-
-  // The view: left-handed, x right, y up, z forward, which OpenGL's clip space is as well, so
-  // only depth needs mapping into -1..1.
-  const Node& cn = camera->GetNode();
-  const Vec3 pos = cn.Position();
-  const Vec3 right = cn.Right(), up = cn.Up(), fwd = cn.Forward();
-  const float tanV = std::tan(camera->fieldOfView * 0.5f * kDeg2Rad);
-  const float n = camera->nearClip, f = camera->farClip;
-  Mat4 view;
-  const Vec3 axes[3] = {right, up, fwd};
-  for (int r = 0; r < 3; ++r) {
-    view(r, 0) = axes[r].x;
-    view(r, 1) = axes[r].y;
-    view(r, 2) = axes[r].z;
-    view(r, 3) = -Dot(axes[r], pos);
-  }
-  Mat4 proj = Mat4::Zero();
-  proj(0, 0) = 1 / (tanV * aspect);
-  proj(1, 1) = 1 / tanV;
-  proj(2, 2) = (f + n) / (f - n);
-  proj(2, 3) = -2 * f * n / (f - n);
-  proj(3, 2) = 1;
-  const Mat4 viewProj = proj * view;
-
-  // Linear fog ending where exponential fog of that density would be nearly opaque (4 / density,
-  // about 98%), never beyond the far clip, and starting at 15% of that.
-  const float fogEnd = settings.fogDensity > 0 ? std::min(f, 4.0f / settings.fogDensity) : f;
-  FrameBlock block{};
-  std::memcpy(block.viewProj, viewProj.m, sizeof block.viewProj);
-  SetVec4(block.cameraPos, pos.x, pos.y, pos.z, static_cast<float>(timeSeconds));
-  const Vec3 light = lightDirection.Normalized();
-  SetVec4(block.lightDir, light.x, light.y, light.z, 0);
-  const ColorRGBA fc = settings.fogColor;
-  SetVec4(block.fogColor, fc.r, fc.g, fc.b, 1);
-  SetVec4(block.fogParams, fogEnd * 0.15f, fogEnd, settings.fog ? 1.0f : 0.0f, 0);
-  const ColorRGBA ac = settings.ambientColor;
-  SetVec4(block.ambient, ac.r, ac.g, ac.b, 1);
-  const Vec3 sr = right * (tanV * aspect), su = up * tanV;
-  SetVec4(block.cameraRight, sr.x, sr.y, sr.z, 0);
-  SetVec4(block.cameraUp, su.x, su.y, su.z, 0);
-  SetVec4(block.cameraForward, fwd.x, fwd.y, fwd.z, 0);
-  glBindBuffer(GL_UNIFORM_BUFFER, d.frameUbo);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 0, d.frameUbo);
-
-  d.boundProgram = nullptr;
-  d.materialBound = false;
-  d.boundVao = 0;
-  int32_t drawCalls = 0;
-
+  d.WriteFrameBlock(*camera, settings, lightDirection, aspect, timeSeconds);
+  d.AssignPrograms(unknownShaders_);
+  d.StagePlacements();
+  d.drawCalls = 0;
+  const size_t firstTransparent = d.DrawOpaque(globals);
   // The sky, behind everything: drawn after the opaque meshes, at the far plane, so only the
   // pixels nothing covers pay for its clouds (a software rasteriser feels every one).
-  bool skyDrawn = !settings.skybox;
-  auto drawSky = [&] {
-    if (skyDrawn) return;
-    skyDrawn = true;
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    d.UseProgram(d.programs[kSky]);
-    d.UseMaterial(settings.skybox, globals);
-    d.UseVao(d.skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
-    ++drawCalls;
-  };
-
-  // Which program draws each shader name of the list.
-  const auto& items = d.list.Items();
-  d.programOfShader.resize(static_cast<size_t>(d.list.ShaderCount()), -1);
-  for (int32_t s = 0; s < d.list.ShaderCount(); ++s) {
-    int& p = d.programOfShader[static_cast<size_t>(s)];
-    if (p >= 0) continue;
-    const std::string& name = d.list.ShaderName(s);
-    p = kToon;
-    for (int k = 0; k < kProgramCount; ++k)
-      if (name == kPrograms[k].shader) p = k;
-    // Not meant for meshes: a mesh with these draws flat in its colour.
-    if (p == kSky) p = kUnlit;
-    if (p == kToon && name != "Toon" &&
-        std::find(unknownShaders_.begin(), unknownShaders_.end(), name) == unknownShaders_.end())
-      unknownShaders_.push_back(name);
-  }
-
-  // Every mesh item's placements (an instanced draw's all of them), in list order, in one
-  // buffer, so a batch of items and an instanced draw alike are one consecutive run.
-  size_t placements = 0;
-  for (const DrawItem& it : items)
-    placements += it.instances ? it.instanceCount : 1;
-  d.instances.resize(placements * 16);
-  d.instanceOffsets.resize(items.size());
-  uint32_t next = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    d.instanceOffsets[i] = next;
-    const DrawItem& it = items[i];
-    if (it.instances) {
-      std::memcpy(&d.instances[size_t{next} * 16], it.instances,
-                  sizeof(float) * 16 * it.instanceCount);
-      next += it.instanceCount;
-    } else {
-      std::memcpy(&d.instances[size_t{next} * 16], it.model.m, sizeof(float) * 16);
-      ++next;
-    }
-  }
-  d.Upload(GL_ARRAY_BUFFER, d.instanceVbo, d.instanceCapacity, d.instances);
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  // Clockwise triangles face the camera in the left-handed world.
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CW);
-  glCullFace(GL_BACK);
-  bool transparentPass = false;
-  int additive = -1;
-
-  for (const DrawBatch& b : d.list.Batches()) {
-    const DrawItem& it = items[b.first];
-    if (it.transparent && !transparentPass) {
-      drawSky();
-      transparentPass = true;
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-    }
-    if (it.particles) {
-#if RUNNER_HAS_PARTICLES
-      const auto* e = static_cast<const ParticleEmitter*>(it.particles->emitter);
-      d.particleData.clear();
-      for (const Particle& p : e->Particles()) {
-        const ColorRGBA c = e->ColorOf(p);
-        const float values[kParticleFloats] = {
-            p.position.x, p.position.y, p.position.z, e->SizeOf(p), c.r,          c.g,
-            c.b,          c.a,          p.velocity.x, p.velocity.y, p.velocity.z, p.rotation};
-        d.particleData.insert(d.particleData.end(), values, values + kParticleFloats);
-      }
-      d.UseVao(d.particleVao);
-      d.Upload(GL_ARRAY_BUFFER, d.particleVbo, d.particleCapacity, d.particleData);
-      d.UseProgram(d.programs[kParticle]);
-      d.UseMaterial(it.material, globals);
-      glUniform1i(d.programs[kParticle].stretch, e->stretch ? 1 : 0);
-      glUniform1f(d.programs[kParticle].stretchTime, kStretchTime);
-      static const int32_t additiveId = PropertyToId("_Additive");
-      const int add = it.material && it.material->GetFloat(additiveId) != 0 ? 1 : 0;
-      if (add != additive) {
-        glBlendFunc(GL_SRC_ALPHA, add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        additive = add;
-      }
-      glDisable(GL_CULL_FACE);
-      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(it.particles->count));
-      glEnable(GL_CULL_FACE);
-      ++drawCalls;
-#endif
-      continue;
-    }
-    if (transparentPass && additive != 0) {
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      additive = 0;
-    }
-    const int kind = d.programOfShader[static_cast<size_t>(it.shader)];
-    const Program& prog = d.programs[kind];
-    const GpuMesh& g = it.deformed ? d.UploadDeformed(*it.renderer, *it.mesh) : d.Upload(*it.mesh);
-    d.UseProgram(prog);
-    d.UseMaterial(it.material, globals);
-    d.UseVao(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-    const size_t first = d.instanceOffsets[b.first];
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                            reinterpret_cast<const void*>((first * 16 + c * 4) * sizeof(float)));
-    const uint32_t count = it.instances ? it.instanceCount : b.count;
-    if (TwoSided(kind)) glDisable(GL_CULL_FACE);
-    glDrawElementsInstanced(
-        GL_TRIANGLES, static_cast<GLsizei>(it.indexCount), GL_UNSIGNED_INT,
-        reinterpret_cast<const void*>(static_cast<uintptr_t>(it.firstIndex) * sizeof(uint32_t)),
-        static_cast<GLsizei>(count));
-    if (TwoSided(kind)) glEnable(GL_CULL_FACE);
-    ++drawCalls;
-  }
-  drawSky();
-  // Leave the state the interface expects to start from.
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glBindVertexArray(0);
-  d.boundVao = 0;
-  glUseProgram(0);
-  d.boundProgram = nullptr;
+  d.DrawSky(settings, globals);
+  d.DrawTransparent(firstTransparent, globals);
+  d.EndFrame();
 
   d.Evict(static_cast<uint64_t>(std::max(meshKeepFrames, 1)));
-  stats_ = d.list.Stats();
-  stats_.drawCalls = drawCalls;
-}
-
-bool SceneRenderer::WritePng(const std::filesystem::path& file, int width, int height,
-                             std::string& error) {
-  if (width <= 0 || height <= 0) {
-    error = file.string() + ": nothing to write at " + std::to_string(width) + "x" +
-            std::to_string(height);
-    return false;
-  }
-  // A picture goes into a folder that is there; the atomic write below would make one.
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    error =
-        file.string() + ": cannot be written: its folder " + folder.string() + " does not exist";
-    return false;
-  }
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  // Opaque on screen, opaque in the file: blending leaves alpha below 1 here and there.
-  for (size_t i = 3; i < pixels.size(); i += 4)
-    pixels[i] = 255;
-  // Encoded in memory first, then written whole: a full disk keeps the old picture and says so,
-  // where writing as it encodes would leave a truncated one behind.
-  std::string png;
-  auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                               static_cast<size_t>(size));
-  };
-  stbi_flip_vertically_on_write(1);
-  const int encoded =
-      stbi_write_png_to_func(append, &png, width, height, 4, pixels.data(), width * 4);
-  stbi_flip_vertically_on_write(0);
-  if (!encoded || png.empty()) {
-    error = file.string() + ": the picture cannot be encoded as a PNG";
-    return false;
-  }
-  const WriteResult written = WriteFileAtomically(file, png);
-  if (!written.ok) {
-    error = written.error + " (a file already there is kept as it was)";
-    return false;
-  }
-  return true;
+  stats_ = list.Stats();
+  stats_.drawCalls = d.drawCalls;
+  d.list = nullptr;
 }
 
 }  // namespace host::gl

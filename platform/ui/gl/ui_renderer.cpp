@@ -448,53 +448,47 @@ UiRenderer::Affine UiRenderer::ScaleOf(const SceneObject& object, float width, f
 }
 
 void UiRenderer::DrawWidgets(Scene& scene, float width, float height) {
-  scene.ForEachObject([&](SceneObject& o) {
-    if (!o.ActiveInScene() || o.PendingDestroy()) return true;
-    bool placed = false;
-    for (const auto& b : o.Behaviours()) {
-      Behaviour* behaviour = b.get();
-      if (!behaviour->Enabled() || !dynamic_cast<Widget*>(behaviour)) continue;
-      if (!placed) {
-        affine_ = ScaleOf(o, width, height);
-        placed = true;
-      }
-      if (auto* image = dynamic_cast<Image*>(behaviour)) {
-        const Rect r = image->ScreenRect(width, height);
-        float fill = image->fillAmount;
-        bool fromRight = false;
-        if (const Slider* s = FillSlider(o)) {
-          // Fills grow from the slider's centre outwards when they sit on one half of it (the
-          // two-sided bar), else from the left.
-          fill *= Normalised(*s);
-          const Rect sr = s->ScreenRect(width, height);
-          const float centre = sr.x + sr.width * 0.5f;
-          fromRight = r.x + r.width <= centre + 0.5f && r.x < centre - 0.5f;
-        }
-        ColorRGBA c = image->color;
-        if (const Button* button = o.GetBehaviour<Button>()) {
-          if (!button->interactable) {
-            c = Scaled(c, 0.6f);
-          } else if (pointerInside_ && r.Contains(pointerX_, pointerY_)) {
-            c = Scaled(c, pointerDown_ ? 0.75f : 0.9f);
-          }
-        }
-        const float w = r.width * fill;
-        if (fromRight)
-          AddRect(r.x + r.width - w, r.y, r.x + r.width, r.y + r.height, c);
-        else
-          AddRect(r.x, r.y, r.x + w, r.y + r.height, c);
-      } else if (auto* label = dynamic_cast<TextLabel*>(behaviour)) {
-        AddText(*label, label->ScreenRect(width, height));
-      } else if (auto* slider = dynamic_cast<Slider*>(behaviour)) {
-        // A slider made of images shows itself through them; a bare one draws a track and
-        // its value filled from the left.
-        if (o.GetBehaviourInChildren<Image>()) continue;
-        const Rect r = slider->ScreenRect(width, height);
-        AddRect(r.x, r.y, r.x + r.width, r.y + r.height, {0, 0, 0, 0.35f});
-        AddRect(r.x, r.y, r.x + r.width * Normalised(*slider), r.y + r.height, {1, 1, 1, 1});
-      }
+  const SceneObject* placed = nullptr;
+  ForEachDrawnWidget(scene, [&](SceneObject& o, Widget& widget) {
+    if (placed != &o) {
+      affine_ = ScaleOf(o, width, height);
+      placed = &o;
     }
-    return true;
+    if (auto* image = dynamic_cast<Image*>(&widget)) {
+      const Rect r = image->ScreenRect(width, height);
+      float fill = image->fillAmount;
+      bool fromRight = false;
+      if (const Slider* s = FillSlider(o)) {
+        // Fills grow from the slider's centre outwards when they sit on one half of it (the
+        // two-sided bar), else from the left.
+        fill *= Normalised(*s);
+        const Rect sr = s->ScreenRect(width, height);
+        const float centre = sr.x + sr.width * 0.5f;
+        fromRight = r.x + r.width <= centre + 0.5f && r.x < centre - 0.5f;
+      }
+      ColorRGBA c = image->color;
+      if (const Button* button = o.GetBehaviour<Button>()) {
+        if (!button->interactable) {
+          c = Scaled(c, 0.6f);
+        } else if (pointerInside_ && r.Contains(pointerX_, pointerY_)) {
+          c = Scaled(c, pointerDown_ ? 0.75f : 0.9f);
+        }
+      }
+      const float w = r.width * fill;
+      if (fromRight)
+        AddRect(r.x + r.width - w, r.y, r.x + r.width, r.y + r.height, c);
+      else
+        AddRect(r.x, r.y, r.x + w, r.y + r.height, c);
+    } else if (auto* label = dynamic_cast<TextLabel*>(&widget)) {
+      AddText(*label, label->ScreenRect(width, height));
+    } else if (auto* slider = dynamic_cast<Slider*>(&widget)) {
+      // A slider made of images shows itself through them; a bare one draws a track and its
+      // value filled from the left.
+      if (o.GetBehaviourInChildren<Image>()) return;
+      const Rect r = slider->ScreenRect(width, height);
+      AddRect(r.x, r.y, r.x + r.width, r.y + r.height, {0, 0, 0, 0.35f});
+      AddRect(r.x, r.y, r.x + r.width * Normalised(*slider), r.y + r.height, {1, 1, 1, 1});
+    }
   });
 }
 

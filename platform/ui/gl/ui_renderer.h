@@ -1,5 +1,5 @@
 #pragma once
-// Draws the interface's widgets with OpenGL 3.3 over whatever the bound framebuffer holds: every
+// The interface renderer on OpenGL 3.3, over whatever the bound framebuffer holds: every
 // rectangle and glyph of a frame goes into one vertex buffer and one draw call. Text is drawn
 // from a signed-distance atlas of DejaVu Sans baked once at Init, so one atlas stays sharp at
 // every font size the interface uses.
@@ -10,40 +10,38 @@
 #include <vector>
 
 #include "platform/core/scene.h"
+#include "platform/ui/ui_renderer.h"
 #include "platform/ui/widgets.h"
 
 namespace host::gl {
 
-class UiRenderer {
+class UiRenderer : public host::UiRenderer {
  public:
   UiRenderer() = default;
   // Frees its GL objects; the context it was made in must be current.
-  ~UiRenderer();
+  ~UiRenderer() override;
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
   // Reads contentDir/fonts/DejaVuSans.ttf, bakes the glyph atlas and builds the shader; needs a
   // current context. False with the reason (naming the file for a font problem) in `error`.
-  bool Init(const std::filesystem::path& contentDir, std::string& error);
-  // After a failed Init: whether the font file was at fault (unreadable, not a font), not the
-  // driver.
-  bool FailedOnContent() const { return contentFault_; }
+  bool Init(const std::filesystem::path& contentDir, std::string& error) override;
+  bool FailedOnContent() const override { return contentFault_; }
 
   // Draws every active, enabled widget of the scene in scene order (the order the interface's
   // ray test calls top-most last), laid out on a screen of width x height pixels, which is also
   // the viewport it sets. Alpha-blended, no depth test; the blend, depth-test and face-culling
   // switches are put back as they were.
-  void Render(Scene& scene, int width, int height);
+  void Render(Scene& scene, int width, int height) override;
 
-  // Where the pointer is, for the buttons' hover and pressed tints; `inside` false: no pointer.
-  void SetPointer(float x, float y, bool down, bool inside = true) {
+  void SetPointer(float x, float y, bool down, bool inside) override {
     pointerX_ = x;
     pointerY_ = y;
     pointerDown_ = down;
     pointerInside_ = inside;
   }
 
-  int LastDrawCalls() const { return drawCalls_; }
+  int LastDrawCalls() const override { return drawCalls_; }
   // Quads (rectangles and glyphs) of the last frame.
   int LastQuads() const { return static_cast<int>(vertices_.size() / 6); }
 

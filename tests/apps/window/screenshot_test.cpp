@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "apps/runner/runner_app.h"
-#include "platform/app/sdl/window.h"
 #include "platform/io/atomic_file.h"
 #include "support/level_content.h"
 
@@ -203,39 +202,6 @@ TEST_F(Screenshot, BadCommandLinesAreRefusedWithTheReason) {
     EXPECT_EQ(o.str(), "") << "nothing ran";
   }
   EXPECT_FALSE(std::filesystem::exists(png));
-}
-
-// What the driver offers bounds the picture too: past its limits it may crash rather than say no.
-TEST(ScreenshotSize, AFrameMustFitTheContextsViewportAndRenderbuffers) {
-  const host::sdl::ContextLimits limits{
-      .maxRenderbufferSize = 4096, .maxViewportWidth = 8192, .maxViewportHeight = 2048};
-  struct Case {
-    int width, height;
-    bool renderbuffers;
-    const char* says;  // "" fits
-  };
-  const Case cases[] = {
-      {4096, 2048, true, ""},
-      {8192, 2048, false, ""},  // a window: no renderbuffer of that size
-      {8192, 2048, true, "renderbuffers are at most 4096 pixels a side"},
-      {4096, 2049, true, "viewport is at most 8192x2048"},
-      {8193, 16, false, "viewport is at most 8192x2048"},
-  };
-  for (const Case& c : cases) {
-    const std::string problem =
-        host::sdl::FrameSizeProblem(c.width, c.height, limits, c.renderbuffers);
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    if (*c.says == '\0') {
-      EXPECT_EQ(problem, "");
-    } else {
-      EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
-    }
-  }
-  // The real context reports limits at least as large as the largest picture taken.
-  host::sdl::Window window;
-  std::string error;
-  ASSERT_TRUE(window.Open({.width = 32, .height = 32, .offscreen = true}, error)) << error;
-  EXPECT_EQ(host::sdl::FrameSizeProblem(4096, 4096, window.Limits(), true), "");
 }
 
 // A shader or the font that cannot be used is the content folder's fault (exit 2, naming the

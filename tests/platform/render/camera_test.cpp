@@ -88,4 +88,40 @@ TEST_F(CameraTest, ScreenPointsBecomeRaysThroughTheView) {
   EXPECT_FALSE(c.SeesSphere(outside.origin + outside.direction * 50, 0.01f));
 }
 
+// What is drawn is what is picked: a point on the ray through a screen pixel lands, through the
+// view and projection, on that pixel, at any placement, field of view and aspect; the near and far
+// planes bound the depth.
+TEST_F(CameraTest, ViewAndProjectionPutEveryRaysPointsOnItsPixel) {
+  Camera& c = Make(scene, "Cam", true);
+  struct Case {
+    Vec3 position, euler;
+    float fieldOfView, width, height;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 0}, 60, 540, 960},
+      {{1, 2, 3}, {20, 135, 0}, 60, 540, 960},
+      {{-40, 5, 12}, {-10, -70, 15}, 35, 1280, 720},
+      {{0, 30, -8}, {89, 0, 0}, 120, 64, 64},
+  };
+  const float pixels[][2] = {{0.5f, 0.5f}, {0.1f, 0.9f}, {0.95f, 0.05f}, {0.3f, 0.6f}};
+  for (const Case& k : cases) {
+    c.GetNode().SetPosition(k.position);
+    c.GetNode().SetRotation(host::Quat::Euler(k.euler.x, k.euler.y, k.euler.z));
+    c.fieldOfView = k.fieldOfView;
+    const host::Mat4 viewProj = c.ProjectionMatrix(k.width / k.height) * c.ViewMatrix();
+    for (const auto& at : pixels) {
+      const float x = at[0] * k.width, y = at[1] * k.height;
+      const host::Ray ray = c.ScreenPointToRay(x, y, k.width, k.height);
+      const Vec3 clip = viewProj.MultiplyPoint(ray.origin + ray.direction * 25);
+      SCOPED_TRACE(std::to_string(k.fieldOfView) + " at " + std::to_string(x) + "," +
+                   std::to_string(y));
+      EXPECT_NEAR(clip.x, x / k.width * 2 - 1, 1e-4);
+      EXPECT_NEAR(clip.y, 1 - y / k.height * 2, 1e-4);
+    }
+    const Vec3 forward = c.GetNode().Forward();
+    EXPECT_NEAR(viewProj.MultiplyPoint(k.position + forward * c.nearClip).z, -1, 1e-3);
+    EXPECT_NEAR(viewProj.MultiplyPoint(k.position + forward * c.farClip).z, 1, 1e-4);
+  }
+}
+
 }  // namespace

@@ -9,7 +9,11 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_generator.h"
+#include "platform/render/register.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/shader.h"
 #include "platform/render/skinned_mesh_renderer.h"
 #include "support/alloc_count.h"
 
@@ -193,6 +197,47 @@ TEST_F(DrawLists, RebuildingEachFrameAllocatesNothingOnceWarm) {
   }
   EXPECT_GT(list.Stats().items, 30);
   EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
+}
+
+// The headless scene renderer counts what a GPU renderer draws of a list: a call a batch and one
+// for the sky; nothing before a sound Init, without a camera or without a size.
+TEST_F(DrawLists, TheCountingRendererCountsACallForEachBatchAndOneForTheSky) {
+  host::CountingSceneRenderer renderer;
+  host::RenderSettings settings;
+  host::ShaderGlobals globals;
+  Make({0, 0, 10}, box, &opaque);
+  Make({1, 0, 10}, box, &opaque);  // batched with the first
+  Make({0, 0, 12}, ball, &glass);  // blended: a call of its own
+  Build();
+  renderer.Render(list, settings, globals, 540, 960, 1);
+  EXPECT_EQ(renderer.LastStats().drawCalls, 0) << "before Init";
+  std::string error;
+  ASSERT_TRUE(renderer.Init("content", error)) << error;
+  EXPECT_EQ(renderer.ContentDir(), "content");
+  renderer.Render(list, settings, globals, 540, 960, 1.5);
+  EXPECT_EQ(renderer.LastStats().drawCalls, 2);
+  EXPECT_EQ(renderer.LastStats().batches, 1);
+  EXPECT_EQ(renderer.LastStats().items, 3);
+  EXPECT_EQ(renderer.LastStats().triangles, list.Stats().triangles);
+  Material sky;
+  settings.skybox = &sky;
+  renderer.Render(list, settings, globals, 270, 480, 2);
+  EXPECT_EQ(renderer.LastStats().drawCalls, 3);
+  EXPECT_EQ(renderer.LastWidth(), 270);
+  EXPECT_EQ(renderer.LastTime(), 2);
+  renderer.Render(list, settings, globals, 0, 480, 2);
+  EXPECT_EQ(renderer.LastStats().drawCalls, 0) << "no size";
+  host::Camera::Main(scene)->SetEnabled(false);
+  Build();
+  renderer.Render(list, settings, globals, 540, 960, 3);
+  EXPECT_EQ(renderer.LastStats().drawCalls, 0) << "no camera";
+  EXPECT_EQ(renderer.Frames(), 5);
+
+  host::CountingSceneRenderer failing;
+  failing.FailInit("shaders/toon.frag: it is empty", true);
+  EXPECT_FALSE(failing.Init("content", error));
+  EXPECT_EQ(error, "shaders/toon.frag: it is empty");
+  EXPECT_TRUE(failing.FailedOnContent());
 }
 
 }  // namespace

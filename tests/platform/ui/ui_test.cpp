@@ -5,6 +5,7 @@
 #include "platform/core/scene.h"
 #include "platform/scene/call_binding.h"
 #include "platform/scene/type_registry.h"
+#include "platform/ui/ui_renderer.h"
 #include "platform/ui/ui_system.h"
 
 namespace {
@@ -135,6 +136,53 @@ TEST(Widgets, SliderAndImageKeepTheirValuesInRange) {
   EXPECT_EQ(i.fillAmount, 1);
   i.SetFillAmount(-0.5f);
   EXPECT_EQ(i.fillAmount, 0);
+}
+
+// The widgets an interface renderer draws, in its order: enabled widgets of active objects not
+// about to go, in scene order, a parent's before its children's; the headless renderer counts
+// them.
+TEST_F(Ui, RenderersDrawTheEnabledWidgetsOfActiveObjectsInSceneOrder) {
+  auto& panel = scene.CreateObject("Panel");
+  auto& back = scene.AddBehaviour<host::Image>(panel);
+  auto& label = scene.CreateObject("Label", &panel);
+  auto& text = scene.AddBehaviour<host::TextLabel>(label);
+  auto& off = scene.CreateObject("Off");
+  scene.AddBehaviour<host::Image>(off);
+  off.SetActive(false);
+  auto& disabled = scene.CreateObject("Disabled");
+  scene.AddBehaviour<host::Image>(disabled).SetEnabled(false);
+  auto& going = scene.CreateObject("Going");
+  scene.AddBehaviour<host::Image>(going);
+  scene.Destroy(going);
+  auto& button = scene.CreateObject("Button");
+  auto& face = scene.AddBehaviour<host::Image>(button);
+  auto& press = scene.AddBehaviour<host::Button>(button);
+  std::vector<const host::Widget*> drawn;
+  host::ForEachDrawnWidget(scene,
+                           [&](host::SceneObject&, host::Widget& w) { drawn.push_back(&w); });
+  const std::vector<const host::Widget*> expected = {&back, &text, &face, &press};
+  EXPECT_EQ(drawn, expected);
+
+  host::CountingUiRenderer renderer;
+  std::string error;
+  renderer.Render(scene, 400, 800);
+  EXPECT_EQ(renderer.LastWidgets(), 0) << "before Init";
+  ASSERT_TRUE(renderer.Init("content", error)) << error;
+  renderer.SetPointer(10, 20, true, true);
+  renderer.Render(scene, 400, 800);
+  EXPECT_EQ(renderer.LastWidgets(), 4);
+  EXPECT_EQ(renderer.LastDrawCalls(), 1) << "one batch";
+  EXPECT_FLOAT_EQ(renderer.LastPointer().y, 20);
+  EXPECT_TRUE(renderer.LastPointer().down);
+  panel.SetActive(false);
+  button.SetActive(false);
+  renderer.Render(scene, 400, 800);
+  EXPECT_EQ(renderer.LastDrawCalls(), 0);
+  EXPECT_EQ(renderer.Frames(), 3);
+  host::CountingUiRenderer failing;
+  failing.FailInit("fonts/DejaVuSans.ttf: not a TrueType font", true);
+  EXPECT_FALSE(failing.Init("content", error));
+  EXPECT_TRUE(failing.FailedOnContent());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/input/input.h"
 #include "platform/input/key_names.h"
 
@@ -11,8 +13,11 @@ namespace {
 
 class EventPumpTest : public ::testing::Test {
  protected:
-  // A window of 270x480 drawn at 540x960 pixels: every window position doubles.
-  void Send(const SDL_Event& e) { pump.Handle(e, 2, 2, 540, 960, result); }
+  // As the window reads SDL's queue: its own events it keeps, the rest come to the pump, here
+  // from a window of 270x480 drawn at 540x960 pixels, so every window position doubles.
+  void Send(const SDL_Event& e) {
+    if (!Window::TakeEvent(e, result)) pump.OnEvent(e, 2, 2, 540, 960);
+  }
   void MouseButton(bool down, int button, int x, int y, Uint32 which = 0) {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -48,8 +53,9 @@ class EventPumpTest : public ::testing::Test {
   }
 
   Input input;
-  EventPump pump{input};
-  PumpResult result;
+  Window window;
+  EventPump pump{window, input};
+  WindowEvents result;
 };
 
 TEST_F(EventPumpTest, LeftButtonDrivesThePointerInDrawablePixels) {
@@ -181,6 +187,53 @@ TEST_F(EventPumpTest, FocusLossAndMinimisingAreReportedAndTheirReturnsAreNot) {
   }
   // None of them touches the pointer.
   EXPECT_FALSE(input.PointerPressed() || input.PointerHeld());
+}
+
+// Through SDL's own queue, whichever side reads it: the input's events reach the game when the
+// window is polled first, the window's are kept for its poll when the input is pumped first,
+// and the input's screen follows the drawable size.
+TEST(EventQueue, TheWindowAndTheInputEachGetTheirOwnEventsWhicheverReadsFirst) {
+  Window window;
+  std::string error;
+  ASSERT_TRUE(window.Open({.width = 96, .height = 64, .offscreen = true}, error)) << error;
+  Input input;
+  input.SetScreenSize(10, 10);
+  EventPump pump(window, input);
+  window.PollEvents();  // what opening the window said
+  auto push = [](Uint32 type, auto&& fill) {
+    SDL_Event e{};
+    e.type = type;
+    fill(e);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  auto key = [&](Uint32 type, SDL_Keycode k) {
+    push(type, [k](SDL_Event& e) { e.key.keysym.sym = k; });
+  };
+  auto focus = [&](Uint8 what) {
+    push(SDL_WINDOWEVENT, [what](SDL_Event& e) { e.window.event = what; });
+  };
+
+  key(SDL_KEYDOWN, SDLK_w);
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  const WindowEvents first = window.PollEvents();
+  EXPECT_TRUE(first.focusLost);
+  EXPECT_TRUE(input.KeyPressed("w")) << "handed on while the window read the queue";
+
+  key(SDL_KEYDOWN, SDLK_F11);
+  key(SDL_KEYUP, SDLK_w);
+  push(SDL_QUIT, [](SDL_Event&) {});
+  pump.Pump();
+  EXPECT_TRUE(input.KeyReleased("w"));
+  EXPECT_FALSE(input.KeyPressed("f11"));
+  int w = 0, h = 0;
+  window.DrawableSize(w, h);
+  EXPECT_EQ(input.ScreenWidth(), w);
+  EXPECT_EQ(input.ScreenHeight(), h);
+  const WindowEvents second = window.PollEvents();
+  EXPECT_TRUE(second.toggleFullscreen);
+  EXPECT_TRUE(second.quit);
+  EXPECT_FALSE(second.focusLost) << "each poll says what came since the last";
+  EXPECT_FALSE(window.PollEvents().quit);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/register.h"
+#include "platform/app/sdl/offscreen_target.h"
 #include "platform/app/sdl/window.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -21,8 +22,10 @@
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
 #include "platform/render/mesh_generator.h"
+#include "platform/render/png_file.h"
 #include "platform/render/register.h"
 #include "platform/render/renderer.h"
+#include "platform/render/scene_renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
 #include "support/alloc_count.h"
 #include "support/level_content.h"
@@ -68,20 +71,35 @@ class SceneRendering : public ::testing::Test {
     ASSERT_TRUE(openError_.empty()) << openError_;
     std::string error;
     ASSERT_TRUE(target_.Create(kWidth, kHeight, error)) << error;
+    ASSERT_TRUE(counting_.Init(RUNNER_CONTENT_DIR, error)) << error;
   }
 
-  void Draw(Scene& scene, const RenderSettings& settings, double time = 0) {
+  // The frame as a window draws it: the scene's draw list, particles and all, built for the
+  // screen, then drawn.
+  void Frame(Scene& scene, const RenderSettings& settings, double time) {
     target_.Bind();
-    renderer_->Render(scene, settings, globals_, kWidth, kHeight, time);
+    CollectParticleSources(scene, emitters_, particles_);
+    list_.Build(scene, static_cast<float>(kWidth) / kHeight, &particles_);
+    renderer_->Render(list_, settings, globals_, kWidth, kHeight, time);
+  }
+  void Draw(Scene& scene, const RenderSettings& settings, double time = 0) {
+    Frame(scene, settings, time);
     target_.Resolve();
-    ReadPixels(kWidth, kHeight, pixels_);
+    sdl::ReadPixels(kWidth, kHeight, pixels_);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // The headless renderer counts what this one draws, call for call.
+    counting_.Render(list_, settings, globals_, kWidth, kHeight, time);
+    const FrameStats drawn = renderer_->LastStats(), counted = counting_.LastStats();
+    EXPECT_EQ(drawn.drawCalls, counted.drawCalls);
+    EXPECT_EQ(drawn.batches, counted.batches);
+    EXPECT_EQ(drawn.items, counted.items);
+    EXPECT_EQ(drawn.triangles, counted.triangles);
     if (const char* dir = std::getenv("RUNNER_RENDER_TEST_PNGS")) {
       std::string error;
       const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-      EXPECT_TRUE(
-          renderer_->WritePng(std::string(dir) + "/" + name + std::to_string(shots_++) + ".png",
-                              kWidth, kHeight, error))
+      std::vector<uint8_t> picture = pixels_;
+      EXPECT_TRUE(WritePngFile(std::string(dir) + "/" + name + std::to_string(shots_++) + ".png",
+                               kWidth, kHeight, picture, error))
           << error;
     }
   }
@@ -107,7 +125,11 @@ class SceneRendering : public ::testing::Test {
   static sdl::Window* window_;
   static SceneRenderer* renderer_;
   static std::string openError_;
-  OffscreenTarget target_;
+  sdl::OffscreenTarget target_;
+  DrawList list_;
+  std::vector<ParticleEmitter*> emitters_;
+  std::vector<ParticleSource> particles_;
+  CountingSceneRenderer counting_;
   ShaderGlobals globals_;
   std::vector<uint8_t> pixels_;
   int shots_ = 0;
@@ -198,10 +220,8 @@ TEST_F(LevelRendering, ARunningLevelDrawsWithoutAllocating) {
   testsupport::TraceAllocations(5);
   {
     testsupport::CountingScope counting;
-    for (int i = 0; i < 10; ++i) {
-      target_.Bind();
-      renderer_->Render(host_->ActiveScene(), settings, globals_, kWidth, kHeight, i / 60.0);
-    }
+    for (int i = 0; i < 10; ++i)
+      Frame(host_->ActiveScene(), settings, i / 60.0);
   }
   EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   if (testsupport::CurrentAllocCounts().allocations) testsupport::PrintAllocationTraces(stderr);
@@ -441,22 +461,6 @@ TEST(SceneRendererShaders, AMissingOrBrokenShaderIsReportedWithItsFile) {
     EXPECT_FALSE(r.Init(dir.Path(), error));
     EXPECT_NE(error.find("frame.glsl"), std::string::npos) << error;
   }
-}
-
-TEST_F(ObjectRendering, WritesTheFrameAsAPng) {
-  MeshParts ball;
-  Shape(ball, ShapeKind::kSphere, {2, 2, 2}, 16);
-  Make({0, -1, 4}, ball, &toon_);
-  Draw();
-  testsupport::TempDir dir("render-gl-png");
-  std::string error;
-  ASSERT_TRUE(renderer_->WritePng(dir.Path() / "frame.png", kWidth, kHeight, error)) << error;
-  const std::string bytes = testsupport::ReadFile(dir.Path() / "frame.png");
-  ASSERT_GT(bytes.size(), 1000u);
-  EXPECT_EQ(bytes.substr(1, 3), "PNG");
-  EXPECT_FALSE(
-      renderer_->WritePng(dir.Path() / "no-such-folder" / "frame.png", kWidth, kHeight, error));
-  EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
 }
 
 // Meshes drawn by behaviours: an instanced draw of many placements is a single GL call showing
