@@ -15,6 +15,23 @@
 
 namespace {
 
+// The sound as the loop opens it, owned by the loop: it hands on to a recording output the test
+// keeps past the run, and counts the clips forgotten.
+class KeptAudio : public host::AudioOutput {
+ public:
+  KeptAudio(host::RecordingAudioOutput& kept, int& forgets) : kept_(&kept), forgets_(&forgets) {}
+  void PlayOneShot(const host::AudioSource& source, const host::AudioClip& clip,
+                   float volume) override {
+    kept_->PlayOneShot(source, clip, volume);
+  }
+  void SetMuted(bool muted) override { kept_->SetMuted(muted); }
+  void ForgetClips() override { ++*forgets_; }
+
+ private:
+  host::RecordingAudioOutput* kept_;
+  int* forgets_;
+};
+
 // Headless backends, and what each of them was asked.
 struct Headless {
   explicit Headless(host::Host& h, host::ScreenSize drawable = {320, 480}) {
@@ -31,12 +48,11 @@ struct Headless {
     backends.scene = std::move(s);
     backends.ui = std::move(u);
   }
-  // Sound on a recording output, seen here while it is open.
-  void WithSound(host::Host& h) {
-    backends.openAudio = [this, &h](std::string&, std::string&) {
-      auto a = std::make_unique<host::RecordingAudioOutput>(&h.GetTrace());
-      audio = a.get();
-      return std::unique_ptr<host::AudioOutput>(std::move(a));
+  // Sound on a recording output.
+  void WithSound() {
+    backends.openAudio = [this](std::string&, std::string&) -> std::unique_ptr<host::AudioOutput> {
+      ++audioOpens;
+      return std::make_unique<KeptAudio>(audio, clipForgets);
     };
   }
   runner::WindowBackends backends;
@@ -44,7 +60,8 @@ struct Headless {
   host::ScriptedInputSource* input;
   host::CountingSceneRenderer* scene;
   host::CountingUiRenderer* ui;
-  host::RecordingAudioOutput* audio = nullptr;
+  host::RecordingAudioOutput audio;
+  int audioOpens = 0, clipForgets = 0;
 };
 
 class WindowLoop : public ::testing::Test {
@@ -103,7 +120,7 @@ TEST_F(WindowLoop, EachFrameIsPumpedPolledRunDrawnAndSwappedUntilTheWindowCloses
 // renderer's meshes and the sound's clips; --seconds ends the run.
 TEST_F(WindowLoop, TheWindowsEventsPauseToggleFullscreenAndAScenesSwitchForgetsMeshes) {
   Headless b(*host_);
-  b.WithSound(*host_);
+  b.WithSound();
   b.window->Post({.toggleFullscreen = true});
   b.window->Post({});
   b.window->Post({.focusLost = true});
@@ -116,21 +133,22 @@ TEST_F(WindowLoop, TheWindowsEventsPauseToggleFullscreenAndAScenesSwitchForgetsM
   EXPECT_TRUE(b.window->IsFullscreen());
   EXPECT_TRUE(host_->GetPauseControl().Paused());
   EXPECT_EQ(b.scene->Forgets(), 1);
+  EXPECT_EQ(b.clipForgets, 1);
   EXPECT_GE(host_->Uptime(), 0.2);
   EXPECT_EQ(b.window->Swaps(), frames) << "the last frame is drawn too";
-  ASSERT_NE(b.audio, nullptr);
-  EXPECT_FALSE(b.audio->Muted());
+  EXPECT_EQ(b.audioOpens, 1);
+  EXPECT_FALSE(b.audio.Muted());
 }
 
 TEST_F(WindowLoop, MuteKeepsTheSoundSilentAndAStopRequestEndsTheRun) {
   Headless b(*host_);
-  b.WithSound(*host_);
+  b.WithSound();
   options_.mute = true;
   int polls = 0;
   options_.stopRequested = [&] { return ++polls > 2; };
   ASSERT_EQ(Play(b), 0) << err_.str();
-  ASSERT_NE(b.audio, nullptr);
-  EXPECT_TRUE(b.audio->Muted());
+  EXPECT_EQ(b.audioOpens, 1);
+  EXPECT_TRUE(b.audio.Muted());
   EXPECT_EQ(b.window->Swaps(), 2);
 }
 

@@ -7,7 +7,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <unordered_map>
@@ -15,7 +14,6 @@
 #include "platform/core/node.h"
 #include "platform/io/atomic_file.h"
 #include "platform/math/mat4.h"
-#include "platform/math/mathf.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -460,6 +458,7 @@ struct SceneRenderer::Impl {
     }
     if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data.data());
   }
+
   // Every pass draws into the bound framebuffer; the frame starts cleared to the fog's colour.
   void Clear(const RenderSettings& settings, int width, int height) {
     glViewport(0, 0, width, height);
