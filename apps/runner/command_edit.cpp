@@ -73,19 +73,7 @@ int RunEdit(const Options& o, std::ostream& out, std::ostream& err) {
   wo.height = n.width > 0 ? n.height : host::kEditorScreen.height;
   wo.title = "Runner level editor";
   wo.noWindowHint = "for a scripted session with no display, use runner sim --edit";
-  wo.sizeName = o.Has("--size") ? "--size " + o.Value("--size")
-                                : "the default size " + std::to_string(wo.width) + "x" +
-                                      std::to_string(wo.height);
-  wo.fullscreen = o.Flag("--fullscreen");
-  wo.mute = o.Flag("--mute");
-  wo.seconds = n.seconds;
-  wo.contentDir = run.Config().contentDir;
-  wo.beforeFrame = [&run] { run.BeforeFrame(); };
-  wo.stopRequested = [] { return Interrupted(); };
-  {
-    WindowBackends backends = ShippedBackends(run.GetHost().GetInput(), run.GetHost().GetTrace());
-    code = PlayInWindow(run.GetHost(), backends, wo, out, err);
-  }
+  code = PlayWindowed(run, o, n, wo, out, err);
 #else
   err << "runner: this build has no window (configured with RUNNER_WINDOW=OFF)\n";
 #endif

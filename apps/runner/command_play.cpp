@@ -29,6 +29,23 @@ void PlayHeadless(GameRun& run, double seconds) {
 
 }  // namespace
 
+#ifdef RUNNER_HAS_WINDOW
+int PlayWindowed(GameRun& run, const Options& o, const RunNumbers& n, WindowPlayOptions wo,
+                 std::ostream& out, std::ostream& err) {
+  wo.sizeName = o.Has("--size") ? "--size " + o.Value("--size")
+                                : "the default size " + std::to_string(wo.width) + "x" +
+                                      std::to_string(wo.height);
+  wo.fullscreen = o.Flag("--fullscreen");
+  wo.mute = o.Flag("--mute");
+  wo.seconds = n.seconds;
+  wo.contentDir = run.Config().contentDir;
+  wo.beforeFrame = [&run] { run.BeforeFrame(); };
+  wo.stopRequested = [] { return Interrupted(); };
+  WindowBackends backends = ShippedBackends(run.GetHost().GetInput(), run.GetHost().GetTrace());
+  return PlayInWindow(run.GetHost(), backends, wo, out, err);
+}
+#endif
+
 int RunPlay(const Options& o, std::ostream& out, std::ostream& err) {
   RunNumbers n;
   if (const int code = ReadNumbersAndPaths(o, n, err); code != 0) return code;
@@ -46,19 +63,7 @@ int RunPlay(const Options& o, std::ostream& out, std::ostream& err) {
     wo.width = n.width;
     wo.height = n.height;
   }
-  wo.sizeName = o.Has("--size") ? "--size " + o.Value("--size")
-                                : "the default size " + std::to_string(wo.width) + "x" +
-                                      std::to_string(wo.height);
-  wo.fullscreen = o.Flag("--fullscreen");
-  wo.mute = o.Flag("--mute");
-  wo.seconds = n.seconds;
-  wo.contentDir = run.Config().contentDir;
-  wo.beforeFrame = [&run] { run.BeforeFrame(); };
-  wo.stopRequested = [] { return Interrupted(); };
-  {
-    WindowBackends backends = ShippedBackends(run.GetHost().GetInput(), run.GetHost().GetTrace());
-    code = PlayInWindow(run.GetHost(), backends, wo, out, err);
-  }
+  code = PlayWindowed(run, o, n, wo, out, err);
 #else
   err << "runner: this build has no window (configured with RUNNER_WINDOW=OFF)\n";
 #endif

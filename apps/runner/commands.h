@@ -39,4 +39,12 @@ std::unique_ptr<EditSession> BeginEditing(host::Host& h, const host::HostConfig&
 // At the end: what the session saved, or why it did not (then 1 unless `code` says otherwise).
 int EndEditing(host::Host& h, int code, std::ostream& out, std::ostream& err);
 
+#ifdef RUNNER_HAS_WINDOW
+class GameRun;
+struct WindowPlayOptions;
+// The window run that play and edit share, from the options each has set its own way.
+int PlayWindowed(GameRun& run, const Options& o, const RunNumbers& n, WindowPlayOptions wo,
+                 std::ostream& out, std::ostream& err);
+#endif
+
 }  // namespace runner
