@@ -20,26 +20,26 @@ namespace {
 
 constexpr int kSide = 1024;
 
-void MeasureEveryFrame(benchmark::State& state, host::ComputeDevice& device) {
+void MeasureEveryFrame(benchmark::State& state, platform::ComputeDevice& device) {
   Wexo::Lawn::RegisterCoverageKernel();
   std::string error;
   auto shader =
-      host::ComputeShader::Load(std::string(RUNNER_CONTENT_DIR) + "/shaders/coverage.comp",
-                                Wexo::Lawn::kCoverageShader, error);
+      platform::ComputeShader::Load(std::string(RUNNER_CONTENT_DIR) + "/shaders/coverage.comp",
+                                    Wexo::Lawn::kCoverageShader, error);
   if (!shader) {
     state.SkipWithError(error.c_str());
     return;
   }
-  auto& cs = const_cast<host::ComputeShader&>(*shader);
-  host::RenderTexture mask({kSide, kSide});
+  auto& cs = const_cast<platform::ComputeShader&>(*shader);
+  platform::RenderTexture mask({kSide, kSide});
   mask.Create(error);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide / 3; ++x)
       mask.Set(x, y, 1);
-  host::ComputeBuffer buffer(kSide * kSide, 4);
+  platform::ComputeBuffer buffer(kSide * kSide, 4);
   std::vector<float> results(static_cast<size_t>(kSide) * kSide);
   const int32_t k = cs.FindKernel("CSMain");
-  host::RenderTextureDesc desc = mask.Desc();
+  platform::RenderTextureDesc desc = mask.Desc();
   desc.enableRandomWrite = true;
   float share = 0;
   int frame = 0;
@@ -47,7 +47,7 @@ void MeasureEveryFrame(benchmark::State& state, host::ComputeDevice& device) {
     mask.Set(frame % kSide, (frame / kSide) % kSide, 1);
     mask.MarkChanged();
     ++frame;
-    host::RenderTexture* work = device.GetTemporary(desc);
+    platform::RenderTexture* work = device.GetTemporary(desc);
     device.CreateTexture(*work, error);
     device.CopyTexture(mask, *work, error);
     cs.SetBuffer(k, "diffSum", &buffer);
@@ -69,20 +69,20 @@ void MeasureEveryFrame(benchmark::State& state, host::ComputeDevice& device) {
 }
 
 void BM_CoverageCpu(benchmark::State& state) {
-  host::CpuComputeDevice device;
+  platform::CpuComputeDevice device;
   MeasureEveryFrame(state, device);
 }
 BENCHMARK(BM_CoverageCpu)->Unit(benchmark::kMillisecond);
 
 #if RUNNER_HAS_GL_COMPUTE
 void BM_CoverageGpu(benchmark::State& state) {
-  host::sdl::Window window;
+  platform::sdl::Window window;
   std::string error;
   if (!window.Open({.width = 16, .height = 16, .offscreen = true}, error)) {
     state.SkipWithError(("no OpenGL context: " + error).c_str());
     return;
   }
-  host::gl::ComputeDevice device;
+  platform::gl::ComputeDevice device;
   if (!device.Init(error)) {
     state.SkipWithError(error.c_str());
     return;

@@ -14,7 +14,7 @@
 #include "game/editor/level_scene.h"
 #include "game/editor/road_builder.h"
 #include "game/register.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "tests/game/editor/level_maker.h"
 
 #ifndef RUNNER_CONTENT_DIR
@@ -103,7 +103,7 @@ void BM_ContinueAndSave(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
     config.settingsFile = files.dir / "settings.json";
     config.startScene = std::string(RUNNER_CONTENT_DIR) + "/scenes/Editor.json";
@@ -112,7 +112,7 @@ void BM_ContinueAndSave(benchmark::State& state) {
     config.screenHeight = 720;
     config.documentKinds = {game::LevelDocumentKind()};
     game::LevelSession session;
-    auto host = std::make_unique<host::Host>(config);
+    auto host = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host->Types());
     host->GetServices().Provide(&session);
     host->GetLog().SetDebugOut([](const std::string&) {});

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "apps/runner/autoplay.h"
-#include "game/editor/level_scene.h"
 #include "apps/runner/window_app.h"
+#include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/app/sdl/offscreen_target.h"
 #include "platform/app/sdl/window.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/ui/gl/ui_renderer.h"
 
@@ -49,22 +49,22 @@ double Percentile(std::vector<double> v, double p) {
 // finished (glFinish), so the time is the whole frame's.
 void BM_LevelOneFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  host::sdl::Window window;
+  platform::sdl::Window window;
   std::string error;
   if (!window.Open({.width = width, .height = height, .offscreen = true}, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  host::gl::SceneRenderer scene;
-  host::gl::UiRenderer ui;
+  platform::gl::SceneRenderer scene;
+  platform::gl::UiRenderer ui;
   runner::FramePainter painter(scene, ui);
-  host::sdl::OffscreenTarget target;
+  platform::sdl::OffscreenTarget target;
   if (painter.Init(RUNNER_CONTENT_DIR, error) != 0 || !target.Create(width, height, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   const std::filesystem::path dir = TempDir();
-  host::HostConfig config;
+  platform::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
   config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir / "settings.json";
@@ -72,7 +72,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
   config.screenWidth = width;
   config.screenHeight = height;
   config.checkAllScenes = false;
-  host::Host h(config);
+  platform::Host h(config);
   game::RegisterBehaviours(h.Types());
   h.GetLog().SetDebugOut({});
   if (!h.Start(error)) {

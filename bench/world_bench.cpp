@@ -31,9 +31,9 @@ benchmark::Counter PerItem(double itemsPerIteration) {
                                                    benchmark::Counter::kInvert);
 }
 
-const host::ColorRGBA kBad[3] = {
+const platform::ColorRGBA kBad[3] = {
     {0.4f, 0.3f, 0.2f, 1}, {0.5f, 0.4f, 0.3f, 1}, {0.2f, 0.1f, 0.1f, 1}};
-const host::ColorRGBA kGood[3] = {
+const platform::ColorRGBA kGood[3] = {
     {0.2f, 0.7f, 0.2f, 1}, {0.6f, 0.9f, 0.4f, 1}, {0.1f, 0.4f, 0.1f, 1}};
 
 template <class T>
@@ -49,22 +49,22 @@ void Tint(T& p) {
 // A level's world made in code: the props, then the controller that finds them.
 struct World {
   explicit World(int64_t props) {
-    services.Provide<host::Tweener>(&tweener);
-    services.Provide<host::Scheduler>(&scheduler);
-    services.Provide<host::RenderSettings>(&settings);
-    services.Provide<host::Random>(&random);
-    for (host::Material* m : {&sky, &mountain, &water, &leaf, &bark, &petal, &rock})
+    services.Provide<platform::Tweener>(&tweener);
+    services.Provide<platform::Scheduler>(&scheduler);
+    services.Provide<platform::RenderSettings>(&settings);
+    services.Provide<platform::Random>(&random);
+    for (platform::Material* m : {&sky, &mountain, &water, &leaf, &bark, &petal, &rock})
       m->SetMainColor(kGood[0]);
-    host::ShapePart petals;
-    petals.shape = host::ShapeKind::kSphere;
+    platform::ShapePart petals;
+    petals.shape = platform::ShapeKind::kSphere;
     petals.morphScale = {0.5f, 0.5f, 0.5f};
-    host::BuildShapeMesh({petals}, flowerMesh);
+    platform::BuildShapeMesh({petals}, flowerMesh);
     scene.HoldMoments();
     for (int64_t i = 0; i < props; ++i) {
-      host::SceneObject& o = scene.CreateObject("Prop");
+      platform::SceneObject& o = scene.CreateObject("Prop");
       switch (i % 3) {
         case 0: {
-          auto& r = scene.AddBehaviour<host::MeshRenderer>(o);
+          auto& r = scene.AddBehaviour<platform::MeshRenderer>(o);
           r.materials = {&bark};
           auto& t = scene.AddBehaviour<game::TreeController>(o);
           t.myRenderer = &r;
@@ -74,7 +74,7 @@ struct World {
           break;
         }
         case 1: {
-          auto& r = scene.AddBehaviour<host::SkinnedMeshRenderer>(o);
+          auto& r = scene.AddBehaviour<platform::SkinnedMeshRenderer>(o);
           r.materials = {&bark, &leaf, &petal};
           r.SetMesh(&flowerMesh);
           auto& f = scene.AddBehaviour<game::FlowerController>(o);
@@ -83,7 +83,7 @@ struct World {
           break;
         }
         default: {
-          auto& r = scene.AddBehaviour<host::MeshRenderer>(o);
+          auto& r = scene.AddBehaviour<platform::MeshRenderer>(o);
           r.materials = {&rock};
           auto& c = scene.AddBehaviour<game::ChangeMatColor>(o);
           c.myRenderer = &r;
@@ -91,7 +91,7 @@ struct World {
         }
       }
     }
-    host::SceneObject& n = scene.CreateObject("NatureController");
+    platform::SceneObject& n = scene.CreateObject("NatureController");
     nature = &scene.AddBehaviour<game::NatureController>(n);
     nature->skyBox = &sky;
     nature->mountainMat = &mountain;
@@ -106,14 +106,14 @@ struct World {
     tweener.Update(1e-4);
   }
 
-  host::Services services;
-  host::Tweener tweener;
-  host::Scheduler scheduler;
-  host::RenderSettings settings;
-  host::Random random{1};
-  host::Material sky, mountain, water, leaf, bark, petal, rock;
-  host::Mesh flowerMesh;
-  host::Scene scene{"World", &services};
+  platform::Services services;
+  platform::Tweener tweener;
+  platform::Scheduler scheduler;
+  platform::RenderSettings settings;
+  platform::Random random{1};
+  platform::Material sky, mountain, water, leaf, bark, petal, rock;
+  platform::Mesh flowerMesh;
+  platform::Scene scene{"World", &services};
   game::NatureController* nature = nullptr;
   bool toggle = false;
 };
@@ -142,7 +142,7 @@ BENCHMARK(BM_TransitionFrame)
 void BM_PlainBlendLoop(benchmark::State& state) {
   const int64_t props = state.range(0);
   struct Prop {
-    host::ColorRGBA bad[3], good[3];
+    platform::ColorRGBA bad[3], good[3];
   };
   std::vector<Prop> in(static_cast<size_t>(props));
   for (Prop& p : in)
@@ -150,14 +150,14 @@ void BM_PlainBlendLoop(benchmark::State& state) {
       p.bad[k] = kBad[k];
       p.good[k] = kGood[k];
     }
-  std::vector<host::ColorRGBA> colors(static_cast<size_t>(props) * 3);
+  std::vector<platform::ColorRGBA> colors(static_cast<size_t>(props) * 3);
   std::vector<float> extras(static_cast<size_t>(props) * 3);
   float t = 0;
   for (auto _ : state) {
     t = t >= 1 ? 0 : t + 1e-4f;
     for (size_t i = 0; i < in.size(); ++i) {
       for (int k = 0; k < 3; ++k)
-        colors[i * 3 + static_cast<size_t>(k)] = host::Lerp(in[i].bad[k], in[i].good[k], t);
+        colors[i * 3 + static_cast<size_t>(k)] = platform::Lerp(in[i].bad[k], in[i].good[k], t);
       if (i % 3 == 0)
         for (int c = 0; c < 3; ++c)
           extras[i * 3 + static_cast<size_t>(c)] = t;  // the clusters' scale

@@ -11,10 +11,10 @@
 #include "platform/scene/scene_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const host::SceneLoader* loader = &fuzz::GameLoader();
-  host::Json doc;
+  const platform::SceneLoader* loader = &fuzz::GameLoader();
+  platform::Json doc;
   std::string error;
-  if (!host::ParseJson(std::string(reinterpret_cast<const char*>(data), size), doc, error))
+  if (!platform::ParseJson(std::string(reinterpret_cast<const char*>(data), size), doc, error))
     return 0;
   if (doc.is_object() && !doc.contains("kind")) doc["kind"] = game::kLevelKind;
 
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       game::LevelToJson(again) != game::LevelToJson(layout))
     __builtin_trap();
 
-  host::TemplateLibrary library;
-  host::Scene scene("Fuzz");
+  platform::TemplateLibrary library;
+  platform::Scene scene("Fuzz");
   if (!loader->LoadSceneJson(doc, "fuzz.json", scene, library, error) && error.empty())
     __builtin_trap();
   return 0;

@@ -9,14 +9,14 @@
 #include "platform/scene/scene_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const host::SceneLoader* loader = &fuzz::GameLoader();
-  host::Json doc;
+  const platform::SceneLoader* loader = &fuzz::GameLoader();
+  platform::Json doc;
   std::string error;
-  if (!host::ParseJson(std::string(reinterpret_cast<const char*>(data), size), doc, error))
+  if (!platform::ParseJson(std::string(reinterpret_cast<const char*>(data), size), doc, error))
     return 0;
   // A fresh library each time: a template read by one input must not hide a fault from the next.
-  host::TemplateLibrary library;
-  host::Scene scene("Fuzz");
+  platform::TemplateLibrary library;
+  platform::Scene scene("Fuzz");
   if (!loader->LoadSceneJson(doc, "fuzz.json", scene, library, error) && error.empty()) {
     __builtin_trap();  // a refused scene must say why
   }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (nul != std::string_view::npos) Write(dir / "settings.json.bak", input.substr(nul + 1));
 
   int warnings = 0;
-  host::SettingsStore store(file, [&warnings](const std::string&) { ++warnings; });
+  platform::SettingsStore store(file, [&warnings](const std::string&) { ++warnings; });
   // A file the store did not accept is never left in place for a later save to overwrite
   // unreported: either it was read, or there was a warning.
   if (warnings == 0 && !std::filesystem::exists(file)) __builtin_trap();

@@ -43,11 +43,11 @@ inline const std::filesystem::path& ContentCopy() {
 }
 
 // A scene loader of the game's behaviours and level files on the content copy, made once.
-inline const host::SceneLoader& GameLoader() {
-  static const host::SceneLoader* loader = [] {
-    auto* types = new host::TypeRegistry;
+inline const platform::SceneLoader& GameLoader() {
+  static const platform::SceneLoader* loader = [] {
+    auto* types = new platform::TypeRegistry;
     game::RegisterBehaviours(*types);
-    auto* made = new host::SceneLoader(host::ContentRoot(ContentCopy()), *types);
+    auto* made = new platform::SceneLoader(platform::ContentRoot(ContentCopy()), *types);
     made->AddDocumentKind(game::LevelDocumentKind());
     return made;
   }();

@@ -9,14 +9,14 @@
 #include "platform/input/timeline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  host::InputTimeline timeline;
+  platform::InputTimeline timeline;
   std::string error;
-  if (!host::InputTimeline::Parse(std::string(reinterpret_cast<const char*>(data), size),
-                                  "fuzz.json", timeline, error)) {
+  if (!platform::InputTimeline::Parse(std::string(reinterpret_cast<const char*>(data), size),
+                                      "fuzz.json", timeline, error)) {
     if (error.empty()) __builtin_trap();  // a refused timeline must say why
     return 0;
   }
-  host::Input input;
+  platform::Input input;
   input.SetScreenSize(timeline.ScreenWidth(), timeline.ScreenHeight());
   std::vector<std::string> calls;
   // Events apply in order of time; a few coarse frames reach every one.

@@ -36,13 +36,13 @@
 #include "game/world/leaf_spawner.h"
 #include "game/world/nature_controller.h"
 #include "game/world/tree_controller.h"
-#include "platform/host/register.h"
+#include "platform/frame/register.h"
 #include "platform/scene/type_registry.h"
 
 namespace game {
 
-void RegisterBehaviours(host::TypeRegistry& r) {
-  host::RegisterHostBehaviours(r);
+void RegisterBehaviours(platform::TypeRegistry& r) {
+  platform::RegisterHostBehaviours(r);
   r.Register<Intro>();
   r.Register<GameManager>();
   r.Register<LevelProgress>();

@@ -1,13 +1,13 @@
 #pragma once
 
-namespace host {
+namespace platform {
 class TypeRegistry;
-}  // namespace host
+}  // namespace platform
 
 namespace game {
 
 // Registers every behaviour type of the game (and the host's own) with `types`, so scene files
 // can name them.
-void RegisterBehaviours(host::TypeRegistry& types);
+void RegisterBehaviours(platform::TypeRegistry& types);
 
 }  // namespace game

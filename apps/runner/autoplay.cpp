@@ -62,8 +62,8 @@ constexpr float kNudgePixels = 4;
 
 }  // namespace
 
-Autoplay::Autoplay(host::Host& host) : host_(host) {
-  const host::Vec3 p = host_.GetInput().PointerPosition();
+Autoplay::Autoplay(platform::Host& host) : host_(host) {
+  const platform::Vec3 p = host_.GetInput().PointerPosition();
   pointerX_ = p.x;
   pointerY_ = p.y;
   held_ = host_.GetInput().PointerHeld();
@@ -84,33 +84,33 @@ void Autoplay::Reset() {
 }
 
 // The extent of an object's colliders in the path's frame at the nearest place on the path.
-static bool Footprint(const host::SceneObject& o, const host::Path& path, float& sMin, float& sMax,
-                      float& xMin, float& xMax) {
+static bool Footprint(const platform::SceneObject& o, const platform::Path& path, float& sMin,
+                      float& sMax, float& xMin, float& xMax) {
   bool any = false;
-  const host::Node& n = o.GetNode();
+  const platform::Node& n = o.GetNode();
   for (const auto& b : o.Behaviours()) {
-    const auto* c = dynamic_cast<const host::Collider*>(b.get());
+    const auto* c = dynamic_cast<const platform::Collider*>(b.get());
     if (!c) continue;
-    host::Vec3 size;
-    if (const auto* box = dynamic_cast<const host::BoxCollider*>(c)) {
+    platform::Vec3 size;
+    if (const auto* box = dynamic_cast<const platform::BoxCollider*>(c)) {
       size = box->size;
-    } else if (const auto* sphere = dynamic_cast<const host::SphereCollider*>(c)) {
-      size = host::Vec3::One() * (2 * sphere->radius);
-    } else if (const auto* cap = dynamic_cast<const host::CapsuleCollider*>(c)) {
-      size = host::Vec3::One() * (2 * cap->radius);
+    } else if (const auto* sphere = dynamic_cast<const platform::SphereCollider*>(c)) {
+      size = platform::Vec3::One() * (2 * sphere->radius);
+    } else if (const auto* cap = dynamic_cast<const platform::CapsuleCollider*>(c)) {
+      size = platform::Vec3::One() * (2 * cap->radius);
       const float h = std::max(cap->height, 2 * cap->radius);
       (cap->direction == 0 ? size.x : cap->direction == 1 ? size.y : size.z) = h;
     } else {
       continue;
     }
-    const host::PathSample at = path.Evaluate(path.Project(n.TransformPoint(c->center)));
-    const host::Vec3 right = at.Right();
+    const platform::PathSample at = path.Evaluate(path.Project(n.TransformPoint(c->center)));
+    const platform::Vec3 right = at.Right();
     for (int corner = 0; corner < 8; ++corner) {
-      const host::Vec3 local{c->center.x + size.x * ((corner & 1) ? 0.5f : -0.5f),
-                             c->center.y + size.y * ((corner & 2) ? 0.5f : -0.5f),
-                             c->center.z + size.z * ((corner & 4) ? 0.5f : -0.5f)};
-      const host::Vec3 d = n.TransformPoint(local) - at.position;
-      const float x = host::Dot(d, right), s = at.distance + host::Dot(d, at.forward);
+      const platform::Vec3 local{c->center.x + size.x * ((corner & 1) ? 0.5f : -0.5f),
+                                 c->center.y + size.y * ((corner & 2) ? 0.5f : -0.5f),
+                                 c->center.z + size.z * ((corner & 4) ? 0.5f : -0.5f)};
+      const platform::Vec3 d = n.TransformPoint(local) - at.position;
+      const float x = platform::Dot(d, right), s = at.distance + platform::Dot(d, at.forward);
       if (!any) {
         sMin = sMax = s;
         xMin = xMax = x;
@@ -125,13 +125,13 @@ static bool Footprint(const host::SceneObject& o, const host::Path& path, float&
   return any;
 }
 
-void Autoplay::Scan(game::PlayerMove& player, host::Path& path) {
+void Autoplay::Scan(game::PlayerMove& player, platform::Path& path) {
   things_.clear();
   scanned_ = true;
   pathVersion_ = path.Version();
   // What the game reacts to: an Obstacle behaviour loses the level, the two tags change the
   // score (PlayerMove reads the tag of whatever trigger it enters).
-  host_.ActiveScene().ForEachObject([&](host::SceneObject& o) {
+  host_.ActiveScene().ForEachObject([&](platform::SceneObject& o) {
     Thing t;
     if (o.GetBehaviour<game::Obstacle>()) {
       t.kind = Kind::kObstacle;
@@ -183,13 +183,13 @@ void Autoplay::BeforeFrame() {
   if (host_.SceneLoads() != sceneLoads_ || &host_.ActiveScene() != scene_) Reset();
   const double now = host_.Clock().now;
   const float dt = host_.Clock().frameTime > 0 ? host_.Clock().frameTime : 1.0f / 60;
-  const host::Scene& scene = host_.ActiveScene();
+  const platform::Scene& scene = host_.ActiveScene();
   game::PlayerMove* player = game::PlayerMove::player.Get();
   game::GameManager* gm = game::GameManager::gm.Get();
   // Not a level (the boot scene): nothing to play.
   if (!player || !gm || &player->GetScene() != &scene || &gm->GetScene() != &scene) return;
-  host::PathFollower* follower = player->splineFollower.Get();
-  host::Path* path = follower ? follower->GetPath() : nullptr;
+  platform::PathFollower* follower = player->splineFollower.Get();
+  platform::Path* path = follower ? follower->GetPath() : nullptr;
   if (!path) return;
   // The first frame places what stands on the road; read it after that.
   if (framesInScene_++ < 1) return;
@@ -197,8 +197,8 @@ void Autoplay::BeforeFrame() {
 
   if (gm->Settled()) {
     if (held_ && phase_ != Phase::kTapping) Up();
-    const host::SceneObject* win = gm->winPanel.Get();
-    const host::SceneObject* lose = gm->losePanel.Get();
+    const platform::SceneObject* win = gm->winPanel.Get();
+    const platform::SceneObject* lose = gm->losePanel.Get();
     Tap(win && win->ActiveInScene() ? win : (lose && lose->ActiveInScene() ? lose : nullptr), dt);
     return;
   }
@@ -243,7 +243,7 @@ void Autoplay::BeforeFrame() {
   Steer(*player, *follower, dt);
 }
 
-void Autoplay::Steer(game::PlayerMove& player, host::PathFollower& follower, float dt) {
+void Autoplay::Steer(game::PlayerMove& player, platform::PathFollower& follower, float dt) {
   const float local = player.GetNode().LocalPosition().x;
   const float s = follower.Distance() + follower.offset.z;
   planned_ = Plan(s, follower.offset.x + local, std::max(follower.followSpeed, 1.0f));
@@ -252,7 +252,7 @@ void Autoplay::Steer(game::PlayerMove& player, host::PathFollower& follower, flo
   const float threshold = game::PlayerMove::kDragThreshold;
   const float want = planned_ - follower.offset.x;
   const float reach = player.maxDistance;
-  const float d = host::Clamp(want - anchor_, -reach, reach);
+  const float d = platform::Clamp(want - anchor_, -reach, reach);
   float px = pressX_;
   if (std::fabs(d) / sens > threshold + 1) {
     px = pressX_ + d / sens;
@@ -262,7 +262,7 @@ void Autoplay::Steer(game::PlayerMove& player, host::PathFollower& follower, flo
     px = pressX_ + (want > local ? 1.0f : -1.0f) * (threshold + kNudgePixels);
   }
   const float width = static_cast<float>(host_.GetInput().ScreenWidth());
-  GlideTo(host::Clamp(px, 1.0f, width - 1), pointerY_, dt);
+  GlideTo(platform::Clamp(px, 1.0f, width - 1), pointerY_, dt);
 }
 
 float Autoplay::Plan(float s, float x, float speed) {
@@ -289,7 +289,7 @@ float Autoplay::Plan(float s, float x, float speed) {
   for (const Thing& t : things_) {
     if (t.sMin > horizon + kObstacleSoftAlong) break;
     if (t.sMax < s - 2 * r) continue;
-    const host::SceneObject* o = t.object.Get();
+    const platform::SceneObject* o = t.object.Get();
     if (!o || !o->ActiveInScene()) continue;
     switch (t.kind) {
       case Kind::kNatural: {
@@ -351,7 +351,7 @@ float Autoplay::Plan(float s, float x, float speed) {
   return lo + cellWidth_ * static_cast<float>(c);
 }
 
-void Autoplay::Tap(const host::SceneObject* panel, float dt) {
+void Autoplay::Tap(const platform::SceneObject* panel, float dt) {
   if (!panel) return;
   const double now = host_.Clock().now;
   if (phase_ != Phase::kTapping) {
@@ -359,7 +359,7 @@ void Autoplay::Tap(const host::SceneObject* panel, float dt) {
     phaseStart_ = now;
     tapped_ = false;
   }
-  const host::Button* button = panel->GetBehaviourInChildren<host::Button>();
+  const platform::Button* button = panel->GetBehaviourInChildren<platform::Button>();
   if (!button) return;
   // Pressed once and nothing happened (the panel's button not taking clicks yet): try again.
   if (tapped_ && now - phaseStart_ < kRetryTap) return;
@@ -370,7 +370,7 @@ void Autoplay::Tap(const host::SceneObject* panel, float dt) {
   if (now - phaseStart_ < kPanelPause) return;
   const float width = static_cast<float>(host_.GetInput().ScreenWidth());
   const float height = static_cast<float>(host_.GetInput().ScreenHeight());
-  const host::Rect r = host::LayoutRect(button->GetObject(), width, height);
+  const platform::Rect r = platform::LayoutRect(button->GetObject(), width, height);
   if (held_) {
     if (now - pressTime_ >= kTapHold) {
       Up();

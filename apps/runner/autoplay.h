@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/core/ref.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/math/vec3.h"
 #include "platform/path/path.h"
 #include "platform/path/path_follower.h"
@@ -23,7 +23,7 @@ namespace runner {
 
 class Autoplay {
  public:
-  explicit Autoplay(host::Host& host);
+  explicit Autoplay(platform::Host& host);
 
   // Call before every host.RunFrame(dt).
   void BeforeFrame();
@@ -35,7 +35,7 @@ class Autoplay {
   struct Thing {
     Kind kind = Kind::kNatural;
     float sMin = 0, sMax = 0, xMin = 0, xMax = 0;
-    host::ObjectRef object;
+    platform::ObjectRef object;
   };
   enum class Phase : uint8_t { kIdle, kWaiting, kSteering, kEnded, kTapping };
 
@@ -44,17 +44,17 @@ class Autoplay {
   static constexpr int kMaxCells = 81;
 
   void Reset();
-  void Scan(game::PlayerMove& player, host::Path& path);
-  void Steer(game::PlayerMove& player, host::PathFollower& follower, float dt);
+  void Scan(game::PlayerMove& player, platform::Path& path);
+  void Steer(game::PlayerMove& player, platform::PathFollower& follower, float dt);
   float Plan(float s, float x, float speed);
-  void Tap(const host::SceneObject* panel, float dt);
+  void Tap(const platform::SceneObject* panel, float dt);
   // Glides the pointer towards x, y at a finger's speed; false until it is there.
   bool GlideTo(float x, float y, float dt);
   void Down();
   void Up();
 
-  host::Host& host_;
-  const host::Scene* scene_ = nullptr;
+  platform::Host& host_;
+  const platform::Scene* scene_ = nullptr;
   int sceneLoads_ = -1;
   int framesInScene_ = 0;
   uint64_t pathVersion_ = 0;

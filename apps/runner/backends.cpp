@@ -9,22 +9,22 @@
 
 namespace runner {
 
-WindowBackends ShippedBackends(host::Input& input, host::Trace& trace) {
+WindowBackends ShippedBackends(platform::Input& input, platform::Trace& trace) {
   WindowBackends b;
-  auto window = std::make_unique<host::sdl::Window>();
-  b.input = std::make_unique<host::sdl::EventPump>(*window, input);
+  auto window = std::make_unique<platform::sdl::Window>();
+  b.input = std::make_unique<platform::sdl::EventPump>(*window, input);
   b.window = std::move(window);
-  b.scene = std::make_unique<host::gl::SceneRenderer>();
-  b.ui = std::make_unique<host::gl::UiRenderer>();
+  b.scene = std::make_unique<platform::gl::SceneRenderer>();
+  b.ui = std::make_unique<platform::gl::UiRenderer>();
   // Kernels (the lawn's measurement) on the window's context where it has OpenGL 4.3.
-  b.openCompute = [](std::string& error) -> std::unique_ptr<host::ComputeDevice> {
-    auto device = std::make_unique<host::gl::ComputeDevice>();
+  b.openCompute = [](std::string& error) -> std::unique_ptr<platform::ComputeDevice> {
+    auto device = std::make_unique<platform::gl::ComputeDevice>();
     if (!device->Init(error)) return nullptr;
     return device;
   };
   b.openAudio = [&trace](std::string& error,
-                         std::string& note) -> std::unique_ptr<host::AudioOutput> {
-    auto audio = std::make_unique<host::sdl::MixerAudioOutput>(&trace);
+                         std::string& note) -> std::unique_ptr<platform::AudioOutput> {
+    auto audio = std::make_unique<platform::sdl::MixerAudioOutput>(&trace);
     if (!audio->Open(error)) return nullptr;
     note = audio->Note();
     return audio;

@@ -14,30 +14,30 @@
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/ui_renderer.h"
 
-namespace host {
+namespace platform {
 class Input;
 class Trace;
-}  // namespace host
+}  // namespace platform
 
 namespace runner {
 
 // Destroyed renderers first, the window last: what lives on its context goes before it.
 struct WindowBackends {
-  std::unique_ptr<host::Window> window;
-  std::unique_ptr<host::InputSource> input;  // the window's input, into the host's
-  std::unique_ptr<host::SceneRenderer> scene;
-  std::unique_ptr<host::UiRenderer> ui;
+  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<platform::InputSource> input;  // the window's input, into the host's
+  std::unique_ptr<platform::SceneRenderer> scene;
+  std::unique_ptr<platform::UiRenderer> ui;
   // Once the window is open, its context current: the kernels' device on it, or none with the
   // reason (they run on the CPU then, as headless). Empty: the CPU, said nothing of.
-  std::function<std::unique_ptr<host::ComputeDevice>(std::string& error)> openCompute;
+  std::function<std::unique_ptr<platform::ComputeDevice>(std::string& error)> openCompute;
   // The sound, or none with the reason (the game plays silently then); `note` is said once, when
   // it runs silently for want of a device. Empty: the host's recording output.
-  std::function<std::unique_ptr<host::AudioOutput>(std::string& error, std::string& note)>
+  std::function<std::unique_ptr<platform::AudioOutput>(std::string& error, std::string& note)>
       openAudio;
 };
 
 // The game's own: SDL's window and input, the OpenGL scene and interface renderers and compute
 // device, SDL's mixer for the sound. The input goes into `input`, sounds are traced to `trace`.
-WindowBackends ShippedBackends(host::Input& input, host::Trace& trace);
+WindowBackends ShippedBackends(platform::Input& input, platform::Trace& trace);
 
 }  // namespace runner

@@ -13,11 +13,11 @@
 namespace runner {
 
 int PrepareEditing(const Options& o, const RunNumbers& n, const std::filesystem::path& levelFile,
-                   host::HostConfig& config, Editing& editing, std::ostream& err) {
+                   platform::HostConfig& config, Editing& editing, std::ostream& err) {
   config.startScene =
       (std::filesystem::path(config.contentDir) / "scenes" / "Editor.json").string();
-  config.screenWidth = n.width > 0 ? n.width : host::kEditorScreen.width;
-  config.screenHeight = n.width > 0 ? n.height : host::kEditorScreen.height;
+  config.screenWidth = n.width > 0 ? n.width : platform::kEditorScreen.width;
+  config.screenHeight = n.width > 0 ? n.height : platform::kEditorScreen.height;
   if (o.Has("--out")) {
     editing.saveTo = o.Value("--out");
     return 0;
@@ -35,12 +35,12 @@ int PrepareEditing(const Options& o, const RunNumbers& n, const std::filesystem:
   return 0;
 }
 
-void HandOver(Editing& editing, host::Host& h) {
+void HandOver(Editing& editing, platform::Host& h) {
   h.GetServices().Get<game::LevelSession>().saveTo = editing.saveTo;
   h.GetServices().Get<game::LevelSession>().continueFrom = std::move(editing.continued);
 }
 
-std::unique_ptr<EditSession> BeginEditing(host::Host& h, const host::HostConfig& config,
+std::unique_ptr<EditSession> BeginEditing(platform::Host& h, const platform::HostConfig& config,
                                           const Editing& editing, std::ostream& out,
                                           std::ostream& err) {
   auto session = std::make_unique<EditSession>(h, config.startScene, out, err);
@@ -49,7 +49,7 @@ std::unique_ptr<EditSession> BeginEditing(host::Host& h, const host::HostConfig&
   return session;
 }
 
-int EndEditing(host::Host& h, int code, std::ostream& out, std::ostream& err) {
+int EndEditing(platform::Host& h, int code, std::ostream& out, std::ostream& err) {
   const game::LevelSession& session = h.GetServices().Get<game::LevelSession>();
   if (session.HasSaved()) {
     out << "level saved to " << session.LastSaved().string() << "\n";
@@ -69,8 +69,8 @@ int RunEdit(const Options& o, std::ostream& out, std::ostream& err) {
   int code = 0;
 #ifdef RUNNER_HAS_WINDOW
   WindowPlayOptions wo;
-  wo.width = n.width > 0 ? n.width : host::kEditorScreen.width;
-  wo.height = n.width > 0 ? n.height : host::kEditorScreen.height;
+  wo.width = n.width > 0 ? n.width : platform::kEditorScreen.width;
+  wo.height = n.width > 0 ? n.height : platform::kEditorScreen.height;
   wo.title = "Runner level editor";
   wo.noWindowHint = "for a scripted session with no display, use runner sim --edit";
   code = PlayWindowed(run, o, n, wo, out, err);

@@ -14,7 +14,7 @@ namespace {
 
 // Headless: frames at the game's target rate in real time, until stopped or `seconds` of it.
 void PlayHeadless(GameRun& run, double seconds) {
-  host::Host& h = run.GetHost();
+  platform::Host& h = run.GetHost();
   auto next = std::chrono::steady_clock::now();
   while (!Interrupted() && (seconds <= 0 || h.Clock().now < seconds)) {
     int fps = h.GetApplication().TargetFrameRate();

@@ -15,7 +15,7 @@ int RunScreenshot(const Options& o, std::ostream& out, std::ostream& err) {
   if (const int code = run.Start(); code != 0) return code;
   int code = 0;
 #ifdef RUNNER_HAS_WINDOW
-  host::Host& h = run.GetHost();
+  platform::Host& h = run.GetHost();
   ScreenshotOptions so;
   so.width = run.Config().screenWidth;
   so.height = run.Config().screenHeight;

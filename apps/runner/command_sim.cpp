@@ -13,7 +13,7 @@ namespace {
 // Whether a run with no --seconds has come to its end: the level settled, or the editing session
 // saved (or failed to), once the scripted input has no events left.
 bool Ended(GameRun& run) {
-  const host::InputTimeline* timeline = run.Timeline();
+  const platform::InputTimeline* timeline = run.Timeline();
   if (timeline && !timeline->Finished()) return false;
   if (run.IsEditing()) {
     const game::LevelSession& session = run.GetHost().GetServices().Get<game::LevelSession>();
@@ -30,7 +30,7 @@ int RunSim(const Options& o, std::ostream& out, std::ostream& err) {
   if (const int code = ReadNumbersAndPaths(o, n, err); code != 0) return code;
   GameRun run(o, n, out, err);
   if (const int code = run.Start(); code != 0) return code;
-  host::Host& h = run.GetHost();
+  platform::Host& h = run.GetHost();
   bool ended = false;
   for (long long f = 0; f < n.frames && !ended; ++f) {
     run.BeforeFrame();

@@ -8,7 +8,7 @@
 
 #include "apps/runner/options.h"
 #include "game/editor/level_file.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 
 namespace runner {
 
@@ -28,16 +28,16 @@ struct Editing {
 // Starts the run in the design scene on a designer's screen (unless --size says otherwise) and
 // decides where Save writes; 0, else 2 with the reason said.
 int PrepareEditing(const Options& o, const RunNumbers& n, const std::filesystem::path& levelFile,
-                   host::HostConfig& config, Editing& editing, std::ostream& err);
+                   platform::HostConfig& config, Editing& editing, std::ostream& err);
 // Before the host starts: the level session's file and the level it continues.
-void HandOver(Editing& editing, host::Host& h);
+void HandOver(Editing& editing, platform::Host& h);
 // Once the host has started: the session that takes F5 between editing and playing, saying
 // where Save writes.
-std::unique_ptr<EditSession> BeginEditing(host::Host& h, const host::HostConfig& config,
+std::unique_ptr<EditSession> BeginEditing(platform::Host& h, const platform::HostConfig& config,
                                           const Editing& editing, std::ostream& out,
                                           std::ostream& err);
 // At the end: what the session saved, or why it did not (then 1 unless `code` says otherwise).
-int EndEditing(host::Host& h, int code, std::ostream& out, std::ostream& err);
+int EndEditing(platform::Host& h, int code, std::ostream& out, std::ostream& err);
 
 #ifdef RUNNER_HAS_WINDOW
 class GameRun;

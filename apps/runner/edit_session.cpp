@@ -9,7 +9,7 @@
 
 #include "game/editor/editor_keys.h"
 #include "game/editor/level_file.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/scene/call_binding.h"
 
 namespace runner {
@@ -34,7 +34,7 @@ std::filesystem::path DefaultLevelFile(const std::filesystem::path& dir,
   }
 }
 
-EditSession::EditSession(host::Host& host, std::filesystem::path editorScene, std::ostream& out,
+EditSession::EditSession(platform::Host& host, std::filesystem::path editorScene, std::ostream& out,
                          std::ostream& err)
     : host_(host), editorScene_(std::move(editorScene)), out_(out), err_(err) {}
 
@@ -70,9 +70,9 @@ void EditSession::AfterInput() {
     return;
   }
   // Save first, as the Save control would; the save finishes a moment later.
-  host::CallBinding save;
+  platform::CallBinding save;
   std::string error;
-  if (!host::CallBinding::Parse("SplineTest.Save", save, error, host_.Types()) ||
+  if (!platform::CallBinding::Parse("SplineTest.Save", save, error, host_.Types()) ||
       !save.Invoke(host_.ActiveScene(), error)) {
     err_ << "runner: cannot save the level: " << error << "\n";
     return;

@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace host {
+namespace platform {
 class Host;
 }
 
@@ -19,7 +19,7 @@ std::filesystem::path DefaultLevelFile(const std::filesystem::path& dir,
 
 class EditSession {
  public:
-  EditSession(host::Host& host, std::filesystem::path editorScene, std::ostream& out,
+  EditSession(platform::Host& host, std::filesystem::path editorScene, std::ostream& out,
               std::ostream& err);
   // The host's after-input hook.
   void AfterInput();
@@ -31,7 +31,7 @@ class EditSession {
   void Play();
   void BackToEditing();
 
-  host::Host& host_;
+  platform::Host& host_;
   std::filesystem::path editorScene_;
   std::ostream& out_;
   std::ostream& err_;

@@ -140,16 +140,16 @@ int GameRun::ReadLevel(std::filesystem::path& levelFile) {
     levelFile = o_.Value("--level");
     const std::string shown = Shown(levelFile.string());
     // Read as every level file is: without blocking on a FIFO, and up to a level's size.
-    const host::ReadResult read =
-        host::ReadWholeFile(levelFile, static_cast<size_t>(game::LevelLimits::kMaxFileBytes));
-    host::Json doc;
+    const platform::ReadResult read =
+        platform::ReadWholeFile(levelFile, static_cast<size_t>(game::LevelLimits::kMaxFileBytes));
+    platform::Json doc;
     std::string error;
     if (!read.ok) {
       err_ << "runner: --level " << shown << ": " << (read.missing ? "no such file" : read.reason)
            << "\n";
       return 2;
     }
-    if (!host::ParseJson(read.bytes, doc, error)) {
+    if (!platform::ParseJson(read.bytes, doc, error)) {
       err_ << "runner: --level " << shown << ": " << error << "\n";
       return 2;
     }
@@ -159,7 +159,7 @@ int GameRun::ReadLevel(std::filesystem::path& levelFile) {
       return 2;
     }
     game::LevelLayout layout;
-    const host::ContentRoot content(config_.contentDir);
+    const platform::ContentRoot content(config_.contentDir);
     if (!game::ParseLevel(doc, levelFile.string(), layout, error, &content)) {
       err_ << "runner: " << error << "\n";
       return 2;
@@ -230,7 +230,7 @@ int GameRun::ChooseSettingsFile() {
 int GameRun::ReadInput() {
   if (o_.Has("--input")) {
     std::string error;
-    if (!host::InputTimeline::Load(o_.Value("--input"), timeline_, error)) {
+    if (!platform::InputTimeline::Load(o_.Value("--input"), timeline_, error)) {
       err_ << "runner: " << error << "\n";
       return 2;
     }
@@ -270,8 +270,8 @@ int GameRun::OpenTrace() {
 
 int GameRun::StartHost() {
   config_.documentKinds = {game::LevelDocumentKind()};
-  host_ = std::make_unique<host::Host>(config_);
-  host::Host& h = *host_;
+  host_ = std::make_unique<platform::Host>(config_);
+  platform::Host& h = *host_;
   game::RegisterBehaviours(h.Types());
   h.GetServices().Provide(&levelSession_);
   if (editing_) HandOver(*editing_, h);
@@ -306,20 +306,21 @@ void GameRun::BeforeFrame() {
 int GameRun::Finish(int code) {
   // Refused before it ran (a shader, the font, a size): the outputs of earlier runs stay.
   if (code == 2) return code;
-  host::Host& h = *host_;
+  platform::Host& h = *host_;
   if (o_.Has("--dump-state")) {
     // One object a line: readable, and a diff shows which objects changed.
-    host::Json state = h.DumpState();
+    platform::Json state = h.DumpState();
     std::string dump = "{\"scene\": " + state["scene"].dump() +
                        ", \"index\": " + state["index"].dump() +
                        ", \"time\": " + state["time"].dump() + ", \"objects\": [";
-    const host::Json& objects = state["objects"];
+    const platform::Json& objects = state["objects"];
     for (size_t i = 0; i < objects.size(); ++i) {
       dump += i ? ",\n  " : "\n  ";
       dump += objects[i].dump();
     }
     dump += "\n]}\n";
-    const host::WriteResult written = host::WriteFileAtomically(o_.Value("--dump-state"), dump);
+    const platform::WriteResult written =
+        platform::WriteFileAtomically(o_.Value("--dump-state"), dump);
     if (!written.ok) {
       err_ << "runner: --dump-state: " << written.error
            << " (a file already there is kept as it was)\n";

@@ -9,7 +9,7 @@
 
 #include "apps/runner/options.h"
 #include "game/editor/level_file.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/input/timeline.h"
 
 namespace runner {
@@ -33,13 +33,13 @@ class GameRun {
   // Makes and starts the host; 0, else the exit code with the reason said.
   int Start();
 
-  host::Host& GetHost() { return *host_; }
-  const host::HostConfig& Config() const { return config_; }
+  platform::Host& GetHost() { return *host_; }
+  const platform::HostConfig& Config() const { return config_; }
   // Where the screen's size came from, for messages ("--size 64x64", "the default size 540x960").
   const std::string& SizeName() const { return sizeName_; }
   bool IsEditing() const { return editing_ != nullptr; }
   // The scripted input of --input; none without it.
-  const host::InputTimeline* Timeline() const { return haveTimeline_ ? &timeline_ : nullptr; }
+  const platform::InputTimeline* Timeline() const { return haveTimeline_ ? &timeline_ : nullptr; }
   // Before every frame: the demo mode steers, when on.
   void BeforeFrame();
   // Writes what the command line asked for at the end (the state dump, the hash, the trace) and
@@ -60,18 +60,18 @@ class GameRun {
   const RunNumbers& n_;
   std::ostream& out_;
   std::ostream& err_;
-  host::HostConfig config_;
+  platform::HostConfig config_;
   std::string sizeName_;
   // Gone in the reverse order: the demo mode and the editing session before the host, the host
   // before what it wrote into (the trace, the run's own settings folder).
   std::filesystem::path tempSettings_;
-  host::InputTimeline timeline_;
+  platform::InputTimeline timeline_;
   bool haveTimeline_ = false;
   std::unique_ptr<StreamedOutput> trace_;
   std::unique_ptr<Editing> editing_;
   // Before the host, so it outlives the scene's behaviours that save through it.
   game::LevelSession levelSession_;
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   std::unique_ptr<EditSession> editSession_;
   std::unique_ptr<Autoplay> autoplay_;
 };

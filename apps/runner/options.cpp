@@ -164,10 +164,10 @@ std::string PathProblem(const std::string& text, PathUse use) {
     return std::generic_category().message(error);
   }
   if (use == PathUse::kFolder && !S_ISDIR(info.st_mode))
-    return "it is " + host::FileKindName(info.st_mode) + ", not a folder";
+    return "it is " + platform::FileKindName(info.st_mode) + ", not a folder";
   // A folder or a FIFO as an output would be moved aside, or would hang the run.
   if (use == PathUse::kOutput && !S_ISREG(info.st_mode))
-    return "it is " + host::FileKindName(info.st_mode) + ", not a regular file";
+    return "it is " + platform::FileKindName(info.st_mode) + ", not a regular file";
   return {};
 }
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/particles/particle_emitter.h"
 #include "platform/render/png_file.h"
 
@@ -56,11 +56,11 @@ class FramePacer {
 // What opens once the window has: the kernels' device on its context and the sound, handed to
 // the host; what does not open is said, and the host keeps its own.
 struct Devices {
-  std::unique_ptr<host::ComputeDevice> compute;
-  std::unique_ptr<host::AudioOutput> audio;
+  std::unique_ptr<platform::ComputeDevice> compute;
+  std::unique_ptr<platform::AudioOutput> audio;
 };
 
-Devices OpenDevices(host::Host& h, WindowBackends& b, std::ostream& err) {
+Devices OpenDevices(platform::Host& h, WindowBackends& b, std::ostream& err) {
   Devices d;
   std::string error;
   if (b.openCompute) {
@@ -85,7 +85,7 @@ Devices OpenDevices(host::Host& h, WindowBackends& b, std::ostream& err) {
 
 }  // namespace
 
-FramePainter::FramePainter(host::SceneRenderer& scene, host::UiRenderer& ui)
+FramePainter::FramePainter(platform::SceneRenderer& scene, platform::UiRenderer& ui)
     : scene_(&scene), ui_(&ui) {
   emitters_.reserve(256);
   particles_.reserve(256);
@@ -97,12 +97,12 @@ int FramePainter::Init(const std::filesystem::path& contentDir, std::string& err
   return 0;
 }
 
-void FramePainter::Paint(host::Host& h, host::Window& window, int width, int height) {
+void FramePainter::Paint(platform::Host& h, platform::Window& window, int width, int height) {
   window.BeginFrame(width, height);
-  const host::Input& in = h.GetInput();
+  const platform::Input& in = h.GetInput();
   ui_->SetPointer(in.PointerPosition().x, in.PointerPosition().y, in.PointerHeld(), true);
-  host::Scene& scene = h.ActiveScene();
-  host::CollectParticleSources(scene, emitters_, particles_);
+  platform::Scene& scene = h.ActiveScene();
+  platform::CollectParticleSources(scene, emitters_, particles_);
   list_.Build(scene, height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 0,
               &particles_);
   scene_->Render(list_, h.GetRenderSettings(), h.GetShaderGlobals(), width, height, h.Clock().now);
@@ -113,11 +113,11 @@ int FramePainter::LastDrawCalls() const {
   return scene_->LastStats().drawCalls + ui_->LastDrawCalls();
 }
 
-int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
+int PlayInWindow(platform::Host& h, WindowBackends& b, const WindowPlayOptions& o,
                  std::ostream& /*out*/, std::ostream& err) {
-  host::Window& window = *b.window;
+  platform::Window& window = *b.window;
   std::string error;
-  host::WindowOptions wo;
+  platform::WindowOptions wo;
   wo.title = o.title;
   wo.width = o.width;
   wo.height = o.height;
@@ -128,7 +128,7 @@ int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
   }
   int w = 0, hgt = 0;
   window.DrawableSize(w, hgt);
-  if (const std::string problem = host::FrameSizeProblem(w, hgt, window.Limits(), false);
+  if (const std::string problem = platform::FrameSizeProblem(w, hgt, window.Limits(), false);
       !problem.empty()) {
     err << "runner: " << o.sizeName << ": " << problem << "\n";
     return 2;
@@ -139,7 +139,7 @@ int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
     return code;
   }
   Devices devices = OpenDevices(h, b, err);
-  host::AudioOutput* audio = devices.audio.get();
+  platform::AudioOutput* audio = devices.audio.get();
   // --mute keeps it silent whatever the player's sound switch says.
   if (audio)
     h.GetSoundSwitch().SetListener([audio, &o](bool on) { audio->SetMuted(o.mute || !on); });
@@ -150,12 +150,12 @@ int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
   while (true) {
     if (o.stopRequested && o.stopRequested()) break;
     b.input->Pump();
-    const host::WindowEvents events = window.PollEvents();
+    const platform::WindowEvents events = window.PollEvents();
     if (events.quit) break;
     if (events.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
     // The game pauses itself (where it can) and stays paused until the player resumes it.
-    if (events.focusLost) h.GetPauseControl().OnWindowEvent(host::WindowEvent::kFocusLost);
-    if (events.minimised) h.GetPauseControl().OnWindowEvent(host::WindowEvent::kMinimised);
+    if (events.focusLost) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kFocusLost);
+    if (events.minimised) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kMinimised);
     window.DrawableSize(w, hgt);
     if (o.beforeFrame) o.beforeFrame();
 
@@ -179,11 +179,11 @@ int PlayInWindow(host::Host& h, WindowBackends& b, const WindowPlayOptions& o,
   return 0;
 }
 
-int RenderScreenshot(host::Host& h, WindowBackends& b, const ScreenshotOptions& o,
+int RenderScreenshot(platform::Host& h, WindowBackends& b, const ScreenshotOptions& o,
                      std::ostream& out, std::ostream& err) {
-  host::Window& window = *b.window;
+  platform::Window& window = *b.window;
   std::string error;
-  host::WindowOptions wo;
+  platform::WindowOptions wo;
   wo.title = "Runner screenshot";
   // The hidden window itself stays small: the picture is drawn into a frame of its own.
   wo.width = 64;
@@ -195,7 +195,8 @@ int RenderScreenshot(host::Host& h, WindowBackends& b, const ScreenshotOptions& 
   }
   // Asked of the driver before it is asked for the memory: past its limits it may not say no,
   // but crash.
-  if (const std::string problem = host::FrameSizeProblem(o.width, o.height, window.Limits(), true);
+  if (const std::string problem =
+          platform::FrameSizeProblem(o.width, o.height, window.Limits(), true);
       !problem.empty()) {
     err << "runner: " << o.sizeName << ": " << problem << "\n";
     return 2;
@@ -214,7 +215,7 @@ int RenderScreenshot(host::Host& h, WindowBackends& b, const ScreenshotOptions& 
   std::vector<uint8_t> rgba;
   // Without a picture read back the writer finds nothing to write, and says so.
   window.ReadPicture(rgba);
-  if (!host::WritePngFile(o.out, o.width, o.height, rgba, error)) {
+  if (!platform::WritePngFile(o.out, o.width, o.height, rgba, error)) {
     err << "runner: " << error << "\n";
     return 1;
   }

@@ -11,10 +11,10 @@
 #include "platform/app/screen.h"
 #include "platform/render/draw_list.h"
 
-namespace host {
+namespace platform {
 class Host;
 class ParticleEmitter;
-}  // namespace host
+}  // namespace platform
 
 namespace runner {
 
@@ -22,24 +22,24 @@ namespace runner {
 // over it with the pointer's tints, into the frame the window begins.
 class FramePainter {
  public:
-  FramePainter(host::SceneRenderer& scene, host::UiRenderer& ui);
+  FramePainter(platform::SceneRenderer& scene, platform::UiRenderer& ui);
   // 0; 2 when a shader or the font is bad content, 1 when the driver failed.
   int Init(const std::filesystem::path& contentDir, std::string& error);
-  void Paint(host::Host& h, host::Window& window, int width, int height);
+  void Paint(platform::Host& h, platform::Window& window, int width, int height);
   // Draw calls of the last frame, the interface's included.
   int LastDrawCalls() const;
 
  private:
-  host::SceneRenderer* scene_;
-  host::UiRenderer* ui_;
-  host::DrawList list_;
-  std::vector<host::ParticleEmitter*> emitters_;
-  std::vector<host::ParticleSource> particles_;
+  platform::SceneRenderer* scene_;
+  platform::UiRenderer* ui_;
+  platform::DrawList list_;
+  std::vector<platform::ParticleEmitter*> emitters_;
+  std::vector<platform::ParticleSource> particles_;
 };
 
 struct WindowPlayOptions {
-  int width = host::kGameScreen.width;
-  int height = host::kGameScreen.height;
+  int width = platform::kGameScreen.width;
+  int height = platform::kGameScreen.height;
   bool fullscreen = false;
   bool mute = false;
   std::string title = "Runner";
@@ -59,12 +59,12 @@ struct WindowPlayOptions {
 // Plays in a window until it is closed (or `seconds` of game time). 0; 2 with the reason on `err`
 // when a shader or the font of the content folder is bad, or the size is more than the context
 // draws; 1 when the window, renderer or interface cannot start for another reason.
-int PlayInWindow(host::Host& host, WindowBackends& backends, const WindowPlayOptions& options,
+int PlayInWindow(platform::Host& host, WindowBackends& backends, const WindowPlayOptions& options,
                  std::ostream& out, std::ostream& err);
 
 struct ScreenshotOptions {
-  int width = host::kGameScreen.width;
-  int height = host::kGameScreen.height;
+  int width = platform::kGameScreen.width;
+  int height = platform::kGameScreen.height;
   std::string sizeName = "the screen";  // where the size came from, for messages
   std::filesystem::path contentDir;
   std::filesystem::path out;
@@ -77,7 +77,7 @@ struct ScreenshotOptions {
 // stands into a PNG (replaced atomically). Prints the frame's draw calls on `out`. 0; 2 with the
 // reason on `err` for a bad shader or font, or a size the context cannot draw; 1 for any other
 // failure (no context, the file cannot be written).
-int RenderScreenshot(host::Host& host, WindowBackends& backends, const ScreenshotOptions& options,
-                     std::ostream& out, std::ostream& err);
+int RenderScreenshot(platform::Host& host, WindowBackends& backends,
+                     const ScreenshotOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace runner

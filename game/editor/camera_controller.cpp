@@ -8,7 +8,7 @@
 
 namespace game {
 
-void CameraController::Describe(host::TypeBuilder<CameraController>& t) {
+void CameraController::Describe(platform::TypeBuilder<CameraController>& t) {
   t.State("speed", &CameraController::speed);
   t.State("sensitivity", &CameraController::sensitivity);
   t.State("cam", &CameraController::cam);
@@ -17,38 +17,38 @@ void CameraController::Describe(host::TypeBuilder<CameraController>& t) {
 }
 
 void CameraController::OnCreate() {
-  cam = GetObject().GetBehaviour<host::Camera>();
+  cam = GetObject().GetBehaviour<platform::Camera>();
 }
 
 void CameraController::OnPhysicsStep() {
-  const host::Input& input = Service<host::Input>();
+  const platform::Input& input = Service<platform::Input>();
   auto held = [&](EditorAction a) { return input.KeyHeld(KeyName(a)); };
   // Each key on its own, so opposite keys cancel.
-  host::Vec3 m;
-  if (held(EditorAction::kFlyForward)) m = m + host::Vec3::Forward() * speed;
-  if (held(EditorAction::kFlyBack)) m = m - host::Vec3::Forward() * speed;
-  if (held(EditorAction::kFlyRight)) m = m + host::Vec3::Right() * speed;
-  if (held(EditorAction::kFlyLeft)) m = m - host::Vec3::Right() * speed;
-  if (held(EditorAction::kFlyUp)) m = m + host::Vec3::Up() * speed;
-  if (held(EditorAction::kFlyDown)) m = m - host::Vec3::Up() * speed;
-  GetNode().Translate(m, host::Space::kSelf);
+  platform::Vec3 m;
+  if (held(EditorAction::kFlyForward)) m = m + platform::Vec3::Forward() * speed;
+  if (held(EditorAction::kFlyBack)) m = m - platform::Vec3::Forward() * speed;
+  if (held(EditorAction::kFlyRight)) m = m + platform::Vec3::Right() * speed;
+  if (held(EditorAction::kFlyLeft)) m = m - platform::Vec3::Right() * speed;
+  if (held(EditorAction::kFlyUp)) m = m + platform::Vec3::Up() * speed;
+  if (held(EditorAction::kFlyDown)) m = m - platform::Vec3::Up() * speed;
+  GetNode().Translate(m, platform::Space::kSelf);
 }
 
 void CameraController::OnFrame() {
-  const host::Input& input = Service<host::Input>();
+  const platform::Input& input = Service<platform::Input>();
   const int button = ButtonOf(EditorAction::kLook);
-  const host::Vec3 pointer = input.PointerPosition();
+  const platform::Vec3 pointer = input.PointerPosition();
   if (input.MouseButtonPressed(button)) {
     anchorPoint = {pointer.y, -pointer.x, 0};
     anchorRot = GetNode().Rotation();
   }
   if (input.MouseButtonHeld(button)) {
     // Always from the rotation at the press plus the whole offset since, never accumulated.
-    const host::Vec3 e = anchorRot.EulerAngles();
-    const host::Vec3 turned{e.x + (anchorPoint.x - pointer.y) * sensitivity,
-                            e.y + (anchorPoint.y + pointer.x) * sensitivity,
-                            e.z + anchorPoint.z * sensitivity};
-    GetNode().SetRotation(host::Quat::Euler(turned));
+    const platform::Vec3 e = anchorRot.EulerAngles();
+    const platform::Vec3 turned{e.x + (anchorPoint.x - pointer.y) * sensitivity,
+                                e.y + (anchorPoint.y + pointer.x) * sensitivity,
+                                e.z + anchorPoint.z * sensitivity};
+    GetNode().SetRotation(platform::Quat::Euler(turned));
   } else {
     anchorPoint = {pointer.y, -pointer.x, 0};
   }

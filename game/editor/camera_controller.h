@@ -12,10 +12,10 @@
 
 namespace game {
 
-class CameraController : public host::Behaviour {
+class CameraController : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "CameraController";
-  static void Describe(host::TypeBuilder<CameraController>& t);
+  static void Describe(platform::TypeBuilder<CameraController>& t);
 
   void OnCreate() override;
   void OnPhysicsStep() override;
@@ -28,10 +28,10 @@ class CameraController : public host::Behaviour {
   // Per physics step, no frame-time scaling: a fixed step moves a fixed distance.
   float speed = 0.5f;
   float sensitivity = 1;  // degrees per pixel
-  host::Ref<host::Camera> cam;
+  platform::Ref<platform::Camera> cam;
   // The pointer as (y, -x, 0), so the whole offset since the press turns the camera.
-  host::Vec3 anchorPoint;
-  host::Quat anchorRot;
+  platform::Vec3 anchorPoint;
+  platform::Quat anchorRot;
 };
 
 }  // namespace game

@@ -50,7 +50,7 @@ enum class EditorAction {
 struct EditorKey {
   EditorAction action;
   EditorInput input;
-  // The key's name as host::Input knows it, the axis's name, or the control's name.
+  // The key's name as platform::Input knows it, the axis's name, or the control's name.
   std::string_view name;
   int button;  // the mouse button; -1 for the others
   std::string_view shown;

@@ -6,7 +6,7 @@
 
 namespace game {
 
-void EditorOverlay::Describe(host::TypeBuilder<EditorOverlay>& t) {
+void EditorOverlay::Describe(platform::TypeBuilder<EditorOverlay>& t) {
   t.Field("editor", &EditorOverlay::editor).Required();
   t.Field("helpPanel", &EditorOverlay::helpPanel).Required().Help("Shown and hidden by F1.");
   t.Field("helpText", &EditorOverlay::helpText).Required().Help("Filled from the key table.");
@@ -38,13 +38,13 @@ std::string EditorOverlay::HelpText() {
 }
 
 void EditorOverlay::OnFirstActive() {
-  if (host::TextLabel* t = helpText.Get()) t->text = HelpText();
+  if (platform::TextLabel* t = helpText.Get()) t->text = HelpText();
   Refresh(true);
 }
 
 void EditorOverlay::OnFrame() {
-  if (Service<host::Input>().KeyPressed(KeyName(EditorAction::kHelp)))
-    if (host::SceneObject* panel = helpPanel.Get()) panel->SetActive(!panel->ActiveSelf());
+  if (Service<platform::Input>().KeyPressed(KeyName(EditorAction::kHelp)))
+    if (platform::SceneObject* panel = helpPanel.Get()) panel->SetActive(!panel->ActiveSelf());
   Refresh(false);
 }
 
@@ -58,7 +58,7 @@ void EditorOverlay::Refresh(bool force) {
     shownBuild = build;
     shownRoads = roads;
     shownItem = item;
-    if (host::TextLabel* t = statusText.Get())
+    if (platform::TextLabel* t = statusText.Get())
       t->text = std::string(build ? "Build mode" : "Road mode") +
                 "   Item: " + std::string(e->SelectedItemName()) +
                 "   Roads: " + std::to_string(roads) + "   F1: help";
@@ -69,11 +69,11 @@ void EditorOverlay::Refresh(bool force) {
                                   : e->ContinueError();
   if (force || status != shownSave) {
     shownSave = status;
-    if (host::TextLabel* t = saveText.Get()) {
+    if (platform::TextLabel* t = saveText.Get()) {
       t->text = status;
       t->color = e->SaveFailed() || (&status == &e->ContinueError())
-                     ? host::ColorRGBA{1, 0.45f, 0.4f, 1}
-                     : host::ColorRGBA{1, 1, 1, 1};
+                     ? platform::ColorRGBA{1, 0.45f, 0.4f, 1}
+                     : platform::ColorRGBA{1, 1, 1, 1};
     }
   }
 }

@@ -14,10 +14,10 @@
 
 namespace game {
 
-class EditorOverlay : public host::Behaviour {
+class EditorOverlay : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "EditorOverlay";
-  static void Describe(host::TypeBuilder<EditorOverlay>& t);
+  static void Describe(platform::TypeBuilder<EditorOverlay>& t);
 
   // The help as the panel shows it: every entry of the key table, grouped by mode.
   static std::string HelpText();
@@ -25,11 +25,11 @@ class EditorOverlay : public host::Behaviour {
   void OnFirstActive() override;
   void OnFrame() override;
 
-  host::Ref<SplineTest> editor;
-  host::ObjectRef helpPanel;
-  host::Ref<host::TextLabel> helpText;
-  host::Ref<host::TextLabel> statusText;
-  host::Ref<host::TextLabel> saveText;
+  platform::Ref<SplineTest> editor;
+  platform::ObjectRef helpPanel;
+  platform::Ref<platform::TextLabel> helpText;
+  platform::Ref<platform::TextLabel> statusText;
+  platform::Ref<platform::TextLabel> saveText;
 
  private:
   void Refresh(bool force);

@@ -21,8 +21,8 @@ namespace game {
 inline constexpr const char* kLevelKind = "level";
 
 struct LevelPose {
-  host::Vec3 position;
-  host::Quat rotation;
+  platform::Vec3 position;
+  platform::Quat rotation;
 };
 
 // One road as the editor laid it. `direction` is 0 forward, 1 left, 2 right, 3 backward.
@@ -40,7 +40,7 @@ struct LevelItemList {
 
 struct LevelLayout {
   std::vector<LevelRoad> roads;
-  std::vector<host::Vec3> points;  // the path's points, world space, in running order
+  std::vector<platform::Vec3> points;  // the path's points, world space, in running order
   std::optional<LevelPose> endPlatform;
   std::string endPlatformPrefab;  // a template path; empty when endPlatform is not set
   std::vector<LevelItemList> items;
@@ -63,15 +63,15 @@ struct LevelLimits {
 const char* RoadDirectionName(int32_t direction);  // "forward", ...; "" outside 0..3
 
 // True when the document is a level file (its "kind" is "level"), whatever else is wrong with it.
-bool IsLevelDocument(const host::Json& doc);
+bool IsLevelDocument(const platform::Json& doc);
 
 // Checks and reads a level document. Errors name `displayName`, the JSON location and what is
 // wrong. With `content`, every template path must resolve inside it.
-bool ParseLevel(const host::Json& doc, const std::string& displayName, LevelLayout& out,
-                std::string& error, const host::ContentRoot* content = nullptr);
+bool ParseLevel(const platform::Json& doc, const std::string& displayName, LevelLayout& out,
+                std::string& error, const platform::ContentRoot* content = nullptr);
 bool ReadLevelFile(const std::filesystem::path& file, LevelLayout& out, std::string& error,
-                   const host::ContentRoot* content = nullptr);
-host::Json LevelToJson(const LevelLayout& layout);
+                   const platform::ContentRoot* content = nullptr);
+platform::Json LevelToJson(const LevelLayout& layout);
 // Atomic: a failed write leaves the previous file as it was. The error names the file.
 bool WriteLevelFile(const std::filesystem::path& file, const LevelLayout& layout,
                     std::string& error);

@@ -16,9 +16,9 @@ struct ShellError {
   std::string reason;
 };
 
-host::Json* RootObject(host::Json& scene, const char* name) {
-  host::Json* found = nullptr;
-  for (host::Json& o : scene["objects"]) {
+platform::Json* RootObject(platform::Json& scene, const char* name) {
+  platform::Json* found = nullptr;
+  for (platform::Json& o : scene["objects"]) {
     if (!o.is_object() || o.value("name", "") != name) continue;
     if (found) throw ShellError{"more than one root object named '" + std::string(name) + "'"};
     found = &o;
@@ -27,11 +27,11 @@ host::Json* RootObject(host::Json& scene, const char* name) {
   return found;
 }
 
-host::Json& FieldsOf(host::Json& object, const char* type) {
+platform::Json& FieldsOf(platform::Json& object, const char* type) {
   if (object.contains("behaviours") && object["behaviours"].is_array())
-    for (host::Json& b : object["behaviours"])
+    for (platform::Json& b : object["behaviours"])
       if (b.is_object() && b.value("type", "") == type) {
-        if (!b.contains("fields")) b["fields"] = host::Json::object();
+        if (!b.contains("fields")) b["fields"] = platform::Json::object();
         return b["fields"];
       }
   throw ShellError{"object '" + object.value("name", "") + "' has no " + type};
@@ -39,22 +39,22 @@ host::Json& FieldsOf(host::Json& object, const char* type) {
 
 // The scene format places objects by Euler angles; the loader turns them back into the same
 // rotation (to float precision).
-host::Json Placed(host::Json object, const LevelPose& pose) {
-  object["position"] = host::JsonVec3(pose.position);
-  object["euler"] = host::JsonVec3(pose.rotation.EulerAngles());
+platform::Json Placed(platform::Json object, const LevelPose& pose) {
+  object["position"] = platform::JsonVec3(pose.position);
+  object["euler"] = platform::JsonVec3(pose.rotation.EulerAngles());
   return object;
 }
 
-void Fill(host::Json& scene, const LevelLayout& layout) {
+void Fill(platform::Json& scene, const LevelLayout& layout) {
   if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
     throw ShellError{"not a scene with \"objects\""};
 
-  host::Json points = host::Json::array();
-  for (const host::Vec3& p : layout.points)
-    points.push_back({{"position", host::JsonVec3(p)}});
+  platform::Json points = platform::Json::array();
+  for (const platform::Vec3& p : layout.points)
+    points.push_back({{"position", platform::JsonVec3(p)}});
   FieldsOf(*RootObject(scene, kShellPath), "Path")["points"] = std::move(points);
 
-  host::Json& spawner = *RootObject(scene, kShellSpawner);
+  platform::Json& spawner = *RootObject(scene, kShellSpawner);
   // The markers carry the saved poses as local placements, so their parents stay unmoved.
   for (const char* key : {"position", "euler", "scale", "template"})
     if (spawner.contains(key))
@@ -63,16 +63,16 @@ void Fill(host::Json& scene, const LevelLayout& layout) {
   // Keys are added to the spawner before any reference into it is taken: an object's keys live
   // in one vector, which a new key may move.
   if (!spawner.contains("children") || !spawner["children"].is_array())
-    spawner["children"] = host::Json::array();
-  host::Json& spawnerFields = FieldsOf(spawner, "PrefabSpawner");
-  host::Json& children = spawner["children"];
-  host::Json lists = host::Json::array();
+    spawner["children"] = platform::Json::array();
+  platform::Json& spawnerFields = FieldsOf(spawner, "PrefabSpawner");
+  platform::Json& children = spawner["children"];
+  platform::Json lists = platform::Json::array();
   for (size_t k = 0; k < layout.items.size(); ++k) {
     const LevelItemList& list = layout.items[k];
     const std::string name = "Object-" + std::to_string(k);
     const std::string path = std::string(kShellSpawner) + "/" + name;
-    host::Json markers = host::Json::array();
-    host::Json positions = host::Json::array();
+    platform::Json markers = platform::Json::array();
+    platform::Json positions = platform::Json::array();
     for (size_t i = 0; i < list.poses.size(); ++i) {
       const std::string pose = "Pose-" + std::to_string(i);
       markers.push_back(Placed({{"name", pose}}, list.poses[i]));
@@ -98,7 +98,8 @@ void Fill(host::Json& scene, const LevelLayout& layout) {
 }  // namespace
 
 bool AssembleLevelScene(const LevelLayout& layout, const std::string& displayName,
-                        const host::ContentRoot& content, host::Json& scene, std::string& error) {
+                        const platform::ContentRoot& content, platform::Json& scene,
+                        std::string& error) {
   const std::string shell = std::string("the level shell content/") + kLevelShell;
   std::filesystem::path file;
   std::string why;
@@ -106,13 +107,13 @@ bool AssembleLevelScene(const LevelLayout& layout, const std::string& displayNam
     error = displayName + ": " + shell + ": " + why;
     return false;
   }
-  const host::ReadResult read = host::ReadWholeFile(file);
+  const platform::ReadResult read = platform::ReadWholeFile(file);
   if (!read.ok) {
     error = displayName + ": " + shell + ": " + read.error;
     return false;
   }
-  host::Json doc;
-  if (!host::ParseJson(read.bytes, doc, why)) {
+  platform::Json doc;
+  if (!platform::ParseJson(read.bytes, doc, why)) {
     error = displayName + ": " + shell + ": not valid JSON: " + why;
     return false;
   }
@@ -126,9 +127,10 @@ bool AssembleLevelScene(const LevelLayout& layout, const std::string& displayNam
   return true;
 }
 
-host::DocumentKind LevelDocumentKind() {
-  return {kLevelKind, [](const host::Json& doc, const std::string& displayName,
-                         const host::ContentRoot& content, host::Json& scene, std::string& error) {
+platform::DocumentKind LevelDocumentKind() {
+  return {kLevelKind,
+          [](const platform::Json& doc, const std::string& displayName,
+             const platform::ContentRoot& content, platform::Json& scene, std::string& error) {
             LevelLayout layout;
             return ParseLevel(doc, displayName, layout, error, &content) &&
                    AssembleLevelScene(layout, displayName, content, scene, error);

@@ -22,10 +22,11 @@ inline constexpr const char* kEndPlatformObject = "EndPlatform";
 
 // The scene document that plays `layout`. Errors name displayName.
 bool AssembleLevelScene(const LevelLayout& layout, const std::string& displayName,
-                        const host::ContentRoot& content, host::Json& scene, std::string& error);
+                        const platform::ContentRoot& content, platform::Json& scene,
+                        std::string& error);
 
 // Level files as the scene loader plays them (HostConfig::documentKinds): read strictly, then
 // assembled in the shell.
-host::DocumentKind LevelDocumentKind();
+platform::DocumentKind LevelDocumentKind();
 
 }  // namespace game

@@ -6,7 +6,7 @@
 
 namespace game {
 
-void ObjectList::Describe(host::TypeBuilder<ObjectList>& t) {
+void ObjectList::Describe(platform::TypeBuilder<ObjectList>& t) {
   t.Field("positions", &ObjectList::positions)
       .Help("Placed items in the editor; in a level, the poses CreateObjects fills.");
   t.Field("lastPos", &ObjectList::lastPos).Help("The markers Save left, in placing order.");
@@ -16,14 +16,15 @@ void ObjectList::Describe(host::TypeBuilder<ObjectList>& t) {
   t.Operation("Spawn", &ObjectList::Spawn);
 }
 
-void ObjectList::CopyAt(const std::vector<host::ObjectRef>& poses) {
+void ObjectList::CopyAt(const std::vector<platform::ObjectRef>& poses) {
   if (!prefab) return;
-  host::Scene& scene = GetScene();
-  for (const host::ObjectRef& p : poses) {
-    const host::SceneObject* at = p.Get();
+  platform::Scene& scene = GetScene();
+  for (const platform::ObjectRef& p : poses) {
+    const platform::SceneObject* at = p.Get();
     if (!at) continue;
-    const host::Node& n = at->GetNode();
-    host::SceneObject& copy = host::Instantiate(*prefab.root, scene, n.Position(), n.Rotation());
+    const platform::Node& n = at->GetNode();
+    platform::SceneObject& copy =
+        platform::Instantiate(*prefab.root, scene, n.Position(), n.Rotation());
     copy.GetNode().SetParent(&GetObject().GetNode(), true);
   }
 }
@@ -37,11 +38,11 @@ void ObjectList::Spawn() {
 }
 
 void ObjectList::Save() {
-  host::Scene& scene = GetScene();
-  for (const host::ObjectRef& p : positions) {
-    host::SceneObject* item = p.Get();
+  platform::Scene& scene = GetScene();
+  for (const platform::ObjectRef& p : positions) {
+    platform::SceneObject* item = p.Get();
     if (!item) continue;
-    host::SceneObject& marker = scene.CreateObject();
+    platform::SceneObject& marker = scene.CreateObject();
     marker.GetNode().SetPositionAndRotation(item->GetNode().Position(), item->GetNode().Rotation());
     marker.GetNode().SetParent(&GetObject().GetNode(), true);
     lastPos.emplace_back(&marker);

@@ -10,10 +10,10 @@
 
 namespace game {
 
-class ObjectList : public host::Behaviour {
+class ObjectList : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ObjectList";
-  static void Describe(host::TypeBuilder<ObjectList>& t);
+  static void Describe(platform::TypeBuilder<ObjectList>& t);
 
   // A copy of prefab at every node of positions, under this list's object.
   void CreateObjects();
@@ -23,12 +23,12 @@ class ObjectList : public host::Behaviour {
   // destroys the items; positions ends empty.
   void Save();
 
-  std::vector<host::ObjectRef> positions;
-  std::vector<host::ObjectRef> lastPos;
-  host::Template prefab;
+  std::vector<platform::ObjectRef> positions;
+  std::vector<platform::ObjectRef> lastPos;
+  platform::Template prefab;
 
  private:
-  void CopyAt(const std::vector<host::ObjectRef>& poses);
+  void CopyAt(const std::vector<platform::ObjectRef>& poses);
 };
 
 }  // namespace game

@@ -3,7 +3,7 @@
 
 namespace game {
 
-void PrefabSpawner::Describe(host::TypeBuilder<PrefabSpawner>& t) {
+void PrefabSpawner::Describe(platform::TypeBuilder<PrefabSpawner>& t) {
   t.Field("spawners", &PrefabSpawner::spawners).Help("The lists saved and replayed.");
   t.Field("isInGame", &PrefabSpawner::isInGame)
       .Help("Replay the lists when first active (a level); off in the editor.");
@@ -11,7 +11,7 @@ void PrefabSpawner::Describe(host::TypeBuilder<PrefabSpawner>& t) {
 
 void PrefabSpawner::OnFirstActive() {
   if (!isInGame) return;
-  for (const host::Ref<ObjectList>& list : spawners)
+  for (const platform::Ref<ObjectList>& list : spawners)
     if (ObjectList* l = list.Get()) l->CreateObjects();
 }
 

@@ -11,14 +11,14 @@
 
 namespace game {
 
-class PrefabSpawner : public host::Behaviour {
+class PrefabSpawner : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PrefabSpawner";
-  static void Describe(host::TypeBuilder<PrefabSpawner>& t);
+  static void Describe(platform::TypeBuilder<PrefabSpawner>& t);
 
   void OnFirstActive() override;
 
-  std::vector<host::Ref<ObjectList>> spawners;
+  std::vector<platform::Ref<ObjectList>> spawners;
   bool isInGame = false;
 };
 

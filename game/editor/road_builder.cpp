@@ -18,7 +18,7 @@
 
 namespace game {
 
-void RoadEdit::DescribeRecord(host::RecordBuilder<RoadEdit>& r) {
+void RoadEdit::DescribeRecord(platform::RecordBuilder<RoadEdit>& r) {
   r.Field("tempPos", &RoadEdit::tempPos);
   r.Field("tempDirection", &RoadEdit::tempDirection);
   r.Field("addedCount", &RoadEdit::addedCount);
@@ -28,7 +28,7 @@ void RoadEdit::DescribeRecord(host::RecordBuilder<RoadEdit>& r) {
   r.Field("afterDirection", &RoadEdit::afterDirection);
 }
 
-void SplineTest::Describe(host::TypeBuilder<SplineTest>& t) {
+void SplineTest::Describe(platform::TypeBuilder<SplineTest>& t) {
   t.Field("roads", &SplineTest::roads).Help("Every road laid, oldest first; given empty.");
   t.Field("startPos", &SplineTest::startPos).Help("Where the next road begins.");
   t.Field("sc", &SplineTest::sc).Required().Help("The path the editor builds; given empty.");
@@ -89,33 +89,33 @@ bool SplineTest::Validate(const SplineTest& s, std::string& field, std::string& 
     return fail("roads",
                 "roads are laid by the editor; a level to continue comes from the level "
                 "session, so the scene gives roads empty");
-  if (const host::Path* p = s.sc.Get(); p && p->PointCount() != 0)
+  if (const platform::Path* p = s.sc.Get(); p && p->PointCount() != 0)
     return fail("sc", "the editor's path must be given empty; it holds " +
                           std::to_string(p->PointCount()) + " points");
   for (const auto& c : s.objectController)
     if (!c) return fail("objectController", "an object controller entry is null");
-  if (const host::SceneObject* cam = s.camera.Get()) {
-    if (!cam->GetBehaviour<host::Camera>())
+  if (const platform::SceneObject* cam = s.camera.Get()) {
+    if (!cam->GetBehaviour<platform::Camera>())
       return fail("camera", "the camera object '" + cam->Path() + "' has no Camera");
     if (!cam->GetBehaviour<CameraController>())
       return fail("camera", "the camera object '" + cam->Path() + "' has no CameraController");
   }
-  if (const host::SceneObject* pp = s.positionParrent.Get();
+  if (const platform::SceneObject* pp = s.positionParrent.Get();
       pp && !pp->GetBehaviour<PrefabSpawner>())
     return fail("positionParrent", "'" + pp->Path() + "' has no PrefabSpawner");
   return true;
 }
 
 void SplineTest::Warn(const std::string& text) const {
-  if (auto* log = GetScene().GetServices().Find<host::Log>()) log->Warning(text);
+  if (auto* log = GetScene().GetServices().Find<platform::Log>()) log->Warning(text);
 }
 
 std::string_view SplineTest::SelectedItemName() const {
   return selectedItem ? std::string_view(selectedItem.root->Name()) : std::string_view();
 }
 
-void SplineTest::LayPoint(int32_t index, host::Vec3 position) {
-  host::PathPoint p;
+void SplineTest::LayPoint(int32_t index, platform::Vec3 position) {
+  platform::PathPoint p;
   p.position = p.tangent = p.tangent2 = position;
   sc->SetPoint(index, p);
 }
@@ -132,12 +132,12 @@ void SplineTest::OnFirstActive() {
   if (!layout) LayPoint(0, startPos);
 
   selectedItem = spawnItems[0];
-  if (host::TextLabel* label = objectText.Get()) label->text = selectedItem.root->Name();
+  if (platform::TextLabel* label = objectText.Get()) label->text = selectedItem.root->Name();
 
-  host::Scene& scene = GetScene();
+  platform::Scene& scene = GetScene();
   PrefabSpawner* spawner = positionParrent->GetBehaviour<PrefabSpawner>();
   for (size_t c = 0; c < spawnItems.size(); ++c) {
-    host::SceneObject& holder =
+    platform::SceneObject& holder =
         scene.CreateObject("Object-" + std::to_string(c), positionParrent.Get());
     ObjectList& list = scene.AddBehaviour<ObjectList>(holder);
     list.prefab = spawnItems[c];
@@ -160,8 +160,8 @@ void SplineTest::AddRoad(RoadClass road, int32_t i) {
   roadCounter += 1;
   roads.push_back(road);
   const RoadClass& r = roads[static_cast<size_t>(i)];
-  const host::Vec3 v = DirectionVector(r.direction);
-  const host::Vec3 rise = host::Vec3::Up() * static_cast<float>(r.upDownValue);
+  const platform::Vec3 v = DirectionVector(r.direction);
+  const platform::Vec3 rise = platform::Vec3::Up() * static_cast<float>(r.upDownValue);
   const float length = static_cast<float>(r.length);
   if (i == 0 || roads[static_cast<size_t>(i) - 1].direction == r.direction) {
     startPos = startPos + v * length + rise;
@@ -182,16 +182,16 @@ void SplineTest::AddRoad(RoadClass road, int32_t i) {
   pointCounter += 1;
   UpdateObjectControllers();
   camera->GetNode().SetPosition(startPos + (tempPos - startPos) * 0.5f +
-                                host::Vec3{0, kRoadModeHeight, 0});
+                                platform::Vec3{0, kRoadModeHeight, 0});
 }
 
 void SplineTest::OnOffBuildMode(bool isOpenning) {
   isBuildModeOn = isOpenning;
-  host::Node& cam = camera->GetNode();
+  platform::Node& cam = camera->GetNode();
   if (isOpenning) {
     camOldPos = cam.Position();
     camOldRot = cam.Rotation();
-    const host::Vec3 p = cam.Position();
+    const platform::Vec3 p = cam.Position();
     cam.SetPosition({p.x, kBuildModeHeight, p.z});
     if (CameraController* c = cameraController.Get()) c->SetEnabled(true);
   } else {
@@ -201,24 +201,24 @@ void SplineTest::OnOffBuildMode(bool isOpenning) {
   }
   // The label goes with the tiles, so without controllers it stays as it is.
   for (const auto& c : objectController) {
-    if (host::ObjectController* oc = c.Get()) oc->GetObject().SetActive(isBuildModeOn);
-    if (host::TextLabel* label = objectText.Get()) label->GetObject().SetActive(isBuildModeOn);
+    if (platform::ObjectController* oc = c.Get()) oc->GetObject().SetActive(isBuildModeOn);
+    if (platform::TextLabel* label = objectText.Get()) label->GetObject().SetActive(isBuildModeOn);
   }
 }
 
 void SplineTest::UpdateObjectControllers() {
   spawnObjects.clear();
   for (const auto& c : objectController) {
-    host::ObjectController* oc = c.Get();
+    platform::ObjectController* oc = c.Get();
     if (!oc) continue;
     oc->SetSpawnCount(roadCounter * kTilesPerRoad);
-    for (host::Node* child : oc->GetNode().Children())
+    for (platform::Node* child : oc->GetNode().Children())
       spawnObjects.emplace_back(&child->GetObject());
   }
 }
 
 void SplineTest::OnFrame() {
-  const host::Input& input = Service<host::Input>();
+  const platform::Input& input = Service<platform::Input>();
   if (input.KeyPressed(KeyName(EditorAction::kToggleBuild))) OnOffBuildMode(!isBuildModeOn);
   if (isBuildModeOn)
     BuildModeSteps();
@@ -227,7 +227,7 @@ void SplineTest::OnFrame() {
 }
 
 void SplineTest::RoadModeSteps() {
-  const host::Input& input = Service<host::Input>();
+  const platform::Input& input = Service<platform::Input>();
   auto pressed = [&](EditorAction a) { return input.KeyPressed(KeyName(a)); };
   // One of these a frame, the first that applies.
   if (pressed(EditorAction::kRoadForward)) {
@@ -250,10 +250,10 @@ void SplineTest::RoadModeSteps() {
     startPos = sc->GetPoint(pointCounter - 1).position;
   }
   const float a = input.Axis(KeyName(EditorAction::kScrollHeight));
-  if (a != 0) MoveLastPoint(host::Vec3::Up() * a * 2.0f);
+  if (a != 0) MoveLastPoint(platform::Vec3::Up() * a * 2.0f);
 }
 
-void SplineTest::MoveLastPoint(host::Vec3 by) {
+void SplineTest::MoveLastPoint(platform::Vec3 by) {
   LayPoint(pointCounter - 1, sc->GetPoint(pointCounter - 1).position + by);
 }
 
@@ -288,7 +288,7 @@ void SplineTest::Undo() {
   if (undoStack.empty() || roads.empty()) return;
   RoadEdit e = std::move(undoStack.back());
   undoStack.pop_back();
-  std::vector<host::PathPoint> points = sc->GetPoints();
+  std::vector<platform::PathPoint> points = sc->GetPoints();
   const size_t m = points.size();
   const size_t n = std::min(m, static_cast<size_t>(e.addedCount));
   e.points.assign(points.end() - static_cast<std::ptrdiff_t>(n), points.end());
@@ -312,7 +312,7 @@ void SplineTest::Redo() {
   if (redoStack.empty()) return;
   RoadEdit e = std::move(redoStack.back());
   redoStack.pop_back();
-  std::vector<host::PathPoint> points = sc->GetPoints();
+  std::vector<platform::PathPoint> points = sc->GetPoints();
   points.insert(points.end(), e.points.begin(), e.points.end());
   pointCounter += static_cast<int32_t>(e.points.size());
   sc->SetPoints(std::move(points));
@@ -327,7 +327,7 @@ void SplineTest::Redo() {
 }
 
 void SplineTest::BuildModeSteps() {
-  const host::Input& input = Service<host::Input>();
+  const platform::Input& input = Service<platform::Input>();
   if (input.MouseButtonPressed(ButtonOf(EditorAction::kPlace)) && !IsPointerOverUIObject())
     PlaceOnTile();
   if (input.MouseButtonPressed(ButtonOf(EditorAction::kRemove)) && !IsPointerOverUIObject())
@@ -335,36 +335,36 @@ void SplineTest::BuildModeSteps() {
   const float a = input.Axis(KeyName(EditorAction::kScrollSelect));
   if (a != 0) SelectBy(a);
   for (const auto& c : objectController)
-    if (host::ObjectController* oc = c.Get()) oc->GetObject().SetActive(true);
-  if (host::TextLabel* label = objectText.Get()) label->GetObject().SetActive(true);
+    if (platform::ObjectController* oc = c.Get()) oc->GetObject().SetActive(true);
+  if (platform::TextLabel* label = objectText.Get()) label->GetObject().SetActive(true);
 }
 
 bool SplineTest::IsPointerOverUIObject() const {
-  const host::Vec3 p = Service<host::Input>().PointerPosition();
-  return Service<host::UiSystem>().IsOverUi(GetScene(), p.x, p.y);
+  const platform::Vec3 p = Service<platform::Input>().PointerPosition();
+  return Service<platform::UiSystem>().IsOverUi(GetScene(), p.x, p.y);
 }
 
-bool SplineTest::CastPointerRay(host::RaycastHit& hit) const {
-  const host::Camera* cam = camera->GetBehaviour<host::Camera>();
-  const host::Input& input = Service<host::Input>();
-  const host::Vec3 p = input.PointerPosition();
-  const host::Ray ray = cam->ScreenPointToRay(p.x, p.y, static_cast<float>(input.ScreenWidth()),
-                                              static_cast<float>(input.ScreenHeight()));
-  return Service<host::Physics>().Raycast(ray.origin, ray.direction, kRayLength, hit);
+bool SplineTest::CastPointerRay(platform::RaycastHit& hit) const {
+  const platform::Camera* cam = camera->GetBehaviour<platform::Camera>();
+  const platform::Input& input = Service<platform::Input>();
+  const platform::Vec3 p = input.PointerPosition();
+  const platform::Ray ray = cam->ScreenPointToRay(p.x, p.y, static_cast<float>(input.ScreenWidth()),
+                                                  static_cast<float>(input.ScreenHeight()));
+  return Service<platform::Physics>().Raycast(ray.origin, ray.direction, kRayLength, hit);
 }
 
 void SplineTest::PlaceOnTile() {
-  host::RaycastHit hit;
+  platform::RaycastHit hit;
   if (!CastPointerRay(hit) || !hit.collider) return;
-  host::SceneObject& tileObject = hit.collider->GetObject();
+  platform::SceneObject& tileObject = hit.collider->GetObject();
   if (!tileObject.CompareTag("Tile")) return;
   ObjectList* list = objectList[static_cast<size_t>(selectedItemIndex)].Get();
   if (!list || !selectedItem) return;
-  const host::Node& at = tileObject.GetNode();
-  host::Vec3 position = at.Position();
-  if (selectedItemIndex == kFloatingItem) position = position + host::Vec3{0, kFloatHeight, 0};
-  host::SceneObject& copy =
-      host::Instantiate(*selectedItem.root, GetScene(), position, at.Rotation());
+  const platform::Node& at = tileObject.GetNode();
+  platform::Vec3 position = at.Position();
+  if (selectedItemIndex == kFloatingItem) position = position + platform::Vec3{0, kFloatHeight, 0};
+  platform::SceneObject& copy =
+      platform::Instantiate(*selectedItem.root, GetScene(), position, at.Rotation());
   copy.GetNode().SetRotation(at.Rotation());
   copy.GetNode().SetParent(&list->GetNode(), true);
   list->positions.emplace_back(&copy);
@@ -377,17 +377,17 @@ namespace {
 // points near a place lie in at most two cells along each axis.
 class OccupiedCells {
  public:
-  OccupiedCells(const std::vector<host::Vec3>& points, float distance)
+  OccupiedCells(const std::vector<platform::Vec3>& points, float distance)
       : distance_(distance), cell_(2.0 * distance) {
     entries_.reserve(points.size());
-    for (const host::Vec3& p : points)
+    for (const platform::Vec3& p : points)
       entries_.push_back({Key(Index(p.x), Index(p.y), Index(p.z)), p});
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return a.key < b.key; });
   }
 
   // True when a point lies nearer to p than the distance.
-  bool AnyWithin(host::Vec3 p) const {
+  bool AnyWithin(platform::Vec3 p) const {
     if (entries_.empty()) return false;
     // A hair wider than the distance, so rounding cannot leave out a cell.
     const double reach = 1.01 * distance_;
@@ -410,7 +410,7 @@ class OccupiedCells {
  private:
   struct Entry {
     uint64_t key;
-    host::Vec3 point;
+    platform::Vec3 point;
   };
   // Level coordinates stay within 100000, 2^20 cells of 0.1 each way; the clamp only keeps a
   // stray value in the key (cells merged there are told apart by the distance check).
@@ -440,17 +440,18 @@ static bool IsCopyOf(std::string_view name, std::string_view item) {
 }
 
 void SplineTest::RemovePlaced() {
-  host::RaycastHit hit;
+  platform::RaycastHit hit;
   if (!CastPointerRay(hit) || !hit.collider) return;
-  host::SceneObject& item = hit.collider->GetObject();
+  platform::SceneObject& item = hit.collider->GetObject();
   for (size_t k = 0; k < spawnItems.size(); ++k) {
     if (!IsCopyOf(item.Name(), spawnItems[k].root->Name())) continue;
-    const host::Node& at = item.GetNode();
-    host::SceneObject& back =
-        host::Instantiate(*tile.root, GetScene(), at.Position(), host::Quat::Identity());
+    const platform::Node& at = item.GetNode();
+    platform::SceneObject& back =
+        platform::Instantiate(*tile.root, GetScene(), at.Position(), platform::Quat::Identity());
     back.GetNode().SetRotation(at.Rotation());
     if (ObjectList* list = objectList[k].Get())
-      std::erase_if(list->positions, [&](const host::ObjectRef& r) { return r.Get() == &item; });
+      std::erase_if(list->positions,
+                    [&](const platform::ObjectRef& r) { return r.Get() == &item; });
     GetScene().Destroy(item);
   }
 }
@@ -464,14 +465,14 @@ void SplineTest::SelectBy(float axis) {
   else if (selectedItemIndex < 0)
     selectedItemIndex = last;
   selectedItem = spawnItems[static_cast<size_t>(selectedItemIndex)];
-  if (host::TextLabel* label = objectText.Get()) label->text = selectedItem.root->Name();
+  if (platform::TextLabel* label = objectText.Get()) label->text = selectedItem.root->Name();
 }
 
 void SplineTest::ContinueLayout(const LevelLayout& layout) {
   const int32_t n = static_cast<int32_t>(layout.points.size());
   // All at once: point by point, every point would rebuild the path's totals and the road mesh
   // for the whole road laid so far.
-  std::vector<host::PathPoint> points(layout.points.size());
+  std::vector<platform::PathPoint> points(layout.points.size());
   for (size_t i = 0; i < points.size(); ++i)
     points[i].position = points[i].tangent = points[i].tangent2 = layout.points[i];
   sc->SetPoints(std::move(points));
@@ -483,20 +484,21 @@ void SplineTest::ContinueLayout(const LevelLayout& layout) {
   }
   roadCounter = static_cast<int32_t>(roads.size());
   startPos = layout.points.back();
-  latestDirection = roads.empty() ? host::Vec3::Forward() : DirectionVector(roads.back().direction);
+  latestDirection =
+      roads.empty() ? platform::Vec3::Forward() : DirectionVector(roads.back().direction);
   // The editor starts in road mode with the tiles off anyway. Made while their lanes are on,
   // every tile's collider would enter the physics world where the copy is made, on top of all
   // the tiles made before it, and each would be checked against all of those.
   for (const auto& c : objectController)
-    if (host::ObjectController* oc = c.Get()) oc->GetObject().SetActive(false);
+    if (platform::ObjectController* oc = c.Get()) oc->GetObject().SetActive(false);
   UpdateObjectControllers();
   // Over the last leg, as laying that road would have framed it.
-  const host::Vec3 before = n > 1 ? layout.points[static_cast<size_t>(n) - 2] : startPos;
+  const platform::Vec3 before = n > 1 ? layout.points[static_cast<size_t>(n) - 2] : startPos;
   camera->GetNode().SetPosition(startPos + (before - startPos) * 0.5f +
-                                host::Vec3{0, kRoadModeHeight, 0});
+                                platform::Vec3{0, kRoadModeHeight, 0});
 
-  host::Scene& scene = GetScene();
-  std::vector<host::Vec3> occupied;
+  platform::Scene& scene = GetScene();
+  std::vector<platform::Vec3> occupied;
   for (const LevelItemList& items : layout.items) {
     size_t k = 0;
     while (k < spawnItems.size() && spawnItems[k].path != items.prefab)
@@ -515,19 +517,19 @@ void SplineTest::ContinueLayout(const LevelLayout& layout) {
     ObjectList* list = objectList[k].Get();
     const float lift = static_cast<int32_t>(k) == kFloatingItem ? kFloatHeight : 0.0f;
     for (const LevelPose& pose : items.poses) {
-      host::SceneObject& copy =
-          host::Instantiate(*spawnItems[k].root, scene, pose.position, pose.rotation);
+      platform::SceneObject& copy =
+          platform::Instantiate(*spawnItems[k].root, scene, pose.position, pose.rotation);
       copy.GetNode().SetParent(&list->GetNode(), true);
       list->positions.emplace_back(&copy);
-      occupied.push_back(pose.position - host::Vec3{0, lift, 0});
+      occupied.push_back(pose.position - platform::Vec3{0, lift, 0});
     }
   }
   // The tiles under placed items take no clicks, as when the items were placed. The items are
   // looked up by grid cell, not each tile against every item.
   constexpr float kSameSpot = 0.05f;
   const OccupiedCells near(occupied, kSameSpot);
-  for (const host::ObjectRef& r : spawnObjects) {
-    host::SceneObject* t = r.Get();
+  for (const platform::ObjectRef& r : spawnObjects) {
+    platform::SceneObject* t = r.Get();
     if (!t || !t->CompareTag("Tile")) continue;
     if (near.AnyWithin(t->GetNode().Position())) t->SetActive(false);
   }
@@ -541,23 +543,23 @@ void SplineTest::Save() {
     if (saveFailed && savedLayout) WriteLayout(*savedLayout);
     return;
   }
-  host::SceneObject& platform = host::Instantiate(*endPlatform.root, GetScene());
+  platform::SceneObject& platform = platform::Instantiate(*endPlatform.root, GetScene());
   platform.GetNode().SetPosition(sc->GetPoint(sc->PointCount() - 1).position +
-                                 host::Vec3{0, kEndPlatformLift, 0});
+                                 platform::Vec3{0, kEndPlatformLift, 0});
   endPlatformCopy = &platform;
   saving = true;
   saveStatus = "Saving...";
-  host::BeginSequence(*this, saveDelay());
+  platform::BeginSequence(*this, saveDelay());
 }
 
-host::Sequence SplineTest::saveDelay() {
-  host::Ref<PrefabSpawner> spawner = positionParrent->GetBehaviour<PrefabSpawner>();
+platform::Sequence SplineTest::saveDelay() {
+  platform::Ref<PrefabSpawner> spawner = positionParrent->GetBehaviour<PrefabSpawner>();
   if (PrefabSpawner* s = spawner.Get())
-    for (const host::Ref<ObjectList>& list : s->spawners)
+    for (const platform::Ref<ObjectList>& list : s->spawners)
       if (ObjectList* l = list.Get()) l->Save();
   for (const auto& c : objectController)
-    if (host::ObjectController* oc = c.Get()) GetScene().Destroy(oc->GetObject());
-  co_await host::WaitSeconds{kSaveDelaySeconds};
+    if (platform::ObjectController* oc = c.Get()) GetScene().Destroy(oc->GetObject());
+  co_await platform::WaitSeconds{kSaveDelaySeconds};
   if (PrefabSpawner* s = spawner.Get()) s->isInGame = true;
   SetEnabled(false);
 
@@ -586,20 +588,20 @@ LevelLayout SplineTest::BuildLayout() const {
   LevelLayout layout;
   for (const RoadClass& r : roads)
     layout.roads.push_back({static_cast<int32_t>(r.direction), r.length, r.upDownValue});
-  for (const host::PathPoint& p : sc->GetPoints())
+  for (const platform::PathPoint& p : sc->GetPoints())
     layout.points.push_back(p.position);
-  if (const host::SceneObject* platform = endPlatformCopy.Get()) {
+  if (const platform::SceneObject* platform = endPlatformCopy.Get()) {
     layout.endPlatform = LevelPose{platform->GetNode().Position(), platform->GetNode().Rotation()};
     layout.endPlatformPrefab = endPlatform.path;
   }
   if (const PrefabSpawner* s = positionParrent->GetBehaviour<PrefabSpawner>()) {
-    for (const host::Ref<ObjectList>& list : s->spawners) {
+    for (const platform::Ref<ObjectList>& list : s->spawners) {
       const ObjectList* l = list.Get();
       if (!l) continue;
       LevelItemList items;
       items.prefab = l->prefab.path;
-      for (const host::ObjectRef& m : l->lastPos)
-        if (const host::SceneObject* marker = m.Get())
+      for (const platform::ObjectRef& m : l->lastPos)
+        if (const platform::SceneObject* marker = m.Get())
           items.poses.push_back({marker->GetNode().Position(), marker->GetNode().Rotation()});
       layout.items.push_back(std::move(items));
     }

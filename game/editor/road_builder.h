@@ -32,21 +32,21 @@ namespace game {
 // there. tempPos, tempDirection and addedCount are the state before the road; the rest is
 // filled when the road is undone, for its redo.
 struct RoadEdit {
-  host::Vec3 tempPos;
-  host::Vec3 tempDirection;
+  platform::Vec3 tempPos;
+  platform::Vec3 tempDirection;
   int32_t addedCount = 0;
   RoadClass road;
-  std::vector<host::PathPoint> points;  // the points the undo took off
-  host::Vec3 afterPos;                  // startPos and latestDirection as the undo found them
-  host::Vec3 afterDirection;
+  std::vector<platform::PathPoint> points;  // the points the undo took off
+  platform::Vec3 afterPos;                  // startPos and latestDirection as the undo found them
+  platform::Vec3 afterDirection;
 
-  static void DescribeRecord(host::RecordBuilder<RoadEdit>& r);
+  static void DescribeRecord(platform::RecordBuilder<RoadEdit>& r);
 };
 
-class SplineTest : public host::Behaviour {
+class SplineTest : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "SplineTest";
-  static void Describe(host::TypeBuilder<SplineTest>& t);
+  static void Describe(platform::TypeBuilder<SplineTest>& t);
   static bool Validate(const SplineTest& s, std::string& field, std::string& reason);
 
   // Keyboard roads are this long and level.
@@ -78,11 +78,11 @@ class SplineTest : public host::Behaviour {
   int32_t AddedCount() const { return addedCount; }
   int32_t SelectedItemIndex() const { return selectedItemIndex; }
   std::string_view SelectedItemName() const;
-  host::Vec3 LatestDirection() const { return latestDirection; }
-  host::Vec3 TempPos() const { return tempPos; }
-  host::Vec3 TempDirection() const { return tempDirection; }
-  host::Vec3 CamOldPos() const { return camOldPos; }
-  host::Quat CamOldRot() const { return camOldRot; }
+  platform::Vec3 LatestDirection() const { return latestDirection; }
+  platform::Vec3 TempPos() const { return tempPos; }
+  platform::Vec3 TempDirection() const { return tempDirection; }
+  platform::Vec3 CamOldPos() const { return camOldPos; }
+  platform::Quat CamOldRot() const { return camOldRot; }
   const std::vector<RoadEdit>& UndoStack() const { return undoStack; }
   const std::vector<RoadEdit>& RedoStack() const { return redoStack; }
   bool Saving() const { return saving; }
@@ -95,19 +95,19 @@ class SplineTest : public host::Behaviour {
   const std::string& ContinueError() const { return continueError; }
 
   std::vector<RoadClass> roads;
-  host::Vec3 startPos;
-  host::Ref<host::Path> sc;
-  host::Ref<host::PathPositioner> sp;
-  std::vector<host::Ref<host::ObjectController>> objectController;
-  std::vector<host::ObjectRef> spawnObjects;
-  std::vector<host::Template> spawnItems;
-  host::ObjectRef parrent;
-  host::Ref<host::TextLabel> objectText;
-  host::ObjectRef camera;
-  std::vector<host::Ref<ObjectList>> objectList;
-  host::ObjectRef positionParrent;
-  host::Template tile;
-  host::Template endPlatform;
+  platform::Vec3 startPos;
+  platform::Ref<platform::Path> sc;
+  platform::Ref<platform::PathPositioner> sp;
+  std::vector<platform::Ref<platform::ObjectController>> objectController;
+  std::vector<platform::ObjectRef> spawnObjects;
+  std::vector<platform::Template> spawnItems;
+  platform::ObjectRef parrent;
+  platform::Ref<platform::TextLabel> objectText;
+  platform::ObjectRef camera;
+  std::vector<platform::Ref<ObjectList>> objectList;
+  platform::ObjectRef positionParrent;
+  platform::Template tile;
+  platform::Template endPlatform;
 
  private:
   // Lays roads the keyboard cannot make (a rise, a first road other than forward) in tests.
@@ -123,9 +123,9 @@ class SplineTest : public host::Behaviour {
   void Redo();
   // tempPos, tempDirection and addedCount follow the latest undo record.
   void ShowLatestRecord();
-  void MoveLastPoint(host::Vec3 by);
-  void LayPoint(int32_t index, host::Vec3 position);
-  bool CastPointerRay(host::RaycastHit& hit) const;
+  void MoveLastPoint(platform::Vec3 by);
+  void LayPoint(int32_t index, platform::Vec3 position);
+  bool CastPointerRay(platform::RaycastHit& hit) const;
   void PlaceOnTile();
   void RemovePlaced();
   void SelectBy(float axis);
@@ -135,25 +135,25 @@ class SplineTest : public host::Behaviour {
   // Hands the layout to the level session and says how that went in the save status.
   void WriteLayout(const LevelLayout& layout);
   void Warn(const std::string& text) const;
-  host::Sequence saveDelay();
+  platform::Sequence saveDelay();
 
   int32_t pointCounter = 1;
-  host::Vec3 latestDirection;
-  host::Vec3 tempDirection;
+  platform::Vec3 latestDirection;
+  platform::Vec3 tempDirection;
   int32_t totalDistance = 0;
   int32_t roadCounter = 0;
   int32_t addedCount = 0;
-  host::Vec3 tempPos;
-  host::Template selectedItem;
+  platform::Vec3 tempPos;
+  platform::Template selectedItem;
   int32_t selectedItemIndex = 0;
   bool isBuildModeOn = false;
-  host::Ref<CameraController> cameraController;
-  host::Vec3 camOldPos;
-  host::Quat camOldRot;
+  platform::Ref<CameraController> cameraController;
+  platform::Vec3 camOldPos;
+  platform::Quat camOldRot;
 
   std::vector<RoadEdit> undoStack;
   std::vector<RoadEdit> redoStack;
-  host::ObjectRef endPlatformCopy;
+  platform::ObjectRef endPlatformCopy;
   bool saving = false;
   bool saveFailed = false;
   std::string saveStatus = "Not saved yet";

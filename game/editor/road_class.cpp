@@ -4,7 +4,7 @@
 
 namespace game {
 
-void RoadClass::DescribeRecord(host::RecordBuilder<RoadClass>& r) {
+void RoadClass::DescribeRecord(platform::RecordBuilder<RoadClass>& r) {
   r.Field("length", &RoadClass::length);
   r.Field("direction", &RoadClass::direction);
   r.Field("upDownValue", &RoadClass::upDownValue);

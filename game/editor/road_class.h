@@ -16,7 +16,7 @@ enum class Direction : int32_t { forward = 0, left = 1, right = 2, backward = 3 
 }  // namespace game
 
 template <>
-struct host::EnumNames<game::Direction> {
+struct platform::EnumNames<game::Direction> {
   static constexpr std::pair<game::Direction, const char*> kNames[] = {
       {game::Direction::forward, "forward"},
       {game::Direction::left, "left"},
@@ -28,18 +28,18 @@ struct host::EnumNames<game::Direction> {
 namespace game {
 
 // The world unit vector a road of that direction runs along.
-constexpr host::Vec3 DirectionVector(Direction d) {
+constexpr platform::Vec3 DirectionVector(Direction d) {
   switch (d) {
     case Direction::left:
-      return host::Vec3::Left();
+      return platform::Vec3::Left();
     case Direction::right:
-      return host::Vec3::Right();
+      return platform::Vec3::Right();
     case Direction::backward:
-      return host::Vec3::Backward();
+      return platform::Vec3::Backward();
     case Direction::forward:
       break;
   }
-  return host::Vec3::Forward();
+  return platform::Vec3::Forward();
 }
 
 struct RoadClass {
@@ -51,7 +51,7 @@ struct RoadClass {
   // Only the straight part rises; corner points stay level with the previous end.
   int32_t upDownValue = 0;
 
-  static void DescribeRecord(host::RecordBuilder<RoadClass>& r);
+  static void DescribeRecord(platform::RecordBuilder<RoadClass>& r);
   friend bool operator==(const RoadClass& a, const RoadClass& b) = default;
 };
 

@@ -10,7 +10,7 @@
 
 namespace game {
 
-void CloudsVolume::Describe(host::TypeBuilder<CloudsVolume>& t) {
+void CloudsVolume::Describe(platform::TypeBuilder<CloudsVolume>& t) {
   t.Field("volumeSamples", &CloudsVolume::volumeSamples)
       .Help("Quad layers in the stack (at most 1023, one instanced draw's room).");
   t.Field("volumeSize", &CloudsVolume::volumeSize)
@@ -25,9 +25,10 @@ void CloudsVolume::Describe(host::TypeBuilder<CloudsVolume>& t) {
 }
 
 bool CloudsVolume::Validate(const CloudsVolume& c, std::string& field, std::string& reason) {
-  if (c.volumeSamples < 0 || static_cast<size_t>(c.volumeSamples) > host::Graphics::kMaxInstances) {
+  if (c.volumeSamples < 0 ||
+      static_cast<size_t>(c.volumeSamples) > platform::Graphics::kMaxInstances) {
     field = "volumeSamples";
-    reason = "expected 0 to " + std::to_string(host::Graphics::kMaxInstances) +
+    reason = "expected 0 to " + std::to_string(platform::Graphics::kMaxInstances) +
              " layers (one instanced draw's room), found " + std::to_string(c.volumeSamples);
     return false;
   }
@@ -44,10 +45,10 @@ void CloudsVolume::Prepare(CloudsVolume& c) {
 }
 
 void CloudsVolume::OnFrame() {
-  static const int32_t positionId = host::PropertyToId("_cloudsPosition");
-  static const int32_t heightId = host::PropertyToId("_cloudsHeight");
-  const host::Node& node = GetNode();
-  const host::Vec3 p = node.Position();
+  static const int32_t positionId = platform::PropertyToId("_cloudsPosition");
+  static const int32_t heightId = platform::PropertyToId("_cloudsHeight");
+  const platform::Node& node = GetNode();
+  const platform::Vec3 p = node.Position();
   cloudsMaterial->SetFloat(positionId, p.y);
   cloudsMaterial->SetFloat(heightId, volumeSize);
 
@@ -58,16 +59,16 @@ void CloudsVolume::OnFrame() {
   // Refilled in place: the same count every frame allocates nothing.
   matrices.resize(static_cast<size_t>(std::max(n, 0)));
 
-  host::Graphics& graphics = Service<host::Graphics>();
-  const host::Mesh& mesh = *quadMesh.mesh;
+  platform::Graphics& graphics = Service<platform::Graphics>();
+  const platform::Mesh& mesh = *quadMesh.mesh;
   if (n >= 1) {
-    const host::Vec3 up = host::Vec3::Up();
-    const host::Vec3 top = p + up * (volumeOffset * static_cast<float>(n) * 0.5f);
-    const host::Quat rotation = node.Rotation();
-    const host::Vec3 scale = node.LocalScale();
+    const platform::Vec3 up = platform::Vec3::Up();
+    const platform::Vec3 top = p + up * (volumeOffset * static_cast<float>(n) * 0.5f);
+    const platform::Quat rotation = node.Rotation();
+    const platform::Vec3 scale = node.LocalScale();
     for (int32_t i = 0; i < n; ++i) {
-      const host::Vec3 at = top - up * (volumeOffset * static_cast<float>(i));
-      const host::Mat4 m = host::Mat4::TRS(at, rotation, scale);
+      const platform::Vec3 at = top - up * (volumeOffset * static_cast<float>(i));
+      const platform::Mat4 m = platform::Mat4::TRS(at, rotation, scale);
       matrix = m;
       matrices[static_cast<size_t>(i)] = m;
       graphics.DrawMesh(mesh, m, cloudsMaterial, 0);

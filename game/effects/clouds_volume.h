@@ -19,30 +19,30 @@
 
 namespace game {
 
-class CloudsVolume : public host::Behaviour {
+class CloudsVolume : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "CloudsVolume";
-  static void Describe(host::TypeBuilder<CloudsVolume>& t);
+  static void Describe(platform::TypeBuilder<CloudsVolume>& t);
   static bool Validate(const CloudsVolume& c, std::string& field, std::string& reason);
   // The layers' room, made when read so the first frames grow nothing.
   static void Prepare(CloudsVolume& c);
 
   void OnFrame() override;
 
-  const host::Mesh* QuadMesh() const { return quadMesh.mesh.get(); }
+  const platform::Mesh* QuadMesh() const { return quadMesh.mesh.get(); }
   float VolumeOffset() const { return volumeOffset; }
-  const host::Mat4& Matrix() const { return matrix; }
-  const std::vector<host::Mat4>& Matrices() const { return matrices; }
+  const platform::Mat4& Matrix() const { return matrix; }
+  const std::vector<platform::Mat4>& Matrices() const { return matrices; }
 
   int32_t volumeSamples = 50;
   float volumeSize = 500;
-  host::MeshParts quadMesh;
-  host::Material* cloudsMaterial = nullptr;
+  platform::MeshParts quadMesh;
+  platform::Material* cloudsMaterial = nullptr;
 
  private:
   float volumeOffset = 0;
-  host::Mat4 matrix = host::Mat4::Zero();
-  std::vector<host::Mat4> matrices;  // index 0 the top layer
+  platform::Mat4 matrix = platform::Mat4::Zero();
+  std::vector<platform::Mat4> matrices;  // index 0 the top layer
 };
 
 }  // namespace game

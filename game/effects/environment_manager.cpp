@@ -5,7 +5,7 @@
 
 namespace game {
 
-void EnvironmentManager::Describe(host::TypeBuilder<EnvironmentManager>& t) {
+void EnvironmentManager::Describe(platform::TypeBuilder<EnvironmentManager>& t) {
   const char* trunks = "Base wind animate the trunks";
   const char* bursts =
       "Bursts are managed by a moving World-Space noise that multiply the base wind speed and "
@@ -34,17 +34,17 @@ void EnvironmentManager::Describe(host::TypeBuilder<EnvironmentManager>& t) {
 
 void EnvironmentManager::OnFrame() {
   // Names looked up once; every frame writes by id.
-  static const int32_t windPower = host::PropertyToId("WindPower");
-  static const int32_t windSpeed = host::PropertyToId("WindSpeed");
-  static const int32_t burstsPowerId = host::PropertyToId("WindBurstsPower");
-  static const int32_t burstsSpeedId = host::PropertyToId("WindBurstsSpeed");
-  static const int32_t burstsScaleId = host::PropertyToId("WindBurstsScale");
-  static const int32_t microPowerId = host::PropertyToId("MicroPower");
-  static const int32_t microSpeedId = host::PropertyToId("MicroSpeed");
-  static const int32_t microFrequencyId = host::PropertyToId("MicroFrequency");
-  static const int32_t grassDistance = host::PropertyToId("GrassRenderDist");
-  static const int32_t debugView = host::PropertyToId("_WINDDEBUGVIEW_ON");
-  host::ShaderGlobals& globals = Service<host::ShaderGlobals>();
+  static const int32_t windPower = platform::PropertyToId("WindPower");
+  static const int32_t windSpeed = platform::PropertyToId("WindSpeed");
+  static const int32_t burstsPowerId = platform::PropertyToId("WindBurstsPower");
+  static const int32_t burstsSpeedId = platform::PropertyToId("WindBurstsSpeed");
+  static const int32_t burstsScaleId = platform::PropertyToId("WindBurstsScale");
+  static const int32_t microPowerId = platform::PropertyToId("MicroPower");
+  static const int32_t microSpeedId = platform::PropertyToId("MicroSpeed");
+  static const int32_t microFrequencyId = platform::PropertyToId("MicroFrequency");
+  static const int32_t grassDistance = platform::PropertyToId("GrassRenderDist");
+  static const int32_t debugView = platform::PropertyToId("_WINDDEBUGVIEW_ON");
+  platform::ShaderGlobals& globals = Service<platform::ShaderGlobals>();
   globals.SetFloat(windPower, baseWindPower);
   globals.SetFloat(windSpeed, baseWindSpeed);
   globals.SetFloat(burstsPowerId, burstsPower);

@@ -10,10 +10,10 @@
 
 namespace game {
 
-class EnvironmentManager : public host::Behaviour {
+class EnvironmentManager : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "EnvironmentManager";
-  static void Describe(host::TypeBuilder<EnvironmentManager>& t);
+  static void Describe(platform::TypeBuilder<EnvironmentManager>& t);
 
   void OnFrame() override;
 

@@ -4,7 +4,7 @@
 
 namespace game {
 
-void GateController::Describe(host::TypeBuilder<GateController>& t) {
+void GateController::Describe(platform::TypeBuilder<GateController>& t) {
   t.Field("redMat", &GateController::redMat);
   t.Field("blueMat", &GateController::blueMat);
 }

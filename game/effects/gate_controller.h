@@ -8,16 +8,16 @@
 
 namespace game {
 
-class GateController : public host::Behaviour {
+class GateController : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "GateController";
-  static void Describe(host::TypeBuilder<GateController>& t);
+  static void Describe(platform::TypeBuilder<GateController>& t);
 
   void OnFirstActive() override;
   void OnFrame() override;
 
-  host::Material* redMat = nullptr;
-  host::Material* blueMat = nullptr;
+  platform::Material* redMat = nullptr;
+  platform::Material* blueMat = nullptr;
 };
 
 }  // namespace game

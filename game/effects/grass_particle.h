@@ -6,7 +6,7 @@
 
 namespace game {
 
-class GrassParticle : public host::Behaviour {
+class GrassParticle : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "GrassParticle";
 };

@@ -5,13 +5,13 @@
 
 namespace game {
 
-void RotObject::Describe(host::TypeBuilder<RotObject>& t) {
+void RotObject::Describe(platform::TypeBuilder<RotObject>& t) {
   t.Field("rot", &RotObject::rot).Help("Degrees per second about the object's own x, y and z.");
 }
 
 void RotObject::OnFrame() {
   const float dt = FrameTime();
-  GetNode().Rotate(rot * dt, host::Space::kSelf);
+  GetNode().Rotate(rot * dt, platform::Space::kSelf);
 }
 
 }  // namespace game

@@ -10,14 +10,14 @@
 
 namespace game {
 
-class RotObject : public host::Behaviour {
+class RotObject : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "RotObject";
-  static void Describe(host::TypeBuilder<RotObject>& t);
+  static void Describe(platform::TypeBuilder<RotObject>& t);
 
   void OnFrame() override;
 
-  host::Vec3 rot;
+  platform::Vec3 rot;
 };
 
 }  // namespace game

@@ -7,14 +7,14 @@
 
 namespace game {
 
-void SpritePainter::Describe(host::TypeBuilder<SpritePainter>& t) {
+void SpritePainter::Describe(platform::TypeBuilder<SpritePainter>& t) {
   t.Field("_sr", &SpritePainter::_sr).Required().Help("The sprite renderer it measures.");
 }
 
 void SpritePainter::OnFirstActive() {
   // The renderer's sprite is required by its own type, so it is there.
-  const host::Sprite& sprite = *_sr->sprite;
-  host::Log& log = Service<host::Log>();
+  const platform::Sprite& sprite = *_sr->sprite;
+  platform::Log& log = Service<platform::Log>();
   log.Debug(std::to_string(sprite.width));
   log.Debug(std::to_string(sprite.height));
 }

@@ -11,15 +11,15 @@
 
 namespace game {
 
-class SpritePainter : public host::Behaviour {
+class SpritePainter : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "SpritePainter";
-  static void Describe(host::TypeBuilder<SpritePainter>& t);
+  static void Describe(platform::TypeBuilder<SpritePainter>& t);
 
   void OnFirstActive() override;
 
  private:
-  host::Ref<host::SpriteRenderer> _sr;
+  platform::Ref<platform::SpriteRenderer> _sr;
 };
 
 }  // namespace game

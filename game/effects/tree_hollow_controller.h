@@ -6,7 +6,7 @@
 
 namespace game {
 
-class TreeHollowController : public host::Behaviour {
+class TreeHollowController : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TreeHollowController";
 

@@ -13,7 +13,7 @@
 
 namespace game {
 
-void GameManager::Describe(host::TypeBuilder<GameManager>& t) {
+void GameManager::Describe(platform::TypeBuilder<GameManager>& t) {
   t.State("level", &GameManager::level);
   t.Field("winPanel", &GameManager::winPanel).Required();
   t.Field("losePanel", &GameManager::losePanel).Required();
@@ -29,22 +29,22 @@ void GameManager::Describe(host::TypeBuilder<GameManager>& t) {
   t.Operation("Lose", &GameManager::Lose);
 }
 
-host::Ref<GameManager> GameManager::gm;
+platform::Ref<GameManager> GameManager::gm;
 
 void GameManager::OnCreate() {
   gm = this;
   level = ReadLevelCounter(*this);
   counter_ = level;
-  Service<host::Analytics>().LevelStarted("level");
+  Service<platform::Analytics>().LevelStarted("level");
 }
 
 void GameManager::OnFirstActive() {
-  host::SceneObject& text = playText->GetObject();
-  host::Vec3 s = text.GetNode().LocalScale();
-  Service<host::Tweener>()
-      .Scale(text, host::Vec3{1.2f * s.x, 1.2f * s.y, 1.2f * s.z}, 1.0f)
+  platform::SceneObject& text = playText->GetObject();
+  platform::Vec3 s = text.GetNode().LocalScale();
+  Service<platform::Tweener>()
+      .Scale(text, platform::Vec3{1.2f * s.x, 1.2f * s.y, 1.2f * s.z}, 1.0f)
       .SetLoopPingPong()
-      .SetEase(host::Ease::kInCubic);
+      .SetEase(platform::Ease::kInCubic);
 }
 
 void GameManager::ContinueButton() {
@@ -52,7 +52,7 @@ void GameManager::ContinueButton() {
   // index, and adding 1 to that would store a smaller counter on a second press.
   counter_ += 1;
   level = counter_;
-  Service<host::SettingsStore>().SetInt(kPlayerLevelKey, level);
+  Service<platform::SettingsStore>().SetInt(kPlayerLevelKey, level);
   LoadScene();
 }
 
@@ -61,41 +61,41 @@ void GameManager::LoadScene() {
 }
 
 void GameManager::RestartLevel() {
-  auto& scenes = Service<host::SceneManager>();
+  auto& scenes = Service<platform::SceneManager>();
   scenes.LoadScene(scenes.ActiveSceneIndex());
 }
 
 void GameManager::Win() {
   if (isFinish) return;
   isFinish = true;
-  host::BeginSequence(*this, WinDelay());
+  platform::BeginSequence(*this, WinDelay());
 }
 
 void GameManager::Lose() {
   if (isFinish) return;
   isFinish = true;
-  host::BeginSequence(*this, LoseDelay());
+  platform::BeginSequence(*this, LoseDelay());
 }
 
-host::Sequence GameManager::WinDelay() {
+platform::Sequence GameManager::WinDelay() {
   inGamePanel->SetActive(false);
-  co_await host::WaitSeconds{1};
+  co_await platform::WaitSeconds{1};
   float score = 0;
   if (PlayerMove* player = PlayerMove::player.Get()) {
     score = static_cast<float>(player->balance);
   } else {
-    Service<host::Log>().Warning("no PlayerMove in the scene: the won level reports score 0");
+    Service<platform::Log>().Warning("no PlayerMove in the scene: the won level reports score 0");
   }
-  Service<host::Analytics>().LevelFinished(true, score, std::to_string(level), {});
+  Service<platform::Analytics>().LevelFinished(true, score, std::to_string(level), {});
   sound->PlayOneShot(winSound);
   winPanel->SetActive(true);
   settled_ = true;
 }
 
-host::Sequence GameManager::LoseDelay() {
+platform::Sequence GameManager::LoseDelay() {
   inGamePanel->SetActive(false);
-  co_await host::WaitSeconds{1};
-  Service<host::Analytics>().LevelFinished(false, 0.0f, std::to_string(level), {});
+  co_await platform::WaitSeconds{1};
+  Service<platform::Analytics>().LevelFinished(false, 0.0f, std::to_string(level), {});
   sound->PlayOneShot(loseSound);
   losePanel->SetActive(true);
   settled_ = true;

@@ -12,13 +12,13 @@
 namespace game {
 
 // The level's manager: reports the start, keeps playText pulsing, and settles the outcome once.
-class GameManager : public host::Behaviour {
+class GameManager : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "GameManager";
-  static void Describe(host::TypeBuilder<GameManager>& t);
+  static void Describe(platform::TypeBuilder<GameManager>& t);
 
   // The single instance; the last one created wins.
-  static host::Ref<GameManager> gm;
+  static platform::Ref<GameManager> gm;
 
   void OnCreate() override;
   void OnFirstActive() override;
@@ -28,21 +28,21 @@ class GameManager : public host::Behaviour {
   void Win();
   void Lose();
 
-  host::ObjectRef winPanel;
-  host::ObjectRef losePanel;
-  host::ObjectRef inGamePanel;
-  host::Ref<host::AudioSource> sound;
-  const host::AudioClip* winSound = nullptr;
-  const host::AudioClip* loseSound = nullptr;
-  host::Ref<host::TextLabel> playText;
+  platform::ObjectRef winPanel;
+  platform::ObjectRef losePanel;
+  platform::ObjectRef inGamePanel;
+  platform::Ref<platform::AudioSource> sound;
+  const platform::AudioClip* winSound = nullptr;
+  const platform::AudioClip* loseSound = nullptr;
+  platform::Ref<platform::TextLabel> playText;
 
   // True once the outcome's panel is on screen (the end of WinDelay or LoseDelay).
   bool Settled() const { return settled_; }
 
  private:
   void LoadScene();
-  host::Sequence WinDelay();
-  host::Sequence LoseDelay();
+  platform::Sequence WinDelay();
+  platform::Sequence LoseDelay();
 
   int32_t level = 0;
   int32_t counter_ = 0;  // the counter as last read or stored by this manager

@@ -6,12 +6,12 @@
 
 namespace game {
 
-void Intro::Describe(host::TypeBuilder<Intro>& t) {
+void Intro::Describe(platform::TypeBuilder<Intro>& t) {
   t.State("level", &Intro::level);
 }
 
 void Intro::OnCreate() {
-  Service<host::Application>().SetTargetFrameRate(60);
+  Service<platform::Application>().SetTargetFrameRate(60);
   ChooseLevelScene(*this, level);
 }
 

@@ -8,10 +8,10 @@
 namespace game {
 
 // The boot scene's one behaviour: sets the frame rate and loads the level the counter names.
-class Intro : public host::Behaviour {
+class Intro : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Intro";
-  static void Describe(host::TypeBuilder<Intro>& t);
+  static void Describe(platform::TypeBuilder<Intro>& t);
 
   void OnCreate() override;
 

@@ -10,13 +10,14 @@ void BlockObstacle::Action() {
   PlayerMove* p = PlayerMove::player.Get();
   if (!p) return;
   if (ObjectPool* pool = ObjectPool::SharedInstance.Get()) {
-    if (host::SceneObject* effect = pool->GetPooledEffect(ObjectPool::kBlockHit, kEffectSeconds)) {
+    if (platform::SceneObject* effect =
+            pool->GetPooledEffect(ObjectPool::kBlockHit, kEffectSeconds)) {
       // Placed once, where the character was hit; it does not follow the character.
-      effect->GetNode().SetPosition(p->GetNode().Position() + host::Vec3::Up() * kEffectHeight);
+      effect->GetNode().SetPosition(p->GetNode().Position() + platform::Vec3::Up() * kEffectHeight);
       effect->SetActive(true);
     }
   }
-  if (host::Animator* a = p->anim.Get()) a->SetTrigger("Falling2");
+  if (platform::Animator* a = p->anim.Get()) a->SetTrigger("Falling2");
 }
 
 }  // namespace game

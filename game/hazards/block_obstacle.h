@@ -7,7 +7,7 @@
 
 namespace game {
 
-class BlockObstacle : public host::Behaviour, public ObstacleIF {
+class BlockObstacle : public platform::Behaviour, public ObstacleIF {
  public:
   static constexpr std::string_view kTypeName = "BlockObstacle";
 

@@ -7,7 +7,7 @@
 
 namespace game {
 
-void BreakableObstacle::Describe(host::TypeBuilder<BreakableObstacle>& t) {
+void BreakableObstacle::Describe(platform::TypeBuilder<BreakableObstacle>& t) {
   t.Field("breakablePlane", &BreakableObstacle::breakablePlane)
       .Required()
       .Help("The broken version, switched off until the break.");
@@ -19,7 +19,8 @@ void BreakableObstacle::Describe(host::TypeBuilder<BreakableObstacle>& t) {
   t.Field("breakSound", &BreakableObstacle::breakSound).Required();
 }
 
-static bool SwitchesOffItself(const host::SceneObject& self, const host::SceneObject* other) {
+static bool SwitchesOffItself(const platform::SceneObject& self,
+                              const platform::SceneObject* other) {
   return other && (other == &self || self.GetNode().IsChildOf(other->GetNode()));
 }
 
@@ -34,37 +35,37 @@ bool BreakableObstacle::Validate(const BreakableObstacle& b, std::string& field,
   return true;
 }
 
-host::Vec3 BreakableObstacle::DrawForce(host::Random& random) {
+platform::Vec3 BreakableObstacle::DrawForce(platform::Random& random) {
   const float a = random.Range(-1.0f, 1.0f);
   const float b = random.Range(1.0f, 2.0f);
   const float c = random.Range(-1.0f, 1.0f);
-  return host::Vec3{a, b, c} * kForce;
+  return platform::Vec3{a, b, c} * kForce;
 }
 
 void BreakableObstacle::Action() {
-  host::Random& random = Service<host::Random>();
-  if (host::AudioSource* s = sound.Get()) s->PlayOneShot(breakSound);
-  if (host::SceneObject* p = plane.Get()) p->SetActive(false);
+  platform::Random& random = Service<platform::Random>();
+  if (platform::AudioSource* s = sound.Get()) s->PlayOneShot(breakSound);
+  if (platform::SceneObject* p = plane.Get()) p->SetActive(false);
   // Switched on first, so the pieces are in the world when their pushes are added.
-  if (host::SceneObject* b = breakablePlane.Get()) b->SetActive(true);
-  for (const host::Ref<host::RigidBody>& r : rigids) {
-    const host::Vec3 force = DrawForce(random);
-    if (host::RigidBody* body = r.Get()) body->AddForce(force);
+  if (platform::SceneObject* b = breakablePlane.Get()) b->SetActive(true);
+  for (const platform::Ref<platform::RigidBody>& r : rigids) {
+    const platform::Vec3 force = DrawForce(random);
+    if (platform::RigidBody* body = r.Get()) body->AddForce(force);
   }
   if (PlayerMove* player = PlayerMove::player.Get()) {
-    host::SceneObject& character = player->GetObject();
-    const host::Node& n = character.GetNode();
-    const host::Vec3 to =
-        n.Position() + n.Forward() * kStumbleAhead - host::Vec3::Up() * kStumbleDown;
-    Service<host::Tweener>().Move(character, to, kStumbleSeconds);
-    if (host::Animator* a = player->anim.Get()) a->SetTrigger("Falling");
+    platform::SceneObject& character = player->GetObject();
+    const platform::Node& n = character.GetNode();
+    const platform::Vec3 to =
+        n.Position() + n.Forward() * kStumbleAhead - platform::Vec3::Up() * kStumbleDown;
+    Service<platform::Tweener>().Move(character, to, kStumbleSeconds);
+    if (platform::Animator* a = player->anim.Get()) a->SetTrigger("Falling");
   }
-  host::RigidBody* f1 = foot1.Get();
-  host::RigidBody* f2 = foot2.Get();
+  platform::RigidBody* f1 = foot1.Get();
+  platform::RigidBody* f2 = foot2.Get();
   if (f1) f1->SetKinematic(false);
   if (f2) f2->SetKinematic(false);
-  const host::Vec3 push1 = DrawForce(random);
-  const host::Vec3 push2 = DrawForce(random);
+  const platform::Vec3 push1 = DrawForce(random);
+  const platform::Vec3 push2 = DrawForce(random);
   if (f1) f1->AddForce(push1);
   if (f2) f2->AddForce(push2);
 }

@@ -16,10 +16,10 @@
 
 namespace game {
 
-class BreakableObstacle : public host::Behaviour, public ObstacleIF {
+class BreakableObstacle : public platform::Behaviour, public ObstacleIF {
  public:
   static constexpr std::string_view kTypeName = "BreakableObstacle";
-  static void Describe(host::TypeBuilder<BreakableObstacle>& t);
+  static void Describe(platform::TypeBuilder<BreakableObstacle>& t);
   // Switching off the obstacle's own object (or a parent) would end its lose sequence.
   static bool Validate(const BreakableObstacle& b, std::string& field, std::string& reason);
 
@@ -31,17 +31,17 @@ class BreakableObstacle : public host::Behaviour, public ObstacleIF {
 
   // One piece's push: three draws, in this order, a in -1..1, b in 1..2, c in -1..1, giving
   // 100 × (a, b, c) in world axes: always upwards, scattered sideways and along.
-  static host::Vec3 DrawForce(host::Random& random);
+  static platform::Vec3 DrawForce(platform::Random& random);
 
   void Action() override;
 
-  host::ObjectRef breakablePlane;
-  host::ObjectRef plane;
-  host::Ref<host::RigidBody> foot1;
-  host::Ref<host::RigidBody> foot2;
-  std::vector<host::Ref<host::RigidBody>> rigids;
-  host::Ref<host::AudioSource> sound;
-  const host::AudioClip* breakSound = nullptr;
+  platform::ObjectRef breakablePlane;
+  platform::ObjectRef plane;
+  platform::Ref<platform::RigidBody> foot1;
+  platform::Ref<platform::RigidBody> foot2;
+  std::vector<platform::Ref<platform::RigidBody>> rigids;
+  platform::Ref<platform::AudioSource> sound;
+  const platform::AudioClip* breakSound = nullptr;
 };
 
 }  // namespace game

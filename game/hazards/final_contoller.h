@@ -15,10 +15,10 @@
 
 namespace game {
 
-class FinalContoller : public host::Behaviour {
+class FinalContoller : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "FinalContoller";
-  static void Describe(host::TypeBuilder<FinalContoller>& t);
+  static void Describe(platform::TypeBuilder<FinalContoller>& t);
 
   // The red and green finales: the flight to the marker, then the dance before the win.
   static constexpr float kFlightSeconds = 2;
@@ -28,35 +28,35 @@ class FinalContoller : public host::Behaviour {
   // How fast LookTarget closes on the target's bearing, per second.
   static constexpr float kTurnRate = 3;
 
-  void OnTriggerEnter(host::Collider& other) override;
+  void OnTriggerEnter(platform::Collider& other) override;
 
   // Turns guard about the vertical axis towards _lookTarget by one smoothing step.
-  void LookTarget(host::Vec3 _lookTarget, host::SceneObject& guard);
+  void LookTarget(platform::Vec3 _lookTarget, platform::SceneObject& guard);
 
   bool isFinish = false;
-  std::vector<host::Ref<host::Animator>> redAnims;
-  std::vector<host::Ref<host::Animator>> greenAnims;
-  host::ObjectRef redFinalPos;
-  host::ObjectRef greenFinalPos;
-  host::ObjectRef redCamPos;
-  host::ObjectRef greenCamPos;
-  host::ObjectRef redConfetti;
-  host::ObjectRef greenConfetti;
-  host::ObjectRef normalConfetti;
-  host::ObjectRef grassEffect;
+  std::vector<platform::Ref<platform::Animator>> redAnims;
+  std::vector<platform::Ref<platform::Animator>> greenAnims;
+  platform::ObjectRef redFinalPos;
+  platform::ObjectRef greenFinalPos;
+  platform::ObjectRef redCamPos;
+  platform::ObjectRef greenCamPos;
+  platform::ObjectRef redConfetti;
+  platform::ObjectRef greenConfetti;
+  platform::ObjectRef normalConfetti;
+  platform::ObjectRef grassEffect;
 
  private:
-  host::Sequence RedFinalDelay();
-  host::Sequence GreenFinalDelay();
-  host::Sequence NormalFinal();
-  host::Sequence FlightFinal(host::ObjectRef camPos, host::ObjectRef finalPos,
-                             host::ObjectRef confetti, host::ObjectRef grass);
+  platform::Sequence RedFinalDelay();
+  platform::Sequence GreenFinalDelay();
+  platform::Sequence NormalFinal();
+  platform::Sequence FlightFinal(platform::ObjectRef camPos, platform::ObjectRef finalPos,
+                                 platform::ObjectRef confetti, platform::ObjectRef grass);
   // Takes the main camera off the character where it stands; remembers it for the turns.
-  host::SceneObject* DetachCamera();
+  platform::SceneObject* DetachCamera();
   // A float tween on the finish line whose updates turn the character towards the target.
-  void TurnCharacterTowards(host::ObjectRef target, float seconds);
+  void TurnCharacterTowards(platform::ObjectRef target, float seconds);
 
-  host::ObjectRef camera_;
+  platform::ObjectRef camera_;
 };
 
 }  // namespace game

@@ -10,12 +10,12 @@
 
 namespace game {
 
-void Obstacle::Describe(host::TypeBuilder<Obstacle>& t) {
+void Obstacle::Describe(platform::TypeBuilder<Obstacle>& t) {
   t.State("obstacle", &Obstacle::obstacle);
 }
 
 // The first behaviour of the object that implements the reaction, in the object's order.
-static host::Behaviour* FindReaction(const host::SceneObject& object) {
+static platform::Behaviour* FindReaction(const platform::SceneObject& object) {
   for (const auto& b : object.Behaviours())
     if (dynamic_cast<ObstacleIF*>(b.get())) return b.get();
   return nullptr;
@@ -38,25 +38,25 @@ ObstacleIF* Obstacle::Reaction() const {
   return dynamic_cast<ObstacleIF*>(obstacle.Get());
 }
 
-void Obstacle::OnTriggerEnter(host::Collider& other) {
+void Obstacle::OnTriggerEnter(platform::Collider& other) {
   if (!other.GetObject().CompareTag("Player")) return;
   PlayerMove* p = PlayerMove::player.Get();
   if (!p || p->isDead) return;
   // Set before the reaction, so a second obstacle entered in the same step is refused.
   p->isDead = true;
   p->followSpeed = 0;
-  if (host::PathFollower* f = p->splineFollower.Get()) f->followSpeed = p->followSpeed;
+  if (platform::PathFollower* f = p->splineFollower.Get()) f->followSpeed = p->followSpeed;
   if (ObstacleIF* reaction = Reaction()) {
     reaction->Action();
-  } else if (auto* log = GetScene().GetServices().Find<host::Log>()) {
+  } else if (auto* log = GetScene().GetServices().Find<platform::Log>()) {
     // Only an obstacle added by code can get here; a scene file without a reaction is refused.
     log->Warning("Obstacle on " + GetObject().Path() + " has no reaction to play");
   }
-  host::BeginSequence(*this, LoseDelay());
+  platform::BeginSequence(*this, LoseDelay());
 }
 
-host::Sequence Obstacle::LoseDelay() {
-  co_await host::WaitSeconds{kLoseDelay};
+platform::Sequence Obstacle::LoseDelay() {
+  co_await platform::WaitSeconds{kLoseDelay};
   if (GameManager* m = GameManager::gm.Get()) m->Lose();
 }
 

@@ -13,10 +13,10 @@
 
 namespace game {
 
-class Obstacle : public host::Behaviour {
+class Obstacle : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Obstacle";
-  static void Describe(host::TypeBuilder<Obstacle>& t);
+  static void Describe(platform::TypeBuilder<Obstacle>& t);
   // The object must carry a reaction: an obstacle without one would stop the run and do nothing.
   static bool Validate(const Obstacle& o, std::string& field, std::string& reason);
 
@@ -24,15 +24,15 @@ class Obstacle : public host::Behaviour {
   static constexpr float kLoseDelay = 1.5f;
 
   void OnFirstActive() override;
-  void OnTriggerEnter(host::Collider& other) override;
+  void OnTriggerEnter(platform::Collider& other) override;
 
   // The reaction found when first active, or none.
   ObstacleIF* Reaction() const;
 
  private:
-  host::Sequence LoseDelay();
+  platform::Sequence LoseDelay();
 
-  host::Ref<host::Behaviour> obstacle;
+  platform::Ref<platform::Behaviour> obstacle;
 };
 
 }  // namespace game

@@ -9,7 +9,7 @@
 
 namespace game {
 
-void ObjectPool::Describe(host::TypeBuilder<ObjectPool>& t) {
+void ObjectPool::Describe(platform::TypeBuilder<ObjectPool>& t) {
   t.Field("objects", &ObjectPool::objects).Help("One template per slot.");
   t.State("lists", &ObjectPool::lists);
   t.Field("amountPool", &ObjectPool::amountPool).Help("How many to make per slot when created.");
@@ -22,16 +22,16 @@ void ObjectPool::Describe(host::TypeBuilder<ObjectPool>& t) {
   t.Field("leafMoveCount", &ObjectPool::leafMoveCount);
 }
 
-host::Ref<ObjectPool> ObjectPool::SharedInstance;
+platform::Ref<ObjectPool> ObjectPool::SharedInstance;
 
 namespace {
 
-bool Free(const host::SceneObject* o) {
+bool Free(const platform::SceneObject* o) {
   return o && !o->ActiveInScene();
 }
 
 template <class T>
-T* FirstFree(const std::vector<host::Ref<T>>& list) {
+T* FirstFree(const std::vector<platform::Ref<T>>& list) {
   for (const auto& r : list)
     if (T* t = r.Get(); t && Free(&t->GetObject())) return t;
   return nullptr;
@@ -70,12 +70,13 @@ bool ObjectPool::Validate(const ObjectPool& p, std::string& field, std::string& 
   return true;
 }
 
-host::SceneObject& ObjectPool::Make(const host::SceneObject& original, bool underPool,
-                                    bool active) {
-  host::Scene& scene = GetScene();
+platform::SceneObject& ObjectPool::Make(const platform::SceneObject& original, bool underPool,
+                                        bool active) {
+  platform::Scene& scene = GetScene();
   // Held, so a copy made switched off meets none of its moments until it is first used.
   scene.HoldMoments();
-  host::SceneObject& copy = host::Instantiate(original, scene, underPool ? &GetObject() : nullptr);
+  platform::SceneObject& copy =
+      platform::Instantiate(original, scene, underPool ? &GetObject() : nullptr);
   copy.SetActive(active);
   scene.ReleaseMoments(&copy);
   return copy;
@@ -101,35 +102,35 @@ void ObjectPool::OnCreate() {
 
 bool ObjectPool::HasSlot(int32_t index, const char* request) {
   if (index >= 0 && static_cast<size_t>(index) < objects.size()) return true;
-  if (auto* log = GetScene().GetServices().Find<host::Log>())
+  if (auto* log = GetScene().GetServices().Find<platform::Log>())
     log->Warning(std::string("ObjectPool ") + GetObject().Path() + ": " + request +
                  " asked for slot " + std::to_string(index) + ", but the pool has slots 0 to " +
                  std::to_string(static_cast<int>(objects.size()) - 1) + "; nothing handed out");
   return false;
 }
 
-host::SceneObject* ObjectPool::GetPooledObject(int32_t _index) {
+platform::SceneObject* ObjectPool::GetPooledObject(int32_t _index) {
   if (!HasSlot(_index, "GetPooledObject")) return nullptr;
   auto& list = lists[_index];
   for (const auto& r : list) {
-    host::SceneObject* o = r.Get();
+    platform::SceneObject* o = r.Get();
     if (Free(o)) {
       o->GetNode().SetPosition({100, 100, 100});
       return o;
     }
   }
   if (!isNotEnough) return nullptr;
-  host::SceneObject& made = Make(*objects[_index].root, true, true);
+  platform::SceneObject& made = Make(*objects[_index].root, true, true);
   list.push_back(&made);
   return &made;
 }
 
-host::SceneObject* ObjectPool::GetPooledEffect(int32_t _index, float _delay) {
+platform::SceneObject* ObjectPool::GetPooledEffect(int32_t _index, float _delay) {
   if (!HasSlot(_index, "GetPooledEffect")) return nullptr;
   auto& list = lists[_index];
-  host::SceneObject* found = nullptr;
+  platform::SceneObject* found = nullptr;
   for (const auto& r : list)
-    if (host::SceneObject* o = r.Get(); Free(o)) {
+    if (platform::SceneObject* o = r.Get(); Free(o)) {
       found = o;
       break;
     }
@@ -138,7 +139,7 @@ host::SceneObject* ObjectPool::GetPooledEffect(int32_t _index, float _delay) {
     found = &Make(*objects[_index].root, true, false);
     list.push_back(found);
   }
-  host::BeginSequence(*this, OpenCloseObject(found, _delay));
+  platform::BeginSequence(*this, OpenCloseObject(found, _delay));
   return found;
 }
 
@@ -158,10 +159,10 @@ LeafMove* ObjectPool::GetPooledLeafMove() {
   return made;
 }
 
-host::Sequence ObjectPool::OpenCloseObject(host::ObjectRef _gameObject, float _delay) {
-  if (host::SceneObject* o = _gameObject.Get()) o->SetActive(true);
-  co_await host::WaitSeconds{_delay};
-  if (host::SceneObject* o = _gameObject.Get()) o->SetActive(false);
+platform::Sequence ObjectPool::OpenCloseObject(platform::ObjectRef _gameObject, float _delay) {
+  if (platform::SceneObject* o = _gameObject.Get()) o->SetActive(true);
+  co_await platform::WaitSeconds{_delay};
+  if (platform::SceneObject* o = _gameObject.Get()) o->SetActive(false);
 }
 
 }  // namespace game

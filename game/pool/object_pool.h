@@ -18,14 +18,14 @@ namespace game {
 class LeafSpawner;
 class LeafMove;
 
-class ObjectPool : public host::Behaviour {
+class ObjectPool : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ObjectPool";
-  static void Describe(host::TypeBuilder<ObjectPool>& t);
+  static void Describe(platform::TypeBuilder<ObjectPool>& t);
   static bool Validate(const ObjectPool& p, std::string& field, std::string& reason);
 
   // The single instance; the last one created wins.
-  static host::Ref<ObjectPool> SharedInstance;
+  static platform::Ref<ObjectPool> SharedInstance;
 
   // The effect slots, in the order of "objects" in every level scene (tools/make_levels.py).
   enum EffectSlot : int32_t {
@@ -40,27 +40,27 @@ class ObjectPool : public host::Behaviour {
 
   void OnCreate() override;
 
-  host::SceneObject* GetPooledObject(int32_t _index);
-  host::SceneObject* GetPooledEffect(int32_t _index, float _delay);
+  platform::SceneObject* GetPooledObject(int32_t _index);
+  platform::SceneObject* GetPooledEffect(int32_t _index, float _delay);
   LeafSpawner* GetPooledLeafSpawner();
   LeafMove* GetPooledLeafMove();
 
-  std::vector<host::Template> objects;
-  std::vector<std::vector<host::ObjectRef>> lists;
+  std::vector<platform::Template> objects;
+  std::vector<std::vector<platform::ObjectRef>> lists;
   std::vector<int32_t> amountPool;
-  host::TemplateOf<LeafSpawner> leafSpawnerPrefab;
-  std::vector<host::Ref<LeafSpawner>> leafSpawners;
+  platform::TemplateOf<LeafSpawner> leafSpawnerPrefab;
+  std::vector<platform::Ref<LeafSpawner>> leafSpawners;
   int32_t leafSpawnerCount = 0;
-  host::TemplateOf<LeafMove> leafMovePrefab;
-  std::vector<host::Ref<LeafMove>> leafList;
+  platform::TemplateOf<LeafMove> leafMovePrefab;
+  std::vector<platform::Ref<LeafMove>> leafList;
   int32_t leafMoveCount = 0;
 
  private:
   // A copy of `original`: under the pool and switched off, or (parentless) at the scene's root
   // and switched on, as each request wants it.
-  host::SceneObject& Make(const host::SceneObject& original, bool underPool, bool active);
+  platform::SceneObject& Make(const platform::SceneObject& original, bool underPool, bool active);
   bool HasSlot(int32_t index, const char* request);
-  host::Sequence OpenCloseObject(host::ObjectRef _gameObject, float _delay);
+  platform::Sequence OpenCloseObject(platform::ObjectRef _gameObject, float _delay);
 
   bool isNotEnough;
 };

@@ -15,9 +15,9 @@
 
 namespace game {
 
-host::Ref<PlayerMove> PlayerMove::player;
+platform::Ref<PlayerMove> PlayerMove::player;
 
-void PlayerMove::Describe(host::TypeBuilder<PlayerMove>& t) {
+void PlayerMove::Describe(platform::TypeBuilder<PlayerMove>& t) {
   t.Field("balance", &PlayerMove::balance).Range(0, 100).Help("The nature score at the start.");
   t.Field("transformation", &PlayerMove::transformation).Required();
   t.State("rb", &PlayerMove::rb);
@@ -67,19 +67,19 @@ bool PlayerMove::Validate(const PlayerMove& p, std::string& field, std::string& 
   return true;
 }
 
-host::PathFollower* PlayerMove::FollowerOf(const host::SceneObject& character) {
-  const host::SceneObject* parent = character.Parent();
-  return parent ? parent->GetBehaviour<host::PathFollower>() : nullptr;
+platform::PathFollower* PlayerMove::FollowerOf(const platform::SceneObject& character) {
+  const platform::SceneObject* parent = character.Parent();
+  return parent ? parent->GetBehaviour<platform::PathFollower>() : nullptr;
 }
 
 void PlayerMove::OnCreate() {
-  spline = GetScene().FindFirst<host::Path>();
+  spline = GetScene().FindFirst<platform::Path>();
   splineFollower = FollowerOf(GetObject());
-  if (host::PathFollower* f = splineFollower.Get()) {
+  if (platform::PathFollower* f = splineFollower.Get()) {
     f->SetPath(spline.Get());
     followSpeed = f->followSpeed;
     f->followSpeed = 0;
-  } else if (auto* log = GetScene().GetServices().Find<host::Log>()) {
+  } else if (auto* log = GetScene().GetServices().Find<platform::Log>()) {
     // The scene is broken, not the game: say so, and let the rest of the level run.
     log->Warning("PlayerMove on " + GetObject().Path() +
                  ": its parent object has no PathFollower, so the character cannot run");
@@ -89,13 +89,13 @@ void PlayerMove::OnCreate() {
 
 void PlayerMove::OnFirstActive() {
   sliderSwitcher = GetScene().FindFirst<SliderSwitcher>();
-  rb = GetObject().GetBehaviour<host::RigidBody>();
+  rb = GetObject().GetBehaviour<platform::RigidBody>();
   targetStartPos = targetObject->GetNode().LocalPosition();
   natureController = GetScene().FindFirst<NatureController>();
   oldBalance = balance;
   UpdateBar();
   transformation->Check(balance);
-  if (host::Animator* a = anim.Get()) {
+  if (platform::Animator* a = anim.Get()) {
     a->ResetTrigger("Starting");
     a->SetTrigger("isIdle");
   }
@@ -109,18 +109,18 @@ float PlayerMove::SteerSpeed(float d) {
     base = 6;
   else
     base = 2 + (d - 1) / 3 * 6;
-  return base * host::Clamp(d, 0.5f, 3.0f);
+  return base * platform::Clamp(d, 0.5f, 3.0f);
 }
 
 void PlayerMove::OnFrame() {
   if (isDead || isFinish) return;
-  const host::Input& input = Service<host::Input>();
+  const platform::Input& input = Service<platform::Input>();
   mousePos = input.PointerPosition();
   if (input.PointerPressed()) {
     if (!isStarted) {
-      if (host::PathFollower* f = splineFollower.Get()) f->followSpeed = followSpeed;
+      if (platform::PathFollower* f = splineFollower.Get()) f->followSpeed = followSpeed;
       isStarted = true;
-      if (host::Animator* a = anim.Get()) {
+      if (platform::Animator* a = anim.Get()) {
         a->ResetTrigger("isIdle");
         a->SetTrigger("Starting");
       }
@@ -131,56 +131,57 @@ void PlayerMove::OnFrame() {
   // pressed here, so there is no touch point to measure its drag from.
   if (isStarted && input.PointerHeld() &&
       std::fabs(mousePos.x - mouseStartPos.x) > kDragThreshold) {
-    host::Node& self = GetNode();
-    host::Node& target = targetObject->GetNode();
-    distance = host::Clamp((mousePos.x - mouseStartPos.x) * sensitivity, -maxDistance, maxDistance);
-    const float tx = host::Clamp(distance + playerStartPos.x, -kRoadHalfWidth, kRoadHalfWidth);
-    const host::Vec3 local = self.LocalPosition();
+    platform::Node& self = GetNode();
+    platform::Node& target = targetObject->GetNode();
+    distance =
+        platform::Clamp((mousePos.x - mouseStartPos.x) * sensitivity, -maxDistance, maxDistance);
+    const float tx = platform::Clamp(distance + playerStartPos.x, -kRoadHalfWidth, kRoadHalfWidth);
+    const platform::Vec3 local = self.LocalPosition();
     targetPos = {tx, local.y, local.z};
     const float sy = local.y;
     const float tz = target.LocalPosition().z;
     const float d = std::fabs(local.x - tx);
     moveSpeed = SteerSpeed(d);
     const float dt = FrameTime();
-    self.SetLocalPosition(host::MoveTowards(local, targetPos, moveSpeed * dt));
+    self.SetLocalPosition(platform::MoveTowards(local, targetPos, moveSpeed * dt));
     target.SetLocalPosition(
-        host::MoveTowards(target.LocalPosition(), {tx, sy, tz}, moveSpeed * 10 * dt));
+        platform::MoveTowards(target.LocalPosition(), {tx, sy, tz}, moveSpeed * 10 * dt));
   }
   if (input.PointerReleased()) ResetPos();
 }
 
 void PlayerMove::ResetPos() {
-  mouseStartPos = Service<host::Input>().PointerPosition();
+  mouseStartPos = Service<platform::Input>().PointerPosition();
   playerStartPos = GetNode().LocalPosition();
-  targetObject->GetNode().SetLocalPosition(GetNode().LocalPosition() + host::Vec3{0, 0, 1});
+  targetObject->GetNode().SetLocalPosition(GetNode().LocalPosition() + platform::Vec3{0, 0, 1});
 }
 
-void PlayerMove::LookTarget(host::Vec3 _lookTarget, host::SceneObject& guard) {
-  host::Node& g = guard.GetNode();
-  const host::Vec3 p = g.Position();
-  const host::Vec3 dir{_lookTarget.x - p.x, 0, _lookTarget.z - p.z};
-  if (dir == host::Vec3::Zero()) return;
-  g.SetRotation(
-      host::Slerp(g.Rotation(), host::Quat::LookRotation(dir, host::Vec3::Up()), 3 * FrameTime()));
+void PlayerMove::LookTarget(platform::Vec3 _lookTarget, platform::SceneObject& guard) {
+  platform::Node& g = guard.GetNode();
+  const platform::Vec3 p = g.Position();
+  const platform::Vec3 dir{_lookTarget.x - p.x, 0, _lookTarget.z - p.z};
+  if (dir == platform::Vec3::Zero()) return;
+  g.SetRotation(platform::Slerp(
+      g.Rotation(), platform::Quat::LookRotation(dir, platform::Vec3::Up()), 3 * FrameTime()));
 }
 
-void PlayerMove::OnTriggerEnter(host::Collider& other) {
-  host::SceneObject& item = other.GetObject();
+void PlayerMove::OnTriggerEnter(platform::Collider& other) {
+  platform::SceneObject& item = other.GetObject();
   if (item.CompareTag("Natural")) Collect(item, true);
   if (item.CompareTag("Harmful")) Collect(item, false);
 }
 
-void PlayerMove::Collect(host::SceneObject& item, bool green) {
-  if (host::AudioSource* s = sound.Get())
+void PlayerMove::Collect(platform::SceneObject& item, bool green) {
+  if (platform::AudioSource* s = sound.Get())
     s->PlayOneShot(green ? collectGreenItemSound : collectRedItemSound);
   if (ObjectPool* pool = ObjectPool::SharedInstance.Get()) {
-    if (host::SceneObject* burst =
+    if (platform::SceneObject* burst =
             pool->GetPooledEffect(green ? ObjectPool::kCollectGreen : ObjectPool::kCollectRed, 2)) {
       burst->GetNode().SetPosition(item.GetNode().Position());
       burst->SetActive(true);
     }
   }
-  host::BeginSequence(*this, EffectDelay(&item));
+  platform::BeginSequence(*this, EffectDelay(&item));
   balance = green ? std::min(balance + oneObjectPoint, 100) : std::max(balance - oneObjectPoint, 0);
   UpdateBar();
   if (PlayerTransformation* t = transformation.Get()) t->Check(balance);
@@ -191,10 +192,10 @@ void PlayerMove::UpdateBar() {
   SliderSwitcher* bar = sliderSwitcher.Get();
   if (!bar) return;
   const bool green = balance >= 50;
-  if (host::Image* bg = bar->bg.Get()) bg->color = green ? barGreenColor : barRedColor;
-  if (host::Image* red = bar->redImage.Get()) red->GetObject().SetActive(!green);
-  if (host::Image* g = bar->greenImage.Get()) g->GetObject().SetActive(green);
-  if (host::Slider* s = bar->_slider.Get()) {
+  if (platform::Image* bg = bar->bg.Get()) bg->color = green ? barGreenColor : barRedColor;
+  if (platform::Image* red = bar->redImage.Get()) red->GetObject().SetActive(!green);
+  if (platform::Image* g = bar->greenImage.Get()) g->GetObject().SetActive(green);
+  if (platform::Slider* s = bar->_slider.Get()) {
     s->SetMaxValue(green ? 100.0f : 50.0f);
     s->SetMinValue(green ? 50.0f : 0.0f);
     s->SetValue(static_cast<float>(green ? balance : 50 - balance));
@@ -215,13 +216,15 @@ void PlayerMove::EvaluateThresholds() {
   }
 }
 
-host::Sequence PlayerMove::EffectDelay(host::ObjectRef _item) {
-  if (host::SceneObject* item = _item.Get())
-    Service<host::Tweener>().Scale(*item, host::Vec3::Zero(), 0.5f).SetEase(host::Ease::kInSine);
-  co_await host::WaitSeconds{0.5f};
-  if (host::SceneObject* item = _item.Get()) {
+platform::Sequence PlayerMove::EffectDelay(platform::ObjectRef _item) {
+  if (platform::SceneObject* item = _item.Get())
+    Service<platform::Tweener>()
+        .Scale(*item, platform::Vec3::Zero(), 0.5f)
+        .SetEase(platform::Ease::kInSine);
+  co_await platform::WaitSeconds{0.5f};
+  if (platform::SceneObject* item = _item.Get()) {
     item->SetActive(false);
-    item->GetNode().SetLocalScale(host::Vec3::One());
+    item->GetNode().SetLocalScale(platform::Vec3::One());
   }
 }
 

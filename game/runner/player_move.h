@@ -25,16 +25,16 @@ namespace game {
 
 class NatureController;
 
-class PlayerMove : public host::Behaviour {
+class PlayerMove : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PlayerMove";
-  static void Describe(host::TypeBuilder<PlayerMove>& t);
+  static void Describe(platform::TypeBuilder<PlayerMove>& t);
   static bool Validate(const PlayerMove& p, std::string& field, std::string& reason);
   // The follower that carries the character, on its parent; warned about once when missing.
-  static host::PathFollower* FollowerOf(const host::SceneObject& character);
+  static platform::PathFollower* FollowerOf(const platform::SceneObject& character);
 
   // The single instance; the last one created wins.
-  static host::Ref<PlayerMove> player;
+  static platform::Ref<PlayerMove> player;
 
   // Steering never takes the character further than this from the path, either side.
   static constexpr float kRoadHalfWidth = 2.3f;
@@ -44,59 +44,59 @@ class PlayerMove : public host::Behaviour {
   void OnCreate() override;
   void OnFirstActive() override;
   void OnFrame() override;
-  void OnTriggerEnter(host::Collider& other) override;
+  void OnTriggerEnter(platform::Collider& other) override;
 
-  void LookTarget(host::Vec3 _lookTarget, host::SceneObject& guard);
+  void LookTarget(platform::Vec3 _lookTarget, platform::SceneObject& guard);
 
   // The lateral speed for a distance d to the target: 3 or 6 per unit of distance, between
   // 0.5 and 3 units of distance.
   static float SteerSpeed(float d);
 
   int32_t balance = 0;
-  host::Ref<PlayerTransformation> transformation;
+  platform::Ref<PlayerTransformation> transformation;
   float sensitivity = 0;
   float maxDistance = 0;
   float moveSpeed = 0;
   bool isDie = false;
-  host::Ref<host::Animator> anim;
-  host::ObjectRef targetObject;
-  host::Ref<host::PathFollower> splineFollower;
+  platform::Ref<platform::Animator> anim;
+  platform::ObjectRef targetObject;
+  platform::Ref<platform::PathFollower> splineFollower;
   float followSpeed = 0;
-  host::ObjectRef playerCanvas;
+  platform::ObjectRef playerCanvas;
   bool isDead = false;
   bool isFinish = false;
-  host::Ref<host::AudioSource> sound;
-  const host::AudioClip* transformationSound = nullptr;
-  const host::AudioClip* collectRedItemSound = nullptr;
-  const host::AudioClip* collectGreenItemSound = nullptr;
+  platform::Ref<platform::AudioSource> sound;
+  const platform::AudioClip* transformationSound = nullptr;
+  const platform::AudioClip* collectRedItemSound = nullptr;
+  const platform::AudioClip* collectGreenItemSound = nullptr;
   int32_t neededPoint = 0;
   int32_t oneObjectPoint = 0;
-  host::ColorRGBA barGreenColor;
-  host::ColorRGBA barRedColor;
+  platform::ColorRGBA barGreenColor;
+  platform::ColorRGBA barRedColor;
 
   bool IsStarted() const { return isStarted; }
   int32_t OldBalance() const { return oldBalance; }
 
  private:
   void ResetPos();
-  void Collect(host::SceneObject& item, bool green);
+  void Collect(platform::SceneObject& item, bool green);
   void UpdateBar();
   void EvaluateThresholds();
-  host::Sequence EffectDelay(host::ObjectRef _item);
+  platform::Sequence EffectDelay(platform::ObjectRef _item);
 
-  host::Ref<host::RigidBody> rb;
-  host::Vec3 mousePos;
-  host::Vec3 mouseStartPos;
-  host::Vec3 playerStartPos;
-  host::Vec3 targetPos;
-  host::Vec3 lookObject;
+  platform::Ref<platform::RigidBody> rb;
+  platform::Vec3 mousePos;
+  platform::Vec3 mouseStartPos;
+  platform::Vec3 playerStartPos;
+  platform::Vec3 targetPos;
+  platform::Vec3 lookObject;
   float distance = 0;
-  host::Vec3 targetStartPos;
-  host::Ref<host::Path> spline;
+  platform::Vec3 targetStartPos;
+  platform::Ref<platform::Path> spline;
   bool isStarted = false;
   int32_t oldBalance = 0;
-  host::Ref<NatureController> natureController;
-  host::Ref<SliderSwitcher> sliderSwitcher;
+  platform::Ref<NatureController> natureController;
+  platform::Ref<SliderSwitcher> sliderSwitcher;
 };
 
 }  // namespace game

@@ -12,7 +12,7 @@ enum class PlayerState : int32_t { RED2 = 0, RED1 = 1, NORMAL = 2, GREEN1 = 3, G
 }  // namespace game
 
 template <>
-struct host::EnumNames<game::PlayerState> {
+struct platform::EnumNames<game::PlayerState> {
   static constexpr std::pair<game::PlayerState, const char*> kNames[] = {
       {game::PlayerState::RED2, "RED2"},
       {game::PlayerState::RED1, "RED1"},

@@ -11,14 +11,15 @@ namespace {
 
 constexpr int kLooks = 5;
 
-host::SceneObject* ModelOf(const std::vector<host::Ref<host::Animator>>& animators, PlayerState s) {
-  host::Animator* a = animators[static_cast<size_t>(s)].Get();
+platform::SceneObject* ModelOf(const std::vector<platform::Ref<platform::Animator>>& animators,
+                               PlayerState s) {
+  platform::Animator* a = animators[static_cast<size_t>(s)].Get();
   return a ? &a->GetObject() : nullptr;
 }
 
 }  // namespace
 
-void PlayerTransformation::Describe(host::TypeBuilder<PlayerTransformation>& t) {
+void PlayerTransformation::Describe(platform::TypeBuilder<PlayerTransformation>& t) {
   t.Field("animators", &PlayerTransformation::animators)
       .Help("One controller per look, RED2 to GREEN2, each on its look's model.");
   t.Field("state", &PlayerTransformation::state);
@@ -59,37 +60,37 @@ void PlayerTransformation::Check(int32_t _balance) {
   state = StateFor(_balance, state);
   if (PlayerMove* p = player.Get()) p->anim = animators[static_cast<size_t>(state)];
   if (state != oldState) {
-    host::SceneObject* oldModel = ModelOf(animators, oldState);
-    host::SceneObject* newModel = ModelOf(animators, state);
+    platform::SceneObject* oldModel = ModelOf(animators, oldState);
+    platform::SceneObject* newModel = ModelOf(animators, state);
     if (oldModel) oldModel->SetActive(false);
     if (oldModel) oldModel->GetNode().SetLocalEuler({0, 0, 0});
     if (newModel) newModel->GetNode().SetLocalEuler({0, 0, 0});
     if (newModel) newModel->SetActive(true);
-    host::BeginSequence(*this, EffectDelay(state > oldState));
+    platform::BeginSequence(*this, EffectDelay(state > oldState));
   }
   oldState = state;
 }
 
-host::Sequence PlayerTransformation::EffectDelay(bool isGreen) {
+platform::Sequence PlayerTransformation::EffectDelay(bool isGreen) {
   if (PlayerMove* p = PlayerMove::player.Get())
-    if (host::AudioSource* s = p->sound.Get()) s->PlayOneShot(p->transformationSound);
-  host::Animator* shown = animators[static_cast<size_t>(state)].Get();
-  auto& tweens = Service<host::Tweener>();
+    if (platform::AudioSource* s = p->sound.Get()) s->PlayOneShot(p->transformationSound);
+  platform::Animator* shown = animators[static_cast<size_t>(state)].Get();
+  auto& tweens = Service<platform::Tweener>();
   if (shown && !tweens.IsTweening(shown->GetObject())) {
-    host::SceneObject& m = shown->GetObject();
+    platform::SceneObject& m = shown->GetObject();
     m.GetNode().SetLocalEuler({0, 0, 0});
     // A turn that really goes round once: an accumulated angle about the model's own up axis,
     // not a blend between two equal orientations.
-    tweens.RotateAroundLocal(m, host::Vec3::Up(), 360, 0.5f);
+    tweens.RotateAroundLocal(m, platform::Vec3::Up(), 360, 0.5f);
     shown->SetTrigger("Jumping");
   }
-  host::ObjectRef effect = isGreen ? greenEffect : redEffect;
-  if (host::SceneObject* e = effect.Get()) {
+  platform::ObjectRef effect = isGreen ? greenEffect : redEffect;
+  if (platform::SceneObject* e = effect.Get()) {
     e->SetActive(false);
     e->SetActive(true);
   }
-  co_await host::WaitSeconds{1};
-  if (host::SceneObject* e = effect.Get()) e->SetActive(false);
+  co_await platform::WaitSeconds{1};
+  if (platform::SceneObject* e = effect.Get()) e->SetActive(false);
 }
 
 }  // namespace game

@@ -17,10 +17,10 @@ namespace game {
 
 class PlayerMove;
 
-class PlayerTransformation : public host::Behaviour {
+class PlayerTransformation : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PlayerTransformation";
-  static void Describe(host::TypeBuilder<PlayerTransformation>& t);
+  static void Describe(platform::TypeBuilder<PlayerTransformation>& t);
   static bool Validate(const PlayerTransformation& p, std::string& field, std::string& reason);
 
   // The state for a balance; above 100 the look stays as it is.
@@ -28,15 +28,15 @@ class PlayerTransformation : public host::Behaviour {
 
   void Check(int32_t _balance);
 
-  std::vector<host::Ref<host::Animator>> animators;
+  std::vector<platform::Ref<platform::Animator>> animators;
   PlayerState state = PlayerState::RED2;
   PlayerState oldState = PlayerState::RED2;
-  host::Ref<PlayerMove> player;
-  host::ObjectRef greenEffect;
-  host::ObjectRef redEffect;
+  platform::Ref<PlayerMove> player;
+  platform::ObjectRef greenEffect;
+  platform::ObjectRef redEffect;
 
  private:
-  host::Sequence EffectDelay(bool isGreen);
+  platform::Sequence EffectDelay(bool isGreen);
 
   int32_t currentAnimator = 0;
 };

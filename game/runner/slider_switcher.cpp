@@ -4,7 +4,7 @@
 
 namespace game {
 
-void SliderSwitcher::Describe(host::TypeBuilder<SliderSwitcher>& t) {
+void SliderSwitcher::Describe(platform::TypeBuilder<SliderSwitcher>& t) {
   t.Field("_slider", &SliderSwitcher::_slider).Required();
   t.State("center", &SliderSwitcher::center);
   t.Field("bg", &SliderSwitcher::bg).Required();

@@ -9,17 +9,17 @@
 
 namespace game {
 
-class SliderSwitcher : public host::Behaviour {
+class SliderSwitcher : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "SliderSwitcher";
-  static void Describe(host::TypeBuilder<SliderSwitcher>& t);
+  static void Describe(platform::TypeBuilder<SliderSwitcher>& t);
 
   SliderSwitcher() : center(0.5f) {}
 
-  host::Ref<host::Slider> _slider;
-  host::Ref<host::Image> bg;
-  host::Ref<host::Image> greenImage;
-  host::Ref<host::Image> redImage;
+  platform::Ref<platform::Slider> _slider;
+  platform::Ref<platform::Image> bg;
+  platform::Ref<platform::Image> greenImage;
+  platform::Ref<platform::Image> redImage;
 
  private:
   float center;

@@ -14,10 +14,10 @@ namespace game {
 // The thin bar at the top of the in-game interface: fills from 0 to 1 as the character moves
 // along the path (distance travelled over the path's length; crossing the finish line, which
 // stands just before the road's end, fills it), with "Level N" from the stored counter.
-class LevelProgress : public host::Behaviour {
+class LevelProgress : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "LevelProgress";
-  static void Describe(host::TypeBuilder<LevelProgress>& t);
+  static void Describe(platform::TypeBuilder<LevelProgress>& t);
 
   void OnFirstActive() override;
   void OnFrame() override;
@@ -25,8 +25,8 @@ class LevelProgress : public host::Behaviour {
   // The share of the path behind the character, 0 to 1; 0 without a character or path.
   float Progress() const { return progress; }
 
-  host::Ref<host::Image> fill;
-  host::Ref<host::TextLabel> label;
+  platform::Ref<platform::Image> fill;
+  platform::Ref<platform::TextLabel> label;
 
  private:
   void Measure();

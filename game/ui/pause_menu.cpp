@@ -1,14 +1,14 @@
 #include "game/ui/pause_menu.h"
 
 #include "platform/core/scene_object.h"
-#include "platform/host/pause.h"
+#include "platform/frame/pause.h"
 #include "platform/log/log.h"
 #include "platform/scene/type_builder.h"
 #include "platform/settings/settings_store.h"
 
 namespace game {
 
-void PauseMenu::Describe(host::TypeBuilder<PauseMenu>& t) {
+void PauseMenu::Describe(platform::TypeBuilder<PauseMenu>& t) {
   t.Field("pausePanel", &PauseMenu::pausePanel).Required().Help("Shown while paused.");
   t.Field("inGamePanel", &PauseMenu::inGamePanel)
       .Required()
@@ -23,41 +23,41 @@ void PauseMenu::Describe(host::TypeBuilder<PauseMenu>& t) {
 }
 
 void PauseMenu::OnCreate() {
-  auto& settings = Service<host::SettingsStore>();
+  auto& settings = Service<platform::SettingsStore>();
   const int32_t stored = settings.GetInt(kSoundOnKey, 1);
   if (stored != 0 && stored != 1)
-    Service<host::Log>().Warning("stored \"" + std::string(kSoundOnKey) + "\" is " +
-                                 std::to_string(stored) + ", neither 0 nor 1; sound stays on");
+    Service<platform::Log>().Warning("stored \"" + std::string(kSoundOnKey) + "\" is " +
+                                     std::to_string(stored) + ", neither 0 nor 1; sound stays on");
   soundOn = stored != 0;
-  Service<host::SoundSwitch>().SetOn(soundOn);
+  Service<platform::SoundSwitch>().SetOn(soundOn);
   ShowSound();
 }
 
 void PauseMenu::OnEnable() {
-  Service<host::PauseControl>().Offer(key, [this](bool nowPaused) { Shown(nowPaused); });
+  Service<platform::PauseControl>().Offer(key, [this](bool nowPaused) { Shown(nowPaused); });
   offered_ = true;
 }
 
 void PauseMenu::OnDisable() {
   if (!offered_) return;
   offered_ = false;
-  Service<host::PauseControl>().Withdraw();
+  Service<platform::PauseControl>().Withdraw();
 }
 
 void PauseMenu::OnFrame() {
   // Once the outcome replaces the in-game interface there is nothing left to pause.
   if (offered_ && !inGamePanel->ActiveInScene()) {
     offered_ = false;
-    Service<host::PauseControl>().Withdraw();
+    Service<platform::PauseControl>().Withdraw();
   }
 }
 
 void PauseMenu::Pause() {
-  Service<host::PauseControl>().Pause(host::PauseControl::Reason::kMenu);
+  Service<platform::PauseControl>().Pause(platform::PauseControl::Reason::kMenu);
 }
 
 void PauseMenu::Resume() {
-  Service<host::PauseControl>().Resume(host::PauseControl::Reason::kMenu);
+  Service<platform::PauseControl>().Resume(platform::PauseControl::Reason::kMenu);
 }
 
 void PauseMenu::Shown(bool nowPaused) {
@@ -67,13 +67,13 @@ void PauseMenu::Shown(bool nowPaused) {
 
 void PauseMenu::ToggleSound() {
   soundOn = !soundOn;
-  Service<host::SettingsStore>().SetInt(kSoundOnKey, soundOn ? 1 : 0);
-  Service<host::SoundSwitch>().SetOn(soundOn);
+  Service<platform::SettingsStore>().SetInt(kSoundOnKey, soundOn ? 1 : 0);
+  Service<platform::SoundSwitch>().SetOn(soundOn);
   ShowSound();
 }
 
 void PauseMenu::ShowSound() {
-  if (host::TextLabel* l = soundLabel.Get()) l->text = soundOn ? "Sound: on" : "Sound: off";
+  if (platform::TextLabel* l = soundLabel.Get()) l->text = soundOn ? "Sound: on" : "Sound: off";
 }
 
 }  // namespace game

@@ -16,10 +16,10 @@ inline constexpr const char* kSoundOnKey = "SoundOn";
 // The level's pause menu, on the canvas: offers pausing while the in-game interface shows (the
 // pause button calls Pause; the key toggles it; a lost focus pauses), shows the pause panel while
 // paused, and keeps the sound switch, stored in the settings and applied from the level's start.
-class PauseMenu : public host::Behaviour {
+class PauseMenu : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PauseMenu";
-  static void Describe(host::TypeBuilder<PauseMenu>& t);
+  static void Describe(platform::TypeBuilder<PauseMenu>& t);
 
   void OnCreate() override;
   void OnEnable() override;
@@ -30,9 +30,9 @@ class PauseMenu : public host::Behaviour {
   void Resume();
   void ToggleSound();
 
-  host::ObjectRef pausePanel;
-  host::ObjectRef inGamePanel;
-  host::Ref<host::TextLabel> soundLabel;
+  platform::ObjectRef pausePanel;
+  platform::ObjectRef inGamePanel;
+  platform::Ref<platform::TextLabel> soundLabel;
   std::string key = "escape";
 
  private:

@@ -7,7 +7,7 @@
 
 namespace game {
 
-void BarrelController::Describe(host::TypeBuilder<BarrelController>& t) {
+void BarrelController::Describe(platform::TypeBuilder<BarrelController>& t) {
   t.Field("barrel", &BarrelController::barrel).Required();
   t.Field("mushrooms", &BarrelController::mushrooms).Required();
   t.Field("oilEffect", &BarrelController::oilEffect).Required();
@@ -15,29 +15,29 @@ void BarrelController::Describe(host::TypeBuilder<BarrelController>& t) {
 }
 
 void BarrelController::Check(int32_t balance) {
-  host::BeginSequence(*this, CheckDelay(balance));
+  platform::BeginSequence(*this, CheckDelay(balance));
 }
 
 namespace {
 
-void SetActive(const host::ObjectRef& o, bool on) {
-  if (host::SceneObject* s = o.Get()) s->SetActive(on);
+void SetActive(const platform::ObjectRef& o, bool on) {
+  if (platform::SceneObject* s = o.Get()) s->SetActive(on);
 }
 
-void Height(host::Tweener& tw, const host::ObjectRef& o, float y, float seconds) {
-  if (host::SceneObject* s = o.Get()) tw.MoveLocalY(*s, y, seconds);
+void Height(platform::Tweener& tw, const platform::ObjectRef& o, float y, float seconds) {
+  if (platform::SceneObject* s = o.Get()) tw.MoveLocalY(*s, y, seconds);
 }
 
 }  // namespace
 
-host::Sequence BarrelController::CheckDelay(int32_t balance) {
+platform::Sequence BarrelController::CheckDelay(int32_t balance) {
   const float b = static_cast<float>(balance) / 100.0f;
   const NatureController* nature = NatureController::shared.Get();
   const float s = nature ? nature->startVal : b;
   const bool worse = s > b;
   const bool better = s < b;
   const bool first = !isFirst;
-  host::Tweener& tw = Service<host::Tweener>();
+  platform::Tweener& tw = Service<platform::Tweener>();
 
   if (balance <= 20) {
     SetActive(mushrooms, false);
@@ -47,13 +47,13 @@ host::Sequence BarrelController::CheckDelay(int32_t balance) {
   } else if (balance <= 40) {
     if (first || worse) {
       SetActive(barrel, true);
-      if (host::SceneObject* o = barrel.Get()) {
-        const host::Vec3 p = o->GetNode().LocalPosition();
+      if (platform::SceneObject* o = barrel.Get()) {
+        const platform::Vec3 p = o->GetNode().LocalPosition();
         o->GetNode().SetLocalPosition({p.x, -0.8f, p.z});
       }
       Height(tw, barrel, -0.1f, 1);
       Height(tw, mushrooms, -0.3f, 1);
-      co_await host::WaitSeconds{1};
+      co_await platform::WaitSeconds{1};
       SetActive(mushrooms, false);
     } else if (better) {
       SetActive(mushrooms, false);
@@ -62,11 +62,11 @@ host::Sequence BarrelController::CheckDelay(int32_t balance) {
     }
   } else if (balance <= 60) {
     if (first || better) {
-      if (host::SceneObject* o = mushrooms.Get()) o->GetNode().SetLocalPosition({0, -1, 0});
+      if (platform::SceneObject* o = mushrooms.Get()) o->GetNode().SetLocalPosition({0, -1, 0});
       SetActive(mushrooms, true);
       Height(tw, mushrooms, -0.1f, 1);
       Height(tw, barrel, -0.5f, 1);
-      co_await host::WaitSeconds{1};
+      co_await platform::WaitSeconds{1};
       SetActive(barrel, false);
     } else if (worse) {
       Height(tw, mushrooms, -0.1f, 1);
@@ -75,7 +75,7 @@ host::Sequence BarrelController::CheckDelay(int32_t balance) {
     SetActive(barrel, false);
     if (first || better) {
       SetActive(mushrooms, true);
-      if (host::SceneObject* o = mushrooms.Get()) tw.MoveLocal(*o, {0, 0, 0}, 1);
+      if (platform::SceneObject* o = mushrooms.Get()) tw.MoveLocal(*o, {0, 0, 0}, 1);
     }
   }
   isFirst = true;

@@ -12,20 +12,20 @@
 
 namespace game {
 
-class BarrelController : public host::Behaviour {
+class BarrelController : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "BarrelController";
-  static void Describe(host::TypeBuilder<BarrelController>& t);
+  static void Describe(platform::TypeBuilder<BarrelController>& t);
 
   // Begins one run for the score and returns at once.
   void Check(int32_t balance);
 
-  host::ObjectRef barrel;
-  host::ObjectRef mushrooms;
-  host::ObjectRef oilEffect;
+  platform::ObjectRef barrel;
+  platform::ObjectRef mushrooms;
+  platform::ObjectRef oilEffect;
 
  private:
-  host::Sequence CheckDelay(int32_t balance);
+  platform::Sequence CheckDelay(int32_t balance);
   // True once a run has ended; until then every run takes its band's first-run steps.
   bool isFirst = false;
 };

@@ -8,7 +8,7 @@
 
 namespace game {
 
-void BlendTreeController::Describe(host::TypeBuilder<BlendTreeController>& t) {
+void BlendTreeController::Describe(platform::TypeBuilder<BlendTreeController>& t) {
   t.Field("myRenderer", &BlendTreeController::myRenderer).Required();
   DescribePropColors(t);
   t.Field("leafs", &BlendTreeController::leafs).Help("Points in the foliage.");
@@ -23,7 +23,7 @@ void BlendTreeController::Describe(host::TypeBuilder<BlendTreeController>& t) {
 }
 
 void BlendTreeController::Check(float balance, bool isFirst, bool isEffect) {
-  host::SkinnedMeshRenderer* r = myRenderer.Get();
+  platform::SkinnedMeshRenderer* r = myRenderer.Get();
   if (!r) return;
   const float b = balance;
   // The crown withers 2 above the root; a tree without foliage points has nothing to heal.
@@ -33,18 +33,18 @@ void BlendTreeController::Check(float balance, bool isFirst, bool isEffect) {
 }
 
 void BlendTreeController::BlendAnim(float _lerp) {
-  host::SkinnedMeshRenderer* r = myRenderer.Get();
+  platform::SkinnedMeshRenderer* r = myRenderer.Get();
   if (!r) return;
   r->SetBlendShapeWeight(0, _lerp);
   SetColors(*r, (100 - _lerp) / 100);
 }
 
-void BlendTreeController::SetColors(host::SkinnedMeshRenderer& r, float f) {
-  if (host::Material* body = r.OwnMaterial(0))
+void BlendTreeController::SetColors(platform::SkinnedMeshRenderer& r, float f) {
+  if (platform::Material* body = r.OwnMaterial(0))
     SetToonColors(*body, f, {bColor, gColor}, {bHighlightColor, gHighlightColor},
                   {bShadowColor, gShadowColor});
   if (r.MaterialCount() < 2) return;
-  if (host::Material* foliage = r.OwnMaterial(1))
+  if (platform::Material* foliage = r.OwnMaterial(1))
     SetToonColors(*foliage, f, {leafBadColor, leafColor}, {leafBadHighColor, leafHighColor},
                   {leafBadShadowColor, leafShadowColor});
 }

@@ -14,10 +14,10 @@
 
 namespace game {
 
-class BlendTreeController : public host::Behaviour {
+class BlendTreeController : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "BlendTreeController";
-  static void Describe(host::TypeBuilder<BlendTreeController>& t);
+  static void Describe(platform::TypeBuilder<BlendTreeController>& t);
 
   void Check(float balance, bool isFirst, bool isEffect);
   // Weight `_lerp` (0..100) on blend shape 0 and the colours that go with it.
@@ -26,15 +26,15 @@ class BlendTreeController : public host::Behaviour {
   void BlendAnimFull() { BlendAnim(100); }
   void BlendAnimNone() { BlendAnim(0); }
 
-  host::Ref<host::SkinnedMeshRenderer> myRenderer;
-  host::ColorRGBA gColor, gHighlightColor, gShadowColor;
-  host::ColorRGBA bColor, bHighlightColor, bShadowColor;
-  std::vector<host::ObjectRef> leafs;
-  host::ColorRGBA leafColor, leafHighColor, leafShadowColor;
-  host::ColorRGBA leafBadColor, leafBadHighColor, leafBadShadowColor;
+  platform::Ref<platform::SkinnedMeshRenderer> myRenderer;
+  platform::ColorRGBA gColor, gHighlightColor, gShadowColor;
+  platform::ColorRGBA bColor, bHighlightColor, bShadowColor;
+  std::vector<platform::ObjectRef> leafs;
+  platform::ColorRGBA leafColor, leafHighColor, leafShadowColor;
+  platform::ColorRGBA leafBadColor, leafBadHighColor, leafBadShadowColor;
 
  private:
-  void SetColors(host::SkinnedMeshRenderer& r, float f);
+  void SetColors(platform::SkinnedMeshRenderer& r, float f);
 };
 
 }  // namespace game

@@ -5,20 +5,20 @@
 
 namespace game {
 
-void Test::DescribeRecord(host::RecordBuilder<Test>& r) {
+void Test::DescribeRecord(platform::RecordBuilder<Test>& r) {
   r.Field("id", &Test::id);
   r.Field("firstId", &Test::firstId);
 }
 
-void ChangeMatColor::Describe(host::TypeBuilder<ChangeMatColor>& t) {
+void ChangeMatColor::Describe(platform::TypeBuilder<ChangeMatColor>& t) {
   t.Field("myRenderer", &ChangeMatColor::myRenderer).Required();
   DescribePropColors(t);
   t.Field("humans", &ChangeMatColor::humans);
 }
 
 void ChangeMatColor::ChangeMat(float _lerp) {
-  host::Renderer* r = myRenderer.Get();
-  host::Material* m = r ? r->OwnMaterial(0) : nullptr;
+  platform::Renderer* r = myRenderer.Get();
+  platform::Material* m = r ? r->OwnMaterial(0) : nullptr;
   if (!m) return;
   SetToonColors(*m, _lerp, {bColor, gColor}, {bHighlightColor, gHighlightColor},
                 {bShadowColor, gShadowColor});

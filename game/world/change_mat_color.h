@@ -18,19 +18,19 @@ namespace game {
 struct Test {
   int32_t id = 0;
   int32_t firstId = 0;
-  static void DescribeRecord(host::RecordBuilder<Test>& r);
+  static void DescribeRecord(platform::RecordBuilder<Test>& r);
 };
 
-class ChangeMatColor : public host::Behaviour {
+class ChangeMatColor : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ChangeMatColor";
-  static void Describe(host::TypeBuilder<ChangeMatColor>& t);
+  static void Describe(platform::TypeBuilder<ChangeMatColor>& t);
 
   void ChangeMat(float _lerp);
 
-  host::Ref<host::Renderer> myRenderer;
-  host::ColorRGBA gColor, gHighlightColor, gShadowColor;
-  host::ColorRGBA bColor, bHighlightColor, bShadowColor;
+  platform::Ref<platform::Renderer> myRenderer;
+  platform::ColorRGBA gColor, gHighlightColor, gShadowColor;
+  platform::ColorRGBA bColor, bHighlightColor, bShadowColor;
   std::vector<Test> humans;
 };
 

@@ -5,7 +5,7 @@
 
 namespace game {
 
-void FlowerController::Describe(host::TypeBuilder<FlowerController>& t) {
+void FlowerController::Describe(platform::TypeBuilder<FlowerController>& t) {
   t.Field("myRenderer", &FlowerController::myRenderer).Required();
   DescribePropColors(t);
   t.Operation("BlendAnimFull", &FlowerController::BlendAnimFull);
@@ -14,7 +14,7 @@ void FlowerController::Describe(host::TypeBuilder<FlowerController>& t) {
 
 bool FlowerController::Validate(const FlowerController& f, std::string& field,
                                 std::string& reason) {
-  const host::SkinnedMeshRenderer* r = f.myRenderer.Get();
+  const platform::SkinnedMeshRenderer* r = f.myRenderer.Get();
   if (r && r->MaterialCount() < 3) {
     field = "myRenderer";
     reason = "the flower's renderer has " + std::to_string(r->MaterialCount()) +
@@ -25,19 +25,19 @@ bool FlowerController::Validate(const FlowerController& f, std::string& field,
 }
 
 void FlowerController::Check(float balance) {
-  if (host::SkinnedMeshRenderer* r = myRenderer.Get())
+  if (platform::SkinnedMeshRenderer* r = myRenderer.Get())
     r->SetBlendShapeWeight(0, 100 - balance * 100);
   SetColors(balance);
 }
 
 void FlowerController::BlendAnim(float _lerp) {
-  if (host::SkinnedMeshRenderer* r = myRenderer.Get()) r->SetBlendShapeWeight(0, _lerp);
+  if (platform::SkinnedMeshRenderer* r = myRenderer.Get()) r->SetBlendShapeWeight(0, _lerp);
   SetColors((100 - _lerp) / 100);
 }
 
 void FlowerController::SetColors(float f) {
-  host::SkinnedMeshRenderer* r = myRenderer.Get();
-  host::Material* petals = r ? r->OwnMaterial(2) : nullptr;
+  platform::SkinnedMeshRenderer* r = myRenderer.Get();
+  platform::Material* petals = r ? r->OwnMaterial(2) : nullptr;
   if (!petals) return;
   SetToonColors(*petals, f, {bColor, gColor}, {bHighlightColor, gHighlightColor},
                 {bShadowColor, gShadowColor});

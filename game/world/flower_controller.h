@@ -13,10 +13,10 @@
 
 namespace game {
 
-class FlowerController : public host::Behaviour {
+class FlowerController : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "FlowerController";
-  static void Describe(host::TypeBuilder<FlowerController>& t);
+  static void Describe(platform::TypeBuilder<FlowerController>& t);
   // The petals are slot 2: a flower's renderer needs three material slots.
   static bool Validate(const FlowerController& f, std::string& field, std::string& reason);
 
@@ -25,9 +25,9 @@ class FlowerController : public host::Behaviour {
   void BlendAnimFull() { BlendAnim(100); }
   void BlendAnimNone() { BlendAnim(0); }
 
-  host::Ref<host::SkinnedMeshRenderer> myRenderer;
-  host::ColorRGBA gColor, gHighlightColor, gShadowColor;
-  host::ColorRGBA bColor, bHighlightColor, bShadowColor;
+  platform::Ref<platform::SkinnedMeshRenderer> myRenderer;
+  platform::ColorRGBA gColor, gHighlightColor, gShadowColor;
+  platform::ColorRGBA bColor, bHighlightColor, bShadowColor;
 
  private:
   void SetColors(float f);

@@ -7,7 +7,7 @@
 
 namespace game {
 
-void LeafMove::Describe(host::TypeBuilder<LeafMove>& t) {
+void LeafMove::Describe(platform::TypeBuilder<LeafMove>& t) {
   t.State("hasTarget", &LeafMove::hasTarget);
   t.State("targetPos", &LeafMove::targetPos);
   t.State("speed", &LeafMove::speed);
@@ -15,7 +15,7 @@ void LeafMove::Describe(host::TypeBuilder<LeafMove>& t) {
 }
 
 void LeafMove::OnEnable() {
-  host::Random& random = Service<host::Random>();
+  platform::Random& random = Service<platform::Random>();
   speed = random.Range(2.0f, 6.0f);
   const auto x = static_cast<float>(random.Range(0, 360));
   const auto y = static_cast<float>(random.Range(0, 360));
@@ -25,21 +25,21 @@ void LeafMove::OnEnable() {
 
 void LeafMove::OnFrame() {
   if (!hasTarget) return;
-  host::Node& n = GetNode();
-  if (host::Distance(n.Position(), targetPos) <= kArrival) {
+  platform::Node& n = GetNode();
+  if (platform::Distance(n.Position(), targetPos) <= kArrival) {
     GetObject().SetActive(false);
     return;
   }
   const float dt = FrameTime();
-  n.SetPosition(host::MoveTowards(n.Position(), targetPos, speed * dt));
-  n.Rotate(rot * dt, host::Space::kSelf);
+  n.SetPosition(platform::MoveTowards(n.Position(), targetPos, speed * dt));
+  n.Rotate(rot * dt, platform::Space::kSelf);
 }
 
 void LeafMove::OnDisable() {
   hasTarget = false;
 }
 
-void LeafMove::GetTarget(host::Vec3 _target) {
+void LeafMove::GetTarget(platform::Vec3 _target) {
   targetPos = _target;
   hasTarget = true;
 }

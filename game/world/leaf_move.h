@@ -10,10 +10,10 @@
 
 namespace game {
 
-class LeafMove : public host::Behaviour {
+class LeafMove : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "LeafMove";
-  static void Describe(host::TypeBuilder<LeafMove>& t);
+  static void Describe(platform::TypeBuilder<LeafMove>& t);
   // Close enough to its point to count as arrived.
   static constexpr float kArrival = 1;
 
@@ -21,18 +21,18 @@ class LeafMove : public host::Behaviour {
   void OnFrame() override;
   void OnDisable() override;
 
-  void GetTarget(host::Vec3 _target);
+  void GetTarget(platform::Vec3 _target);
 
   bool HasTarget() const { return hasTarget; }
-  host::Vec3 TargetPos() const { return targetPos; }
+  platform::Vec3 TargetPos() const { return targetPos; }
   float Speed() const { return speed; }
-  host::Vec3 Rot() const { return rot; }
+  platform::Vec3 Rot() const { return rot; }
 
  private:
   bool hasTarget = false;
-  host::Vec3 targetPos;
+  platform::Vec3 targetPos;
   float speed = 0;
-  host::Vec3 rot;
+  platform::Vec3 rot;
 };
 
 }  // namespace game

@@ -13,7 +13,7 @@
 
 namespace game {
 
-void LeafSpawner::Describe(host::TypeBuilder<LeafSpawner>& t) {
+void LeafSpawner::Describe(platform::TypeBuilder<LeafSpawner>& t) {
   t.Field("leafCount", &LeafSpawner::leafCount).Range(0, 1000).Help("Leaves per burst.");
   t.State("leafs", &LeafSpawner::leafs);
   t.Field("controller", &LeafSpawner::controller)
@@ -36,26 +36,27 @@ void LeafSpawner::OnDisable() {
   blendController = nullptr;
 }
 
-host::Vec3 LeafSpawner::RandomCircle(host::Vec3 center, float radius) {
-  const float u = Service<host::Random>().Value();
+platform::Vec3 LeafSpawner::RandomCircle(platform::Vec3 center, float radius) {
+  const float u = Service<platform::Random>().Value();
   const float a = u * 360 * 0.017453292f;
   return {center.x + std::sin(a) * radius, center.y, center.z + std::cos(a) * radius};
 }
 
 void LeafSpawner::Spawn() {
   if (!ActiveAndEnabled()) {
-    if (auto* log = GetScene().GetServices().Find<host::Log>())
+    if (auto* log = GetScene().GetServices().Find<platform::Log>())
       log->Warning("LeafSpawner on " + GetObject().Path() +
                    ": Spawn called while it is switched off; no leaves");
     return;
   }
   ObjectPool* pool = ObjectPool::SharedInstance.Get();
-  host::Random& random = Service<host::Random>();
+  platform::Random& random = Service<platform::Random>();
   for (int32_t i = 0; pool && i < leafCount; ++i) {
     LeafMove* leaf = pool->GetPooledLeafMove();
     if (!leaf) continue;
-    host::Node& n = leaf->GetNode();
-    n.SetPosition(RandomCircle(GetNode().Position() - host::Vec3{0, kRingDrop, 0}, kRingRadius));
+    platform::Node& n = leaf->GetNode();
+    n.SetPosition(
+        RandomCircle(GetNode().Position() - platform::Vec3{0, kRingDrop, 0}, kRingRadius));
     const auto x = static_cast<float>(random.Range(0, 360));
     const auto y = static_cast<float>(random.Range(0, 360));
     const auto z = static_cast<float>(random.Range(0, 360));
@@ -63,27 +64,27 @@ void LeafSpawner::Spawn() {
     leaf->GetObject().SetActive(true);
     leafs.push_back(leaf);
   }
-  host::BeginSequence(*this, MoveDelay());
+  platform::BeginSequence(*this, MoveDelay());
 }
 
 namespace {
 
 // A random point of a tree's list; none for an empty list.
-const host::SceneObject* RandomPoint(const std::vector<host::ObjectRef>& points,
-                                     host::Random& random) {
+const platform::SceneObject* RandomPoint(const std::vector<platform::ObjectRef>& points,
+                                         platform::Random& random) {
   if (points.empty()) return nullptr;
   return points[static_cast<size_t>(random.Below(static_cast<int32_t>(points.size())))].Get();
 }
 
 }  // namespace
 
-host::Sequence LeafSpawner::MoveDelay() {
-  host::Random& random = Service<host::Random>();
+platform::Sequence LeafSpawner::MoveDelay() {
+  platform::Random& random = Service<platform::Random>();
   for (const auto& ref : leafs) {
     LeafMove* leaf = ref.Get();
     if (!leaf) continue;
     // A tree without points counts as not set, so its leaves still have somewhere to go.
-    const host::SceneObject* point = nullptr;
+    const platform::SceneObject* point = nullptr;
     if (const TreeController* t = controller.Get()) point = RandomPoint(t->leafs, random);
     if (!point)
       if (const BlendTreeController* b = blendController.Get())
@@ -91,11 +92,11 @@ host::Sequence LeafSpawner::MoveDelay() {
     if (point) {
       leaf->GetTarget(point->GetNode().Position());
     } else {
-      const host::SceneObject* to = target.Get() ? target.Get() : &GetObject();
-      leaf->GetTarget(to->GetNode().Position() + host::Vec3{0, kAboveTarget, 0});
+      const platform::SceneObject* to = target.Get() ? target.Get() : &GetObject();
+      leaf->GetTarget(to->GetNode().Position() + platform::Vec3{0, kAboveTarget, 0});
     }
   }
-  co_await host::WaitSeconds{kEndDelay};
+  co_await platform::WaitSeconds{kEndDelay};
   GetObject().SetActive(false);
 }
 

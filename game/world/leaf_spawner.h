@@ -18,10 +18,10 @@ namespace game {
 class TreeController;
 class BlendTreeController;
 
-class LeafSpawner : public host::Behaviour {
+class LeafSpawner : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "LeafSpawner";
-  static void Describe(host::TypeBuilder<LeafSpawner>& t);
+  static void Describe(platform::TypeBuilder<LeafSpawner>& t);
   static constexpr float kRingRadius = 3;
   static constexpr float kRingDrop = 1;
   static constexpr float kAboveTarget = 2;
@@ -36,16 +36,16 @@ class LeafSpawner : public host::Behaviour {
   void Spawn();
 
   int32_t leafCount;
-  std::vector<host::Ref<LeafMove>> leafs;
-  host::Ref<TreeController> controller;
-  host::Ref<BlendTreeController> blendController;
-  host::ObjectRef target;
+  std::vector<platform::Ref<LeafMove>> leafs;
+  platform::Ref<TreeController> controller;
+  platform::Ref<BlendTreeController> blendController;
+  platform::ObjectRef target;
 
   // A uniform random point on the horizontal circle of `radius` around `center`.
-  host::Vec3 RandomCircle(host::Vec3 center, float radius);
+  platform::Vec3 RandomCircle(platform::Vec3 center, float radius);
 
  private:
-  host::Sequence MoveDelay();
+  platform::Sequence MoveDelay();
 };
 
 }  // namespace game

@@ -18,9 +18,9 @@
 
 namespace game {
 
-host::Ref<NatureController> NatureController::shared;
+platform::Ref<NatureController> NatureController::shared;
 
-void NatureController::Describe(host::TypeBuilder<NatureController>& t) {
+void NatureController::Describe(platform::TypeBuilder<NatureController>& t) {
   using N = NatureController;
   t.Field("player", &N::player).Help("Replaced when created by the scene's first PlayerMove.");
   t.State("treeControllers", &N::treeControllers);
@@ -87,7 +87,7 @@ void NatureController::Describe(host::TypeBuilder<NatureController>& t) {
 namespace {
 
 template <class T>
-void FindAll(const host::Scene& scene, std::vector<host::Ref<T>>& out) {
+void FindAll(const platform::Scene& scene, std::vector<platform::Ref<T>>& out) {
   std::vector<T*> found;
   scene.FindAll(found);
   out.assign(found.begin(), found.end());
@@ -97,10 +97,10 @@ struct WorldIds {
   int32_t sky, equator, ground, cloudsLight, cloudsShadow, blend, deep, shallow;
   static const WorldIds& Get() {
     static const WorldIds ids{
-        host::PropertyToId("_SkyColor"),          host::PropertyToId("_EquatorColor"),
-        host::PropertyToId("_GroundColor"),       host::PropertyToId("_CloudsLightColor"),
-        host::PropertyToId("_CloudsShadowColor"), host::PropertyToId("_Blend"),
-        host::PropertyToId("_DeepColor"),         host::PropertyToId("_ShalowColor")};
+        platform::PropertyToId("_SkyColor"),          platform::PropertyToId("_EquatorColor"),
+        platform::PropertyToId("_GroundColor"),       platform::PropertyToId("_CloudsLightColor"),
+        platform::PropertyToId("_CloudsShadowColor"), platform::PropertyToId("_Blend"),
+        platform::PropertyToId("_DeepColor"),         platform::PropertyToId("_ShalowColor")};
     return ids;
   }
 };
@@ -109,14 +109,14 @@ struct WorldIds {
 
 void NatureController::OnCreate() {
   shared = this;
-  const host::Scene& scene = GetScene();
+  const platform::Scene& scene = GetScene();
   FindAll(scene, treeControllers);
   FindAll(scene, flowers);
   FindAll(scene, blendTree);
   FindAll(scene, barrels);
   FindAll(scene, changeMatColorScripts);
-  if (const auto* road = scene.FindFirst<host::RoadMeshGenerator>())
-    pathRenderer = road->GetObject().GetBehaviour<host::Renderer>();
+  if (const auto* road = scene.FindFirst<platform::RoadMeshGenerator>())
+    pathRenderer = road->GetObject().GetBehaviour<platform::Renderer>();
   player = scene.FindFirst<PlayerMove>();
   if (const PlayerMove* p = player.Get()) startVal = static_cast<float>(p->balance) / 100.0f;
 }
@@ -126,7 +126,7 @@ void NatureController::OnFirstActive() {
 }
 
 void NatureController::Check(int32_t balance, bool isFirst) {
-  if (auto* trace = GetScene().GetServices().Find<host::Trace>(); trace && trace->Enabled())
+  if (auto* trace = GetScene().GetServices().Find<platform::Trace>(); trace && trace->Enabled())
     trace->Emit({{"event", "nature"}, {"balance", balance}, {"isStart", isFirst}});
   const float target = static_cast<float>(balance) / 100.0f;
   // The props decide their effects against the look the world shows now, before it moves.
@@ -137,27 +137,27 @@ void NatureController::Check(int32_t balance, bool isFirst) {
   for (const auto& r : barrels)
     if (BarrelController* b = r.Get()) b->Check(balance);
 
-  host::Tweener& tweener = Service<host::Tweener>();
+  platform::Tweener& tweener = Service<platform::Tweener>();
   tweener.Cancel(GetObject());
   // The start is the value applied last, captured now: the line runs from there to the target.
   transitionTarget = target;
   tweener.Float(GetObject(), startVal, target, isFirst ? 0.0f : 1.0f,
-                [self = host::Ref<NatureController>(this), isFirst](float v) {
+                [self = platform::Ref<NatureController>(this), isFirst](float v) {
                   if (NatureController* n = self.Get()) n->ChangeColor(v, isFirst);
                 });
 
-  host::SceneObject* cloud = rain.Get();
+  platform::SceneObject* cloud = rain.Get();
   if (!cloud) return;
   if (balance <= 0) {
     if (const PlayerMove* p = player.Get()) {
-      host::Node& n = cloud->GetNode();
+      platform::Node& n = cloud->GetNode();
       n.SetParent(&p->GetNode(), true);
       const float h = n.Position().y;
       n.SetLocalPosition({0, h, 0});
     }
     cloud->SetActive(true);
   } else if (cloud->ActiveSelf()) {
-    host::BeginSequence(*this, RainMove());
+    platform::BeginSequence(*this, RainMove());
   }
 }
 
@@ -172,44 +172,44 @@ void NatureController::ChangeColor(float _lerp, bool isFirst) {
   startVal = t;
 
   const WorldIds& w = WorldIds::Get();
-  if (host::Material* sky = skyBox) {
-    sky->SetColor(w.sky, host::Lerp(badSkyColor, skyColor, t));
-    sky->SetColor(w.equator, host::Lerp(badEquatorColor, equatorColor, t));
-    sky->SetColor(w.ground, host::Lerp(badGroundColor, groundColor, t));
-    sky->SetColor(w.cloudsLight, host::Lerp(badCloudsLightColor, cloudsLightColor, t));
-    sky->SetColor(w.cloudsShadow, host::Lerp(badCloudsShadowColor, cloudsShadowColor, t));
+  if (platform::Material* sky = skyBox) {
+    sky->SetColor(w.sky, platform::Lerp(badSkyColor, skyColor, t));
+    sky->SetColor(w.equator, platform::Lerp(badEquatorColor, equatorColor, t));
+    sky->SetColor(w.ground, platform::Lerp(badGroundColor, groundColor, t));
+    sky->SetColor(w.cloudsLight, platform::Lerp(badCloudsLightColor, cloudsLightColor, t));
+    sky->SetColor(w.cloudsShadow, platform::Lerp(badCloudsShadowColor, cloudsShadowColor, t));
   }
-  if (host::Renderer* road = pathRenderer.Get())
-    if (host::Material* m = road->OwnMaterial(0)) {
+  if (platform::Renderer* road = pathRenderer.Get())
+    if (platform::Material* m = road->OwnMaterial(0)) {
       SetToonColors(*m, t, {badRoadColor, roadColor}, {badRoadHighColor, roadHighColor},
                     {badRoadShadowColor, roadShadowColor});
       m->SetFloat(w.blend, (1 - t) * 0.7f);
     }
-  if (host::Renderer* plane = planeRenderer.Get())
-    if (host::Material* m = plane->OwnMaterial(0))
+  if (platform::Renderer* plane = planeRenderer.Get())
+    if (platform::Material* m = plane->OwnMaterial(0))
       SetToonColors(*m, t, {planeBadColor, planeColor}, {planeBadHighColor, planeHighColor},
                     {planeBadShadowColor, planeShadowColor});
-  if (auto* settings = GetScene().GetServices().Find<host::RenderSettings>())
-    settings->fogColor = host::Lerp(fogBadColor, fogColor, t);
-  if (host::Material* m = mountainMat)
+  if (auto* settings = GetScene().GetServices().Find<platform::RenderSettings>())
+    settings->fogColor = platform::Lerp(fogBadColor, fogColor, t);
+  if (platform::Material* m = mountainMat)
     SetToonColors(*m, t, {mountBadColor, mountColor}, {mountBadHighColor, mountHighColor},
                   {mountBadShadowColor, mountShadowColor});
-  if (host::Material* m = waterMat) {
-    m->SetColor(w.deep, host::Lerp(waterBadDeepColor, waterDeepColor, t));
-    m->SetColor(w.shallow, host::Lerp(waterBadShadowColor, waterShadowColor, t));
+  if (platform::Material* m = waterMat) {
+    m->SetColor(w.deep, platform::Lerp(waterBadDeepColor, waterDeepColor, t));
+    m->SetColor(w.shallow, platform::Lerp(waterBadShadowColor, waterShadowColor, t));
   }
   for (const auto& r : changeMatColorScripts)
     if (ChangeMatColor* c = r.Get()) c->ChangeMat(t);
-  if (host::Material* m = greenLeafMat)
+  if (platform::Material* m = greenLeafMat)
     SetToonColors(*m, t, {leafBadColor, leafColor}, {leafBadHighColor, leafHighColor},
                   {leafBadShadowColor, leafShadowColor});
 }
 
-host::Sequence NatureController::RainMove() {
+platform::Sequence NatureController::RainMove() {
   // Left where it is while the character runs on, then gone a second later.
-  if (host::SceneObject* cloud = rain.Get()) cloud->GetNode().SetParent(nullptr, true);
-  co_await host::WaitSeconds{1};
-  if (host::SceneObject* cloud = rain.Get()) cloud->SetActive(false);
+  if (platform::SceneObject* cloud = rain.Get()) cloud->GetNode().SetParent(nullptr, true);
+  co_await platform::WaitSeconds{1};
+  if (platform::SceneObject* cloud = rain.Get()) cloud->SetActive(false);
 }
 
 }  // namespace game

@@ -24,13 +24,13 @@ class FlowerController;
 class BarrelController;
 class ChangeMatColor;
 
-class NatureController : public host::Behaviour {
+class NatureController : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "NatureController";
-  static void Describe(host::TypeBuilder<NatureController>& t);
+  static void Describe(platform::TypeBuilder<NatureController>& t);
 
   // The single instance; the last one created wins.
-  static host::Ref<NatureController> shared;
+  static platform::Ref<NatureController> shared;
 
   void OnCreate() override;
   void OnFirstActive() override;
@@ -47,39 +47,39 @@ class NatureController : public host::Behaviour {
            changeMatColorScripts.size();
   }
 
-  host::Ref<PlayerMove> player;
-  host::Material* skyBox = nullptr;
-  host::ColorRGBA skyColor, equatorColor, groundColor, cloudsLightColor, cloudsShadowColor;
-  host::ColorRGBA badSkyColor, badEquatorColor, badGroundColor, badCloudsLightColor,
+  platform::Ref<PlayerMove> player;
+  platform::Material* skyBox = nullptr;
+  platform::ColorRGBA skyColor, equatorColor, groundColor, cloudsLightColor, cloudsShadowColor;
+  platform::ColorRGBA badSkyColor, badEquatorColor, badGroundColor, badCloudsLightColor,
       badCloudsShadowColor;
-  host::ColorRGBA roadColor, roadHighColor, roadShadowColor;
-  host::ColorRGBA badRoadColor, badRoadHighColor, badRoadShadowColor;
-  host::ColorRGBA planeColor, planeHighColor, planeShadowColor;
-  host::ColorRGBA planeBadColor, planeBadHighColor, planeBadShadowColor;
-  host::Ref<host::Renderer> planeRenderer;
-  host::ColorRGBA fogColor, fogBadColor;
-  host::Material* mountainMat = nullptr;
-  host::ColorRGBA mountColor, mountHighColor, mountShadowColor;
-  host::ColorRGBA mountBadColor, mountBadHighColor, mountBadShadowColor;
-  host::Material* waterMat = nullptr;
-  host::ColorRGBA waterDeepColor, waterShadowColor;
-  host::ColorRGBA waterBadDeepColor, waterBadShadowColor;
+  platform::ColorRGBA roadColor, roadHighColor, roadShadowColor;
+  platform::ColorRGBA badRoadColor, badRoadHighColor, badRoadShadowColor;
+  platform::ColorRGBA planeColor, planeHighColor, planeShadowColor;
+  platform::ColorRGBA planeBadColor, planeBadHighColor, planeBadShadowColor;
+  platform::Ref<platform::Renderer> planeRenderer;
+  platform::ColorRGBA fogColor, fogBadColor;
+  platform::Material* mountainMat = nullptr;
+  platform::ColorRGBA mountColor, mountHighColor, mountShadowColor;
+  platform::ColorRGBA mountBadColor, mountBadHighColor, mountBadShadowColor;
+  platform::Material* waterMat = nullptr;
+  platform::ColorRGBA waterDeepColor, waterShadowColor;
+  platform::ColorRGBA waterBadDeepColor, waterBadShadowColor;
   float startVal = 0;
-  host::ObjectRef rain;
-  host::Material* greenLeafMat = nullptr;
-  host::ColorRGBA leafColor, leafHighColor, leafShadowColor;
-  host::ColorRGBA leafBadColor, leafBadHighColor, leafBadShadowColor;
+  platform::ObjectRef rain;
+  platform::Material* greenLeafMat = nullptr;
+  platform::ColorRGBA leafColor, leafHighColor, leafShadowColor;
+  platform::ColorRGBA leafBadColor, leafBadHighColor, leafBadShadowColor;
 
  private:
   void ChangeColor(float _lerp, bool isFirst);
-  host::Sequence RainMove();
+  platform::Sequence RainMove();
 
-  std::vector<host::Ref<TreeController>> treeControllers;
-  std::vector<host::Ref<BlendTreeController>> blendTree;
-  std::vector<host::Ref<FlowerController>> flowers;
-  std::vector<host::Ref<BarrelController>> barrels;
-  std::vector<host::Ref<ChangeMatColor>> changeMatColorScripts;
-  host::Ref<host::Renderer> pathRenderer;
+  std::vector<platform::Ref<TreeController>> treeControllers;
+  std::vector<platform::Ref<BlendTreeController>> blendTree;
+  std::vector<platform::Ref<FlowerController>> flowers;
+  std::vector<platform::Ref<BarrelController>> barrels;
+  std::vector<platform::Ref<ChangeMatColor>> changeMatColorScripts;
+  platform::Ref<platform::Renderer> pathRenderer;
   float transitionTarget = -1;
 };
 

@@ -12,29 +12,29 @@ namespace game {
 struct ToonIds {
   int32_t color, high, shadow;
   static const ToonIds& Get() {
-    static const ToonIds ids{host::PropertyToId("_Color"), host::PropertyToId("_HColor"),
-                             host::PropertyToId("_SColor")};
+    static const ToonIds ids{platform::PropertyToId("_Color"), platform::PropertyToId("_HColor"),
+                             platform::PropertyToId("_SColor")};
     return ids;
   }
 };
 
 // A polluted and a healthy colour of one property.
 struct ColorPair {
-  const host::ColorRGBA& polluted;
-  const host::ColorRGBA& healthy;
+  const platform::ColorRGBA& polluted;
+  const platform::ColorRGBA& healthy;
 };
 
-inline void SetToonColors(host::Material& m, float f, ColorPair main, ColorPair high,
+inline void SetToonColors(platform::Material& m, float f, ColorPair main, ColorPair high,
                           ColorPair shadow) {
   const ToonIds& ids = ToonIds::Get();
-  m.SetColor(ids.color, host::Lerp(main.polluted, main.healthy, f));
-  m.SetColor(ids.high, host::Lerp(high.polluted, high.healthy, f));
-  m.SetColor(ids.shadow, host::Lerp(shadow.polluted, shadow.healthy, f));
+  m.SetColor(ids.color, platform::Lerp(main.polluted, main.healthy, f));
+  m.SetColor(ids.high, platform::Lerp(high.polluted, high.healthy, f));
+  m.SetColor(ids.shadow, platform::Lerp(shadow.polluted, shadow.healthy, f));
 }
 
 // The healthy and polluted colour triple every prop declares, in the order the props list them.
 template <class T>
-void DescribePropColors(host::TypeBuilder<T>& t) {
+void DescribePropColors(platform::TypeBuilder<T>& t) {
   t.Field("gColor", &T::gColor).Group("Healthy");
   t.Field("gHighlightColor", &T::gHighlightColor).Group("Healthy");
   t.Field("gShadowColor", &T::gShadowColor).Group("Healthy");

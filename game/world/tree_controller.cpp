@@ -8,7 +8,7 @@
 
 namespace game {
 
-void TreeController::Describe(host::TypeBuilder<TreeController>& t) {
+void TreeController::Describe(platform::TypeBuilder<TreeController>& t) {
   t.Field("myRenderer", &TreeController::myRenderer).Required();
   t.Field("leafs", &TreeController::leafs).Help("The leaf clusters; the first marks the effect.");
   DescribePropColors(t);
@@ -17,20 +17,20 @@ void TreeController::Describe(host::TypeBuilder<TreeController>& t) {
 void TreeController::Check(float balance, bool isEffect) {
   const float b = balance;
   for (size_t i = 0; i < leafs.size(); ++i) {
-    host::SceneObject* leaf = leafs[i].Get();
+    platform::SceneObject* leaf = leafs[i].Get();
     if (!leaf) continue;
     leaf->GetNode().SetLocalScale({b, b, b});
     if (i != 0 || !isEffect) continue;
     // The first cluster withers where it hangs.
-    if (const host::Renderer* r = myRenderer.Get())
+    if (const platform::Renderer* r = myRenderer.Get())
       ShowTreeEffect(*this, *r, b, leaf->GetNode(), 0, true);
   }
   ChangeMat(b);
 }
 
 void TreeController::ChangeMat(float balance) {
-  host::Renderer* r = myRenderer.Get();
-  host::Material* m = r ? r->OwnMaterial(0) : nullptr;
+  platform::Renderer* r = myRenderer.Get();
+  platform::Material* m = r ? r->OwnMaterial(0) : nullptr;
   if (!m) return;
   SetToonColors(*m, balance, {bColor, gColor}, {bHighlightColor, gHighlightColor},
                 {bShadowColor, gShadowColor});

@@ -14,20 +14,20 @@
 
 namespace game {
 
-class TreeController : public host::Behaviour {
+class TreeController : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TreeController";
-  static void Describe(host::TypeBuilder<TreeController>& t);
+  static void Describe(platform::TypeBuilder<TreeController>& t);
 
   // The clusters take the scale of mood value `balance`; with `isEffect` a tree on screen also
   // shows the effect of the change from what the world shows now.
   void Check(float balance, bool isEffect);
   void ChangeMat(float balance);
 
-  host::Ref<host::Renderer> myRenderer;
-  std::vector<host::ObjectRef> leafs;
-  host::ColorRGBA gColor, gHighlightColor, gShadowColor;
-  host::ColorRGBA bColor, bHighlightColor, bShadowColor;
+  platform::Ref<platform::Renderer> myRenderer;
+  std::vector<platform::ObjectRef> leafs;
+  platform::ColorRGBA gColor, gHighlightColor, gShadowColor;
+  platform::ColorRGBA bColor, bHighlightColor, bShadowColor;
 };
 
 }  // namespace game

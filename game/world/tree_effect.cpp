@@ -8,24 +8,24 @@
 
 namespace game {
 
-void ShowTreeEffect(const host::Behaviour& tree, const host::Renderer& look, float balance,
-                    const host::Node& witherAt, float witherLift, bool heals) {
+void ShowTreeEffect(const platform::Behaviour& tree, const platform::Renderer& look, float balance,
+                    const platform::Node& witherAt, float witherLift, bool heals) {
   NatureController* nature = NatureController::shared.Get();
   ObjectPool* pool = ObjectPool::SharedInstance.Get();
   if (!nature || !pool || !look.IsVisible()) return;
   if (balance < nature->startVal) {
-    if (host::SceneObject* fx = pool->GetPooledEffect(ObjectPool::kTreeWither, 5)) {
-      host::Vec3 at = witherAt.Position();
+    if (platform::SceneObject* fx = pool->GetPooledEffect(ObjectPool::kTreeWither, 5)) {
+      platform::Vec3 at = witherAt.Position();
       // Unraised, the position is taken as read: adding a zero lift would turn -0 into 0.
-      if (witherLift != 0) at = at + host::Vec3::Up() * witherLift;
+      if (witherLift != 0) at = at + platform::Vec3::Up() * witherLift;
       fx->GetNode().SetPosition(at);
-      const auto turn = static_cast<float>(tree.Service<host::Random>().Range(0, 360));
+      const auto turn = static_cast<float>(tree.Service<platform::Random>().Range(0, 360));
       fx->GetNode().SetEuler({0, turn, 0});
       fx->SetActive(true);
     }
   } else if (balance > nature->startVal && heals) {
-    if (host::SceneObject* fx = pool->GetPooledEffect(ObjectPool::kTreeHeal, 2.5f)) {
-      fx->GetNode().SetPosition(tree.GetNode().Position() + host::Vec3::Up() * 2.2f);
+    if (platform::SceneObject* fx = pool->GetPooledEffect(ObjectPool::kTreeHeal, 2.5f)) {
+      fx->GetNode().SetPosition(tree.GetNode().Position() + platform::Vec3::Up() * 2.2f);
       fx->SetActive(true);
     }
   }

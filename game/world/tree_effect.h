@@ -1,11 +1,11 @@
 #pragma once
 // The effect a tree on screen shows once per world change, shared by the leaf-cluster trees and
 // the blend-shape trees: they differ only in where the withering shows and whether they heal.
-namespace host {
+namespace platform {
 class Behaviour;
 class Node;
 class Renderer;
-}  // namespace host
+}  // namespace platform
 
 namespace game {
 
@@ -13,7 +13,7 @@ namespace game {
 // `witherAt`, raised by `witherLift`, turned at random about the vertical), one above it heals
 // (over the tree's root, where `heals`). Nothing shows without the world's mood or the pool, or
 // while `look` is off screen.
-void ShowTreeEffect(const host::Behaviour& tree, const host::Renderer& look, float balance,
-                    const host::Node& witherAt, float witherLift, bool heals);
+void ShowTreeEffect(const platform::Behaviour& tree, const platform::Renderer& look, float balance,
+                    const platform::Node& witherAt, float witherLift, bool heals);
 
 }  // namespace game

@@ -10,7 +10,7 @@
 #include "platform/io/json_util.h"
 #include "platform/log/log.h"
 
-namespace host {
+namespace platform {
 
 Analytics::~Analytics() {
   if (file_) std::fclose(file_);
@@ -96,4 +96,4 @@ void Analytics::LevelFinished(bool won, float score, const std::string& level,
   }
 }
 
-}  // namespace host
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace host {
+namespace platform {
 
 class Trace;
 
@@ -38,4 +38,4 @@ class Analytics {
   int reports_ = 0;
 };
 
-}  // namespace host
+}  // namespace platform

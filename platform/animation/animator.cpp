@@ -10,7 +10,7 @@
 #include "platform/scene/type_builder.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 void AnimatorTransition::DescribeRecord(RecordBuilder<AnimatorTransition>& r) {
   r.Field("from", &AnimatorTransition::from);
@@ -183,4 +183,4 @@ void RegisterAnimationBehaviours(TypeRegistry& types) {
   types.Register<PoseRig>();
 }
 
-}  // namespace host
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -76,4 +76,4 @@ class Animator : public Behaviour {
 
 void RegisterAnimationBehaviours(TypeRegistry& types);
 
-}  // namespace host
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include "platform/math/mathf.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void PoseMapping::DescribeRecord(RecordBuilder<PoseMapping>& r) {
   r.Field("state", &PoseMapping::state);
@@ -243,4 +243,4 @@ void PoseRig::Apply() {
     h->GetNode().SetLocalPosition(hipsRest_ + shown_.hipsShift);
 }
 
-}  // namespace host
+}  // namespace platform

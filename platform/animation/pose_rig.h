@@ -18,7 +18,7 @@
 #include "platform/scene/describe.h"
 #include "platform/scene/enum_names.h"
 
-namespace host {
+namespace platform {
 
 class Animator;
 
@@ -96,4 +96,4 @@ class PoseRig : public Behaviour {
   float blend_ = 1;  // 0 → 1 over blendTime after a change of pose
 };
 
-}  // namespace host
+}  // namespace platform

@@ -2,7 +2,7 @@
 // The application as the game sees it: its target frame rate.
 #include <cstdint>
 
-namespace host {
+namespace platform {
 
 class Application {
  public:
@@ -14,4 +14,4 @@ class Application {
   int32_t targetFrameRate_ = -1;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 // The screens the game is made for, in pixels: what a run lays out on when it is given no size.
-namespace host {
+namespace platform {
 
 struct ScreenSize {
   int width = 0;
@@ -13,4 +13,4 @@ inline constexpr ScreenSize kGameScreen{540, 960};
 // A designer's desk, not a phone: the level editor's window and its scripted sessions.
 inline constexpr ScreenSize kEditorScreen{1280, 720};
 
-}  // namespace host
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/app/window.h"
 
-namespace host {
+namespace platform {
 
 std::string FrameSizeProblem(int width, int height, const FrameLimits& limits, bool renderbuffers) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -62,4 +62,4 @@ bool NullWindow::ReadPicture(std::vector<uint8_t>& rgba) {
   return true;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // The window as the game's loop sees it, whatever shows it: what its events said, its drawable
 // size, fullscreen, and the frame the renderers draw into, shown by a swap or read back as a
-// picture. Implementations: host::sdl::Window (platform/app/sdl: SDL2 with an OpenGL context,
+// picture. Implementations: platform::sdl::Window (platform/app/sdl: SDL2 with an OpenGL context,
 // offscreen too) and NullWindow here, headless, for tests.
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "platform/app/screen.h"
 
-namespace host {
+namespace platform {
 
 struct WindowOptions {
   std::string title = "Runner";
@@ -119,4 +119,4 @@ class NullWindow : public Window {
   ScreenSize lastFrame_, picture_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include "platform/log/log.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
   t.Field("volume", &AudioSource::volume).Range(0, 1);
@@ -87,4 +87,4 @@ void AudioSource::PlayOneShot(const AudioClip* clip) {
     out->PlayOneShot(*this, *clip, volume);
 }
 
-}  // namespace host
+}  // namespace platform

@@ -10,7 +10,7 @@
 #include "platform/core/ref.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 struct AudioClip {
   static constexpr const char* kAssetKind = "sound clip path";
@@ -72,4 +72,4 @@ class AudioSource : public Behaviour {
   float volume = 1;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace platform {
 
 namespace {
 constexpr int64_t kMaxFloats = int64_t{1} << 28;
@@ -32,4 +32,4 @@ void ComputeBuffer::SetData(std::span<const float> values) {
   MarkChanged();
 }
 
-}  // namespace host
+}  // namespace platform

@@ -10,7 +10,7 @@
 
 #include "platform/compute/render_texture.h"
 
-namespace host {
+namespace platform {
 
 class ComputeBuffer {
  public:
@@ -48,4 +48,4 @@ class ComputeBuffer {
   mutable GpuMirror mirror_;
 };
 
-}  // namespace host
+}  // namespace platform

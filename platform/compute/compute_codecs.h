@@ -7,7 +7,7 @@
 #include "platform/io/json_util.h"
 #include "platform/scene/field_codec.h"
 
-namespace host {
+namespace platform {
 
 // A compute shader field: the content path of a shader file, or null. The scene's one shader of
 // that file, whose bindings the game sets.
@@ -31,4 +31,4 @@ struct FieldCodec<RenderTexture*> {
   static void Copy(RenderTexture*& d, RenderTexture* const& s, const CopyMap&) { d = s; }
 };
 
-}  // namespace host
+}  // namespace platform

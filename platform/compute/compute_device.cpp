@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -95,4 +95,4 @@ bool CpuComputeDevice::Dispatch(ComputeShader& shader, int32_t kernel, int32_t g
   return true;
 }
 
-}  // namespace host
+}  // namespace platform

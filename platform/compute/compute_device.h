@@ -2,7 +2,7 @@
 // The compute device behaviours reach as a host service: render textures made on it, full
 // copies, the active render target, kernels dispatched in thread groups of 8 x 8 x 1 and buffers
 // read back synchronously. Two implementations give the same results: CpuComputeDevice (here)
-// runs the C++ twin registered for each shipped kernel; host::gl::ComputeDevice
+// runs the C++ twin registered for each shipped kernel; platform::gl::ComputeDevice
 // (platform/compute/gl) runs the kernel's GLSL on an OpenGL 4.3 context. The host uses the CPU
 // one unless the app hands it another.
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "platform/compute/compute_shader.h"
 #include "platform/compute/render_texture.h"
 
-namespace host {
+namespace platform {
 
 class ComputeDevice {
  public:
@@ -88,4 +88,4 @@ class CpuComputeDevice : public ComputeDevice {
                 int32_t groupsZ, std::string& error) override;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include "platform/compute/compute_codecs.h"
 #include "platform/io/atomic_file.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -128,4 +128,4 @@ void FieldCodec<ComputeShader*>::Read(ComputeShader*& v, const Json& j, const st
   v = const_cast<ComputeShader*>(static_cast<const ComputeShader*>(p.get()));
 }
 
-}  // namespace host
+}  // namespace platform

@@ -16,7 +16,7 @@
 #include "platform/compute/compute_buffer.h"
 #include "platform/compute/render_texture.h"
 
-namespace host {
+namespace platform {
 
 // The one thread-group size every kernel runs with.
 inline constexpr int32_t kThreadGroupX = 8, kThreadGroupY = 8, kThreadGroupZ = 1;
@@ -63,4 +63,4 @@ class ComputeShader {
   std::vector<Binding<float>> floats_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -4,7 +4,7 @@
 
 #include "platform/compute/compute_codecs.h"
 
-namespace host {
+namespace platform {
 
 int32_t ChannelsOf(RenderTextureFormat format) {
   return format == RenderTextureFormat::kARGBFloat ? 4 : 1;
@@ -67,4 +67,4 @@ Json FieldCodec<RenderTexture*>::Write(RenderTexture* const& v) {
          FormatName(v->Format());
 }
 
-}  // namespace host
+}  // namespace platform

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 enum class RenderTextureFormat : uint8_t {
   kRFloat,     // one 32-bit float a texel
@@ -116,4 +116,4 @@ class RenderTexturePool {
   std::vector<Entry> entries_;
 };
 
-}  // namespace host
+}  // namespace platform

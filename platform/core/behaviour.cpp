@@ -2,7 +2,7 @@
 
 #include "platform/core/scene.h"
 
-namespace host {
+namespace platform {
 
 Node& Behaviour::GetNode() const {
   return object_->GetNode();
@@ -20,4 +20,4 @@ float Behaviour::FrameTime() const {
   return object_->GetScene().Clock().frameTime;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -8,7 +8,7 @@
 
 #include "platform/core/handle.h"
 
-namespace host {
+namespace platform {
 
 class SceneObject;
 class Scene;
@@ -81,11 +81,11 @@ class Behaviour {
   bool destroyed_ = false;
 };
 
-}  // namespace host
+}  // namespace platform
 
 #include "platform/core/services.h"
 
-namespace host {
+namespace platform {
 
 template <class S>
 S& Behaviour::Service() const {
@@ -105,4 +105,4 @@ constexpr uint32_t MomentsOf() {
   return m;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace host {
+namespace platform {
 
 HandleTable::HandleTable() {
   static std::atomic<uint32_t> made{0};
@@ -42,4 +42,4 @@ void HandleTable::Release(Handle h) {
   --live_;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 class SceneObject;
 class Behaviour;
@@ -112,4 +112,4 @@ class SharedHandleTable {
   HandleTable* table_ = nullptr;
 };
 
-}  // namespace host
+}  // namespace platform

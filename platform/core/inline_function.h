@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace host {
+namespace platform {
 
 template <class Signature, size_t Capacity = 48>
 class InlineFunction;
@@ -83,4 +83,4 @@ class InlineFunction<R(Args...), Capacity> {
   const Ops* ops_ = nullptr;
 };
 
-}  // namespace host
+}  // namespace platform

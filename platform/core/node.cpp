@@ -5,7 +5,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 
-namespace host {
+namespace platform {
 
 Node* Node::Find(std::string_view path) const {
   const Node* at = this;
@@ -170,4 +170,4 @@ void Node::Rotate(Vec3 axis, float degrees, Space space) {
     SetRotation(q * Rotation());
 }
 
-}  // namespace host
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 
-namespace host {
+namespace platform {
 
 class SceneObject;
 
@@ -95,4 +95,4 @@ class Node {
   bool moveQueued_ = false;
 };
 
-}  // namespace host
+}  // namespace platform

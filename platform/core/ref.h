@@ -9,7 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 
-namespace host {
+namespace platform {
 
 template <class T>
 class Ref {
@@ -72,4 +72,4 @@ class Ref {
 
 using ObjectRef = Ref<SceneObject>;
 
-}  // namespace host
+}  // namespace platform

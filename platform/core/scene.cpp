@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace platform {
 
 Scene::Scene(std::string name, Services* services, SharedHandleTable handles)
     : name_(std::move(name)),
@@ -372,4 +372,4 @@ SceneObject* Scene::FindObject(std::string_view path) const {
   return nullptr;
 }
 
-}  // namespace host
+}  // namespace platform

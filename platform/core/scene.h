@@ -1,6 +1,6 @@
 #pragma once
 // One scene's objects and the bookkeeping of their behaviours' moments. The host's frame
-// (platform/host) calls the Run* steps in its fixed order; this class keeps the lists those steps
+// (platform/frame) calls the Run* steps in its fixed order; this class keeps the lists those steps
 // walk and applies activation, creation and end-of-frame destruction.
 #include <cstdint>
 #include <functional>
@@ -14,7 +14,7 @@
 #include "platform/core/services.h"
 #include "platform/core/time.h"
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -176,4 +176,4 @@ class Scene {
   bool unloading_ = false;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include "platform/core/scene.h"
 
-namespace host {
+namespace platform {
 
 SceneObject::SceneObject(Scene& scene, std::string name)
     : scene_(&scene), name_(std::move(name)), node_(*this) {}
@@ -30,4 +30,4 @@ Behaviour* SceneObject::GetBehaviourByType(std::string_view typeName) const {
   return nullptr;
 }
 
-}  // namespace host
+}  // namespace platform

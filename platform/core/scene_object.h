@@ -8,7 +8,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/node.h"
 
-namespace host {
+namespace platform {
 
 class Scene;
 
@@ -83,4 +83,4 @@ class SceneObject {
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };
 
-}  // namespace host
+}  // namespace platform

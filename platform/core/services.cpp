@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-namespace host {
+namespace platform {
 
 void MissingService(const char* typeName) {
   throw std::logic_error(std::string("host service not provided: ") + typeName);
 }
 
-}  // namespace host
+}  // namespace platform

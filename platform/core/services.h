@@ -5,7 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 // Throws std::logic_error naming the service; out of line, so the many files that include this
 // header do not all read <stdexcept> and <string>.
@@ -46,4 +46,4 @@ class Services {
   std::vector<void*> entries_;
 };
 
-}  // namespace host
+}  // namespace platform

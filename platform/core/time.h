@@ -2,7 +2,7 @@
 // Game time: the clock a frame runs on, which the scene, the log and the trace read.
 #include <cstdint>
 
-namespace host {
+namespace platform {
 
 // Seconds within which a summed elapsed time counts as having reached its end: well above the
 // rounding of float durations and of summed frame times (30 frames of 1/60 s sum to just under
@@ -16,4 +16,4 @@ struct FrameClock {
   uint64_t frame = 0;  // frames begun since the host started
 };
 
-}  // namespace host
+}  // namespace platform

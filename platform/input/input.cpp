@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace host {
+namespace platform {
 
 static std::string Lower(std::string_view s) {
   std::string out(s);
@@ -128,4 +128,4 @@ float Input::Axis(std::string_view name) const {
   return name == "Mouse ScrollWheel" ? scroll_ : 0.0f;
 }
 
-}  // namespace host
+}  // namespace platform

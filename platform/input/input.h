@@ -11,7 +11,7 @@
 #include "platform/app/screen.h"
 #include "platform/math/vec3.h"
 
-namespace host {
+namespace platform {
 
 class Input {
  public:
@@ -67,4 +67,4 @@ class Input {
   int width_ = kGameScreen.width, height_ = kGameScreen.height;
 };
 
-}  // namespace host
+}  // namespace platform

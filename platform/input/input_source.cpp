@@ -1,6 +1,6 @@
 #include "platform/input/input_source.h"
 
-namespace host {
+namespace platform {
 
 bool ScriptedInputSource::Push(const TimelineEvent& e) {
   if (!IsInputEvent(e)) return false;
@@ -16,4 +16,4 @@ void ScriptedInputSource::Pump() {
   waiting_.clear();
 }
 
-}  // namespace host
+}  // namespace platform

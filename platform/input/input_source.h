@@ -1,7 +1,7 @@
 #pragma once
 // Where the player's input comes from in a window: a source feeds what was done since the last
 // frame (pointer, keys, wheel) into the game's Input, once before each frame. Implementations:
-// host::sdl::EventPump (platform/input/sdl: mouse, touch, keys) and ScriptedInputSource here,
+// platform::sdl::EventPump (platform/input/sdl: mouse, touch, keys) and ScriptedInputSource here,
 // headless, fed by a test. A scripted run's timeline (timeline.h) is no input source: the host
 // applies it itself at the game times it names.
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "platform/input/timeline.h"
 
-namespace host {
+namespace platform {
 
 class InputSource {
  public:
@@ -36,4 +36,4 @@ class ScriptedInputSource : public InputSource {
   uint64_t fed_ = 0;
 };
 
-}  // namespace host
+}  // namespace platform

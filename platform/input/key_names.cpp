@@ -3,7 +3,7 @@
 #include <cctype>
 #include <iterator>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -65,4 +65,4 @@ int KeyNameCount() {
   return static_cast<int>(std::size(kNames));
 }
 
-}  // namespace host
+}  // namespace platform

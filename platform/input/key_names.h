@@ -4,7 +4,7 @@
 // where it is written instead of never being pressed.
 #include <string_view>
 
-namespace host {
+namespace platform {
 
 // Case-insensitive, like every key lookup of the input.
 bool IsKeyName(std::string_view name);
@@ -13,4 +13,4 @@ bool IsKeyName(std::string_view name);
 std::string_view KeyNameAt(int index);
 int KeyNameCount();
 
-}  // namespace host
+}  // namespace platform

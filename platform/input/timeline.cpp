@@ -7,7 +7,7 @@
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
 
-namespace host {
+namespace platform {
 namespace {
 
 constexpr WindowEvent kWindowEvents[] = {WindowEvent::kFocusLost, WindowEvent::kFocusGained,
@@ -212,4 +212,4 @@ void InputTimeline::Apply(double now, Input& input, std::vector<std::string>& ca
   }
 }
 
-}  // namespace host
+}  // namespace platform

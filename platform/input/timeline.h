@@ -9,7 +9,7 @@
 #include "platform/app/screen.h"
 #include "platform/input/input.h"
 
-namespace host {
+namespace platform {
 
 // What a window tells the game besides input: its focus and whether it is minimised.
 enum class WindowEvent : uint8_t { kFocusLost, kFocusGained, kMinimised, kRestored };
@@ -67,4 +67,4 @@ class InputTimeline {
   int width_ = kGameScreen.width, height_ = kGameScreen.height;
 };
 
-}  // namespace host
+}  // namespace platform

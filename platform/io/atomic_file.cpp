@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -249,4 +249,4 @@ void SetWriteFaultForTesting(std::function<bool(std::string_view step)> shouldFa
   faultHook = std::move(shouldFail);
 }
 
-}  // namespace host
+}  // namespace platform

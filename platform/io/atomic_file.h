@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace platform {
 
 struct WriteResult {
   bool ok = false;
@@ -47,4 +47,4 @@ std::string RegularFileProblem(const std::filesystem::path& file);
 // Pass nullptr to remove it.
 void SetWriteFaultForTesting(std::function<bool(std::string_view step)> shouldFail);
 
-}  // namespace host
+}  // namespace platform

@@ -4,8 +4,8 @@
 // platform/io/json_util.h.
 #include <nlohmann/json_fwd.hpp>
 
-namespace host {
+namespace platform {
 
 using Json = nlohmann::ordered_json;
 
-}  // namespace host
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 double JsonFloat(float v) {
   char buf[32];
@@ -136,4 +136,4 @@ std::string JsonPreview(const Json& j, size_t limit) {
   return out;
 }
 
-}  // namespace host
+}  // namespace platform

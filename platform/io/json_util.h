@@ -8,7 +8,7 @@
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 
-namespace host {
+namespace platform {
 
 using Json = nlohmann::ordered_json;
 
@@ -41,4 +41,4 @@ std::string FindNestingBeyond(std::string_view text, int maxDepth);
 // small one.
 std::string JsonPreview(const Json& j, size_t limit = 40);
 
-}  // namespace host
+}  // namespace platform

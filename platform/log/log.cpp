@@ -3,7 +3,7 @@
 #include "platform/core/time.h"
 #include "platform/io/json_util.h"
 
-namespace host {
+namespace platform {
 
 void Trace::Emit(const Json& event) {
   if (!sink_) return;
@@ -27,4 +27,4 @@ void Log::Warning(const std::string& text) {
   if (trace_->Enabled()) trace_->Emit({{"event", "warning"}, {"text", text}});
 }
 
-}  // namespace host
+}  // namespace platform

@@ -8,7 +8,7 @@
 
 #include "platform/io/json_fwd.h"
 
-namespace host {
+namespace platform {
 
 struct FrameClock;
 
@@ -55,4 +55,4 @@ class Log {
   std::string lastWarning_;
 };
 
-}  // namespace host
+}  // namespace platform

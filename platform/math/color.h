@@ -2,7 +2,7 @@
 
 #include "platform/math/mathf.h"
 
-namespace host {
+namespace platform {
 
 struct ColorRGBA {
   float r = 0, g = 0, b = 0, a = 0;
@@ -27,4 +27,4 @@ constexpr ColorRGBA Lerp(ColorRGBA polluted, ColorRGBA healthy, float f) {
           polluted.b + (healthy.b - polluted.b) * f, polluted.a + (healthy.a - polluted.a) * f};
 }
 
-}  // namespace host
+}  // namespace platform

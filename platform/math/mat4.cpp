@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace host {
+namespace platform {
 
 Mat4 Mat4::Translation(Vec3 t) {
   Mat4 r;
@@ -152,4 +152,4 @@ Mat4 Mat4::Transpose() const {
   return r;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 
-namespace host {
+namespace platform {
 
 // Column-major: m[col * 4 + row], so the translation sits in m[12..14].
 struct Mat4 {
@@ -33,4 +33,4 @@ struct Mat4 {
 
 Mat4 operator*(const Mat4& a, const Mat4& b);
 
-}  // namespace host
+}  // namespace platform

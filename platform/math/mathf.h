@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace host {
+namespace platform {
 
 inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kDeg2Rad = kPi / 180.0f;
@@ -66,4 +66,4 @@ inline bool Approximately(float a, float b) {
   return std::fabs(b - a) <= std::max(1e-6f * scale, 1e-6f);
 }
 
-}  // namespace host
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace host {
+namespace platform {
 namespace {
 
 Quat AxisTurn(float degrees, float ax, float ay, float az) {
@@ -158,4 +158,4 @@ Quat RotateTowards(Quat from, Quat to, float maxDegrees) {
   return SlerpUnclamped(from, to, maxDegrees / angle);
 }
 
-}  // namespace host
+}  // namespace platform

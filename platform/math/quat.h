@@ -6,7 +6,7 @@
 
 #include "platform/math/vec3.h"
 
-namespace host {
+namespace platform {
 
 struct Quat {
   float x = 0, y = 0, z = 0, w = 1;
@@ -53,4 +53,4 @@ Quat SlerpUnclamped(Quat a, Quat b, float t);
 // Turns by at most maxDegrees and lands exactly on to.
 Quat RotateTowards(Quat from, Quat to, float maxDegrees);
 
-}  // namespace host
+}  // namespace platform

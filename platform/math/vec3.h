@@ -6,7 +6,7 @@
 
 #include "platform/math/mathf.h"
 
-namespace host {
+namespace platform {
 
 struct Vec3 {
   float x = 0, y = 0, z = 0;
@@ -113,4 +113,4 @@ inline bool Approximately(Vec3 a, Vec3 b, float eps = 1e-5f) {
   return (b - a).SqrLength() <= eps * eps;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include "platform/scene/type_builder.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 void ParticleEmitter::Describe(TypeBuilder<ParticleEmitter>& t) {
   t.Field("maxParticles", &ParticleEmitter::maxParticles)
@@ -251,4 +251,4 @@ void RegisterParticleBehaviours(TypeRegistry& types) {
   types.Register<ParticleEmitter>();
 }
 
-}  // namespace host
+}  // namespace platform

@@ -23,7 +23,7 @@
 #include "platform/scene/describe.h"
 #include "platform/scene/enum_names.h"
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -117,4 +117,4 @@ void CollectParticleSources(const Scene& scene, std::vector<ParticleEmitter*>& e
 // Registers ParticleEmitter with `types`.
 void RegisterParticleBehaviours(TypeRegistry& types);
 
-}  // namespace host
+}  // namespace platform

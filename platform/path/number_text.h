@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-namespace host {
+namespace platform {
 
 inline std::string NumberText(float v) {
   std::ostringstream out;
@@ -11,4 +11,4 @@ inline std::string NumberText(float v) {
   return out.str();
 }
 
-}  // namespace host
+}  // namespace platform

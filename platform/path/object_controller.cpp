@@ -10,7 +10,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void ObjectController::Describe(TypeBuilder<ObjectController>& t) {
   t.Field("path", &ObjectController::path);
@@ -170,4 +170,4 @@ void ObjectController::PlaceAll() {
   }
 }
 
-}  // namespace host
+}  // namespace platform

@@ -17,7 +17,7 @@
 #include "platform/scene/enum_names.h"
 #include "platform/scene/template.h"
 
-namespace host {
+namespace platform {
 
 // Which template each copy is made from: in list order, going round, or drawn from the seed.
 enum class SpawnIteration : int32_t { kOrdered = 0, kRandom = 1 };
@@ -82,4 +82,4 @@ class ObjectController : public Behaviour, public PathListener {
   PathLink link_;
 };
 
-}  // namespace host
+}  // namespace platform

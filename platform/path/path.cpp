@@ -8,7 +8,7 @@
 #include "platform/path/number_text.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void Path::Describe(TypeBuilder<Path>& t) {
   t.Field("interpolation", &Path::interpolation);
@@ -506,4 +506,4 @@ void Path::Notify() {
   std::erase_if(listeners_, [](const auto& e) { return e.second == nullptr; });
 }
 
-}  // namespace host
+}  // namespace platform

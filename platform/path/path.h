@@ -23,7 +23,7 @@
 #include "platform/scene/describe.h"
 #include "platform/scene/enum_names.h"
 
-namespace host {
+namespace platform {
 
 // Catmull-Rom passes through every point (the centripetal kind, which neither overshoots nor
 // loops where 20-unit legs meet 1-unit ones); Bezier uses the points' handles; BSpline is the
@@ -196,4 +196,4 @@ class PathLink {
   Ref<Path> path_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/path/road_mesh_generator.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 void RegisterPathBehaviours(TypeRegistry& types) {
   types.Register<Path>();
@@ -19,4 +19,4 @@ void RegisterPathBehaviours(TypeRegistry& types) {
   types.Register<PathBounds>();
 }
 
-}  // namespace host
+}  // namespace platform

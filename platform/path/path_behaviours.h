@@ -1,6 +1,6 @@
 #pragma once
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -8,4 +8,4 @@ class TypeRegistry;
 // PathBounds with `types`.
 void RegisterPathBehaviours(TypeRegistry& types);
 
-}  // namespace host
+}  // namespace platform

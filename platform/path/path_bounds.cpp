@@ -5,7 +5,7 @@
 #include "platform/core/node.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void PathBounds::Describe(TypeBuilder<PathBounds>& t) {
   t.Field("path", &PathBounds::path);
@@ -90,4 +90,4 @@ void PathBounds::Place() {
   placed_ = true;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include "platform/path/path.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 class PathBounds : public Behaviour, public PathListener {
  public:
@@ -40,4 +40,4 @@ class PathBounds : public Behaviour, public PathListener {
   PathLink link_;
 };
 
-}  // namespace host
+}  // namespace platform

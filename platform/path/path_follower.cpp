@@ -6,7 +6,7 @@
 #include "platform/path/number_text.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void PathFollower::Describe(TypeBuilder<PathFollower>& t) {
   t.Field("path", &PathFollower::path);
@@ -127,4 +127,4 @@ void PathFollower::Place() {
   placed_ = true;
 }
 
-}  // namespace host
+}  // namespace platform

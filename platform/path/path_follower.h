@@ -14,7 +14,7 @@
 #include "platform/scene/describe.h"
 #include "platform/scene/enum_names.h"
 
-namespace host {
+namespace platform {
 
 // At an end: stop there, start over from the other end, or turn back.
 enum class PathWrapMode : int32_t { kClamp = 0, kLoop = 1, kPingPong = 2 };
@@ -68,4 +68,4 @@ class PathFollower : public Behaviour, public PathListener {
   PathLink link_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include "platform/scene/record_builder.h"
 
-namespace host {
+namespace platform {
 
 void PathPoint::DescribeRecord(RecordBuilder<PathPoint>& r) {
   r.Field("type", &PathPoint::type);
@@ -14,4 +14,4 @@ void PathPoint::DescribeRecord(RecordBuilder<PathPoint>& r) {
   r.Field("color", &PathPoint::color);
 }
 
-}  // namespace host
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include "platform/scene/describe.h"
 #include "platform/scene/enum_names.h"
 
-namespace host {
+namespace platform {
 
 // How a point's two handles relate: mirrored (the backward handle is the forward one turned
 // round), broken (independent), or smooth with lengths of their own (same line, opposite sides).
@@ -42,4 +42,4 @@ struct PathPoint {
 // The point with its backward handle brought in line with its type (`tangent` leads).
 PathPoint WithHandleRule(PathPoint p);
 
-}  // namespace host
+}  // namespace platform

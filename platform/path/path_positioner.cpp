@@ -5,7 +5,7 @@
 #include "platform/core/node.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void PathPositioner::Describe(TypeBuilder<PathPositioner>& t) {
   t.Field("path", &PathPositioner::path);
@@ -61,4 +61,4 @@ void PathPositioner::Place() {
   placed_ = true;
 }
 
-}  // namespace host
+}  // namespace platform

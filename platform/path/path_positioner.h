@@ -8,7 +8,7 @@
 #include "platform/path/path.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 class PathPositioner : public Behaviour, public PathListener {
  public:
@@ -38,4 +38,4 @@ class PathPositioner : public Behaviour, public PathListener {
   PathLink link_;
 };
 
-}  // namespace host
+}  // namespace platform

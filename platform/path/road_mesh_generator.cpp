@@ -7,7 +7,7 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void RoadMeshGenerator::Describe(TypeBuilder<RoadMeshGenerator>& t) {
   t.Field("path", &RoadMeshGenerator::path);
@@ -176,4 +176,4 @@ void RoadMeshGenerator::Assemble(const Path& p) {
   mesh_.MarkChanged();
 }
 
-}  // namespace host
+}  // namespace platform

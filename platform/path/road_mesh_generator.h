@@ -14,7 +14,7 @@
 #include "platform/render/mesh.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 class RoadMeshGenerator : public Behaviour, public PathListener {
  public:
@@ -68,4 +68,4 @@ class RoadMeshGenerator : public Behaviour, public PathListener {
   PathLink link_;
 };
 
-}  // namespace host
+}  // namespace platform

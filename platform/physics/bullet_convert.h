@@ -6,7 +6,7 @@
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 
-namespace host {
+namespace platform {
 
 inline btVector3 ToBt(Vec3 v) {
   return {v.x, v.y, v.z};
@@ -23,4 +23,4 @@ inline Quat FromBt(const btQuaternion& q) {
       .Normalized();
 }
 
-}  // namespace host
+}  // namespace platform

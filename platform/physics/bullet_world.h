@@ -9,7 +9,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 
-namespace host {
+namespace platform {
 
 // The world library's objects, and the step's hook between the narrow phase and the solver.
 struct Physics::Bullet {
@@ -49,4 +49,4 @@ struct Physics::Bullet {
   World world;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -260,4 +260,4 @@ Collider* Physics::ColliderOf(const btCollisionObject* o, int child) const {
   return nullptr;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -16,7 +16,7 @@
 class btCollisionShape;
 class btCollisionObject;
 
-namespace host {
+namespace platform {
 
 class Physics;
 class RigidBody;
@@ -97,4 +97,4 @@ class CapsuleCollider : public Collider {
   int32_t direction = 1;
 };
 
-}  // namespace host
+}  // namespace platform

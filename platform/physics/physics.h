@@ -23,7 +23,7 @@ class btCollisionObject;
 class btRigidBody;
 class btTransform;
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -148,4 +148,4 @@ class Physics : public PhysicsWorld {
 // Registers BoxCollider, SphereCollider, CapsuleCollider, RigidBody and TriggerCall with `types`.
 void RegisterPhysicsBehaviours(TypeRegistry& types);
 
-}  // namespace host
+}  // namespace platform

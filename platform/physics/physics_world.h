@@ -1,7 +1,7 @@
 #pragma once
 // What the frame needs of a physics world: one fixed step, then the trigger entries of that step
 // handed to the behaviours. The world itself (bodies, colliders, rays) plugs in behind this.
-namespace host {
+namespace platform {
 
 class PhysicsWorld {
  public:
@@ -12,4 +12,4 @@ class PhysicsWorld {
   virtual void DeliverTriggerEntries() = 0;
 };
 
-}  // namespace host
+}  // namespace platform

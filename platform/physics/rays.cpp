@@ -6,7 +6,7 @@
 
 #include "platform/physics/bullet_world.h"
 
-namespace host {
+namespace platform {
 
 struct Physics::Ray : btCollisionWorld::ClosestRayResultCallback {
   Ray(const btVector3& from, const btVector3& to, bool triggers, const Physics& world)
@@ -54,4 +54,4 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit
   return true;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include "platform/physics/trigger_call.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 void RegisterPhysicsBehaviours(TypeRegistry& r) {
   r.Register<BoxCollider>();
@@ -14,4 +14,4 @@ void RegisterPhysicsBehaviours(TypeRegistry& r) {
   r.Register<TriggerCall>();
 }
 
-}  // namespace host
+}  // namespace platform

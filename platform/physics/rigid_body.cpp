@@ -9,7 +9,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -301,4 +301,4 @@ void Physics::SetUseGravity(RigidBody& b) {
   ConfigureMotion(b);
 }
 
-}  // namespace host
+}  // namespace platform

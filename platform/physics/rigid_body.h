@@ -18,7 +18,7 @@ class btRigidBody;
 class btCompoundShape;
 class btDefaultMotionState;
 
-namespace host {
+namespace platform {
 
 class Collider;
 class Physics;
@@ -68,4 +68,4 @@ class RigidBody : public Behaviour {
   std::vector<Collider*> colliders_;  // by child index of the compound shape
 };
 
-}  // namespace host
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/rigid_body.h"
 
-namespace host {
+namespace platform {
 
 void Physics::Watch(Node& n) {
   if (n.MovesWatched()) return;  // another collider or body of the object watches it
@@ -70,4 +70,4 @@ void Physics::WriteBack() {
   }
 }
 
-}  // namespace host
+}  // namespace platform

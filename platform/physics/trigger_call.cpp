@@ -6,7 +6,7 @@
 #include "platform/scene/call_binding_codec.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void TriggerCall::Describe(TypeBuilder<TriggerCall>& t) {
   t.Field("tag", &TriggerCall::tag).Help("The tag of what sets it off; empty: anything.");
@@ -25,4 +25,4 @@ void TriggerCall::OnTriggerEnter(Collider& other) {
       log->Warning("TriggerCall on " + GetObject().Path() + ": " + error);
 }
 
-}  // namespace host
+}  // namespace platform

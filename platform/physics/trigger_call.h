@@ -9,7 +9,7 @@
 #include "platform/scene/call_binding.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 class TriggerCall : public Behaviour {
  public:
@@ -24,4 +24,4 @@ class TriggerCall : public Behaviour {
   int32_t calls = 0;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/rigid_body.h"
 
-namespace host {
+namespace platform {
 
 void Physics::CollectContacts() {
   btDispatcher& d = bt_->dispatcher;
@@ -83,4 +83,4 @@ void Physics::DeliverTo(const ObjectRef& object, const Ref<Collider>& other) {
   }
 }
 
-}  // namespace host
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/rigid_body.h"
 
-namespace host {
+namespace platform {
 
 void Physics::Bullet::World::performDiscreteCollisionDetection() {
   btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
@@ -107,4 +107,4 @@ void Physics::Step(float seconds) {
   WriteBack();
 }
 
-}  // namespace host
+}  // namespace platform

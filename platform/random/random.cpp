@@ -1,6 +1,6 @@
 #include "platform/random/random.h"
 
-namespace host {
+namespace platform {
 
 // PCG32 (XSH RR): small, fast and fully specified.
 void Random::Seed(uint64_t seed) {
@@ -52,4 +52,4 @@ int32_t Random::Range(int32_t min, int32_t maxExclusive) {
   return min + Below(static_cast<int32_t>(span));
 }
 
-}  // namespace host
+}  // namespace platform

@@ -4,7 +4,7 @@
 // so a seed gives the same draws everywhere.
 #include <cstdint>
 
-namespace host {
+namespace platform {
 
 class Random {
  public:
@@ -29,4 +29,4 @@ class Random {
   uint64_t draws_ = 0;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -10,7 +10,7 @@
 #include "platform/math/quat.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void Camera::Describe(TypeBuilder<Camera>& t) {
   t.Field("main", &Camera::main).Help("The scene's main camera.");
@@ -133,4 +133,4 @@ bool Camera::SeesSphere(Vec3 centre, float radius, float aspect) const {
   return true;
 }
 
-}  // namespace host
+}  // namespace platform

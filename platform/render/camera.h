@@ -13,7 +13,7 @@
 #include "platform/math/vec3.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 class Scene;
 
@@ -60,4 +60,4 @@ class Camera : public Behaviour {
   static std::vector<Camera*>& Enabled();
 };
 
-}  // namespace host
+}  // namespace platform

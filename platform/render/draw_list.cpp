@@ -11,7 +11,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/skinned_mesh_renderer.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -242,4 +242,4 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
                                      : static_cast<int64_t>(it.indexCount / 3) * it.instanceCount;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -24,7 +24,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
-namespace host {
+namespace platform {
 
 class Behaviour;
 class Camera;
@@ -115,4 +115,4 @@ class DrawList {
   const Camera* camera_ = nullptr;
 };
 
-}  // namespace host
+}  // namespace platform

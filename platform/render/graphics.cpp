@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace platform {
 
 Graphics::Graphics() {
   // A level's clouds and a few more before the first frame grows anything.
@@ -38,4 +38,4 @@ void Graphics::DrawMeshInstanced(const Mesh& mesh, uint32_t subMesh, const Mater
   draws_.push_back(d);
 }
 
-}  // namespace host
+}  // namespace platform

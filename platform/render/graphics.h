@@ -14,7 +14,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
-namespace host {
+namespace platform {
 
 struct MeshDraw {
   const Mesh* mesh = nullptr;
@@ -55,4 +55,4 @@ class Graphics {
   std::vector<Mat4> matrices_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include "platform/render/render_codecs.h"
 #include "platform/scene/scene_file.h"
 
-namespace host {
+namespace platform {
 
 int32_t Material::MainColorId() {
   static const int32_t id = PropertyToId("_Color");
@@ -146,4 +146,4 @@ void FieldCodec<Material*>::Read(Material*& v, const Json& j, const std::string&
   v = const_cast<Material*>(static_cast<const Material*>(p.get()));
 }
 
-}  // namespace host
+}  // namespace platform

@@ -20,7 +20,7 @@
 #include "platform/render/serial.h"
 #include "platform/render/shader.h"
 
-namespace host {
+namespace platform {
 
 class RenderTexture;
 
@@ -124,4 +124,4 @@ class Material {
   Serial serial_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace platform {
 
 void Mesh::Resize(size_t vertexCount, size_t indexCount) {
   positions_.resize(vertexCount);
@@ -66,4 +66,4 @@ MeshBounds TransformBounds(const MeshBounds& box, const Mat4& placement) {
   return out;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -16,7 +16,7 @@
 #include "platform/math/vec3.h"
 #include "platform/render/serial.h"
 
-namespace host {
+namespace platform {
 
 struct TexCoord {
   float u = 0, v = 0;
@@ -104,4 +104,4 @@ class Mesh {
   Serial serial_;
 };
 
-}  // namespace host
+}  // namespace platform

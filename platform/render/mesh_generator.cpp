@@ -10,7 +10,7 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void ShapePart::DescribeRecord(RecordBuilder<ShapePart>& r) {
   r.Field("shape", &ShapePart::shape);
@@ -252,4 +252,4 @@ void MeshGenerator::OnDestroy() {
       r->SetMesh(nullptr);
 }
 
-}  // namespace host
+}  // namespace platform

@@ -20,7 +20,7 @@
 #include "platform/scene/describe.h"
 #include "platform/scene/enum_names.h"
 
-namespace host {
+namespace platform {
 
 enum class ShapeKind : int32_t { kBox, kCylinder, kCone, kSphere, kPlane };
 
@@ -85,4 +85,4 @@ class MeshGenerator : public Behaviour {
   MeshParts parts;
 };
 
-}  // namespace host
+}  // namespace platform

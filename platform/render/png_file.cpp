@@ -6,7 +6,7 @@
 
 #include "platform/io/atomic_file.h"
 
-namespace host {
+namespace platform {
 
 bool WritePngFile(const std::filesystem::path& file, int width, int height,
                   std::vector<uint8_t>& rgba, std::string& error) {
@@ -47,4 +47,4 @@ bool WritePngFile(const std::filesystem::path& file, int width, int height,
   return true;
 }
 
-}  // namespace host
+}  // namespace platform

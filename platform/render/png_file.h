@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 // Writes width x height RGBA rows, top row first, as an opaque PNG (alpha is set to 255 in
 // `rgba` on the way: what blending left below 1 is not a hole in the picture). The file is
@@ -14,4 +14,4 @@ namespace host {
 bool WritePngFile(const std::filesystem::path& file, int width, int height,
                   std::vector<uint8_t>& rgba, std::string& error);
 
-}  // namespace host
+}  // namespace platform

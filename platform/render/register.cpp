@@ -8,7 +8,7 @@
 #include "platform/render/sprite.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 void RegisterRenderBehaviours(TypeRegistry& r) {
   r.Register<Camera>();
@@ -19,4 +19,4 @@ void RegisterRenderBehaviours(TypeRegistry& r) {
   r.Register<SpriteRenderer>();
 }
 
-}  // namespace host
+}  // namespace platform

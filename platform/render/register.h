@@ -1,10 +1,10 @@
 #pragma once
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
 // Registers the rendering kind's behaviour types (cameras, renderers, ...) with `types`.
 void RegisterRenderBehaviours(TypeRegistry& types);
 
-}  // namespace host
+}  // namespace platform

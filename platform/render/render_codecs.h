@@ -12,7 +12,7 @@
 #include "platform/scene/field_codec.h"
 #include "platform/scene/record_builder.h"
 
-namespace host {
+namespace platform {
 
 // A shared material field: the content path of a material file, or null. The field holds the
 // scene's one material of that file, which the game may change (a shared material is meant to
@@ -70,4 +70,4 @@ struct FieldCodec<MeshParts> {
   static void Copy(MeshParts& d, const MeshParts& s, const CopyMap&) { d = s; }
 };
 
-}  // namespace host
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include "platform/render/render_codecs.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 template <>
 struct FieldCodec<RenderSettingsView> {
@@ -49,4 +49,4 @@ void SceneRenderSettings::OnCreate() {
   s->skybox = skybox;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -10,7 +10,7 @@
 #include "platform/render/material.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 class RenderSettings {
  public:
@@ -46,4 +46,4 @@ class SceneRenderSettings : public Behaviour {
   RenderSettingsView live;
 };
 
-}  // namespace host
+}  // namespace platform

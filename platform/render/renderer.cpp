@@ -8,7 +8,7 @@
 #include "platform/render/render_codecs.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
   DescribeRenderer(t);
@@ -65,4 +65,4 @@ bool Renderer::IsVisible() const {
   return camera->SeesBox(b.Center(), b.Size() * 0.5f);
 }
 
-}  // namespace host
+}  // namespace platform

@@ -17,7 +17,7 @@
 #include "platform/render/mesh.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 // A renderer's own material copies, one entry per slot (none until first asked for). Fixed room,
 // so a renderer first switched on during play allocates nothing until a copy is made.
@@ -88,4 +88,4 @@ class MeshRenderer : public Renderer {
   static void Describe(TypeBuilder<MeshRenderer>& t);
 };
 
-}  // namespace host
+}  // namespace platform

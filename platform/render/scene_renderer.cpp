@@ -2,7 +2,7 @@
 
 #include "platform/render/render_settings.h"
 
-namespace host {
+namespace platform {
 
 bool CountingSceneRenderer::Init(const std::filesystem::path& contentDir, std::string& error) {
   contentDir_ = contentDir;
@@ -25,4 +25,4 @@ void CountingSceneRenderer::Render(const DrawList& list, const RenderSettings& s
   stats_.drawCalls += settings.skybox ? 1 : 0;
 }
 
-}  // namespace host
+}  // namespace platform

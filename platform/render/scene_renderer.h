@@ -2,7 +2,7 @@
 // What draws the world: a frame's draw list in (draw_list.h, built for the frame's camera and
 // screen), the frame out, into whatever the window has begun (platform/app/window.h). The
 // interface is drawn over it after (platform/ui/ui_renderer.h). Implementations:
-// host::gl::SceneRenderer (platform/render/gl, OpenGL 3.3) and CountingSceneRenderer here,
+// platform::gl::SceneRenderer (platform/render/gl, OpenGL 3.3) and CountingSceneRenderer here,
 // headless, which counts what a GPU renderer would draw.
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 #include "platform/render/draw_list.h"
 
-namespace host {
+namespace platform {
 
 class RenderSettings;
 class ShaderGlobals;
@@ -67,4 +67,4 @@ class CountingSceneRenderer : public SceneRenderer {
   double time_ = 0;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -3,7 +3,7 @@
 // than by addresses, so the same scene draws in the same order in every run.
 #include <cstdint>
 
-namespace host {
+namespace platform {
 
 class Serial {
  public:
@@ -20,4 +20,4 @@ class Serial {
   uint64_t value_;
 };
 
-}  // namespace host
+}  // namespace platform

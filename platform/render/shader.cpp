@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -70,4 +70,4 @@ float ShaderGlobals::UniformValue(int32_t id) const {
   return IsKeywordEnabled(id) ? 1.0f : 0.0f;
 }
 
-}  // namespace host
+}  // namespace platform

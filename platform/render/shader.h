@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 // The id of a property name; the same name always gives the same id.
 int32_t PropertyToId(std::string_view name);
@@ -58,4 +58,4 @@ class ShaderGlobals {
   std::vector<int32_t> keywords_;  // ids of the enabled keywords
 };
 
-}  // namespace host
+}  // namespace platform

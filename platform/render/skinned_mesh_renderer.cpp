@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace platform {
 
 void SkinnedMeshRenderer::Describe(TypeBuilder<SkinnedMeshRenderer>& t) {
   DescribeRenderer(t);
@@ -27,4 +27,4 @@ float SkinnedMeshRenderer::GetBlendShapeWeight(int32_t index) const {
   return weights_[static_cast<size_t>(index)];
 }
 
-}  // namespace host
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/render/renderer.h"
 
-namespace host {
+namespace platform {
 
 class SkinnedMeshRenderer : public Renderer {
  public:
@@ -31,4 +31,4 @@ class SkinnedMeshRenderer : public Renderer {
   std::vector<float> weights_;
 };
 
-}  // namespace host
+}  // namespace platform

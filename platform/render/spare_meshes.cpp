@@ -1,6 +1,6 @@
 #include "platform/render/spare_meshes.h"
 
-namespace host {
+namespace platform {
 
 std::unique_ptr<Mesh> SpareMeshes::Take() {
   if (spares_.empty()) return std::make_unique<Mesh>();
@@ -13,4 +13,4 @@ void SpareMeshes::HandBack(std::unique_ptr<Mesh> mesh) {
   if (mesh) spares_.push_back(std::move(mesh));
 }
 
-}  // namespace host
+}  // namespace platform

@@ -8,7 +8,7 @@
 
 #include "platform/render/mesh.h"
 
-namespace host {
+namespace platform {
 
 class SpareMeshes {
  public:
@@ -21,4 +21,4 @@ class SpareMeshes {
   std::vector<std::unique_ptr<Mesh>> spares_;
 };
 
-}  // namespace host
+}  // namespace platform

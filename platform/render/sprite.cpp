@@ -8,7 +8,7 @@
 #include "platform/io/atomic_file.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
   t.Field("sprite", &SpriteRenderer::sprite).Required().Help("The PNG file it shows.");
@@ -134,4 +134,4 @@ std::shared_ptr<const Sprite> Sprite::Load(const std::string& file, const std::s
   return s;
 }
 
-}  // namespace host
+}  // namespace platform

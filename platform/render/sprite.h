@@ -12,7 +12,7 @@
 #include "platform/math/color.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 struct Sprite {
   static constexpr const char* kAssetKind = "sprite path (a PNG file)";
@@ -35,4 +35,4 @@ class SpriteRenderer : public Behaviour {
   ColorRGBA color = ColorRGBA::White();
 };
 
-}  // namespace host
+}  // namespace platform

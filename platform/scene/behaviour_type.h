@@ -13,7 +13,7 @@
 #include "platform/scene/copy_map.h"
 #include "platform/scene/load_context.h"
 
-namespace host {
+namespace platform {
 
 struct FieldInfo {
   std::string name;
@@ -62,4 +62,4 @@ struct BehaviourType {
   }
 };
 
-}  // namespace host
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include "platform/io/json_util.h"
 #include "platform/scene/scene_file.h"
 
-namespace host {
+namespace platform {
 
 std::string SceneNameOfPath(const std::string& path) {
   return std::filesystem::path(path).stem().string();
@@ -86,4 +86,4 @@ int32_t BuildList::IndexOf(const std::string& name) const {
   return -1;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -6,7 +6,7 @@
 
 #include "platform/scene/content_path.h"
 
-namespace host {
+namespace platform {
 
 class BuildList {
  public:
@@ -28,4 +28,4 @@ class BuildList {
 
 std::string SceneNameOfPath(const std::string& path);
 
-}  // namespace host
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include "platform/core/scene.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 bool CallBinding::Parse(const std::string& text, CallBinding& out, std::string& error,
                         const TypeRegistry& types) {
@@ -70,4 +70,4 @@ bool CallBinding::Invoke(Scene& scene, std::string& error) const {
   return true;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -4,7 +4,7 @@
 // Buttons and the input timeline's calls bind the same way.
 #include <string>
 
-namespace host {
+namespace platform {
 
 class Scene;
 class TypeRegistry;
@@ -24,4 +24,4 @@ struct CallBinding {
   bool Invoke(Scene& scene, std::string& error) const;
 };
 
-}  // namespace host
+}  // namespace platform

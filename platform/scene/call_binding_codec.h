@@ -7,7 +7,7 @@
 #include "platform/scene/call_binding.h"
 #include "platform/scene/field_codec.h"
 
-namespace host {
+namespace platform {
 
 template <>
 struct FieldCodec<CallBinding> {
@@ -31,4 +31,4 @@ struct FieldCodec<CallBinding> {
   static void Copy(CallBinding& d, const CallBinding& s, const CopyMap&) { d = s; }
 };
 
-}  // namespace host
+}  // namespace platform

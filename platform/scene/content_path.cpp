@@ -4,7 +4,7 @@
 
 #include "platform/io/atomic_file.h"
 
-namespace host {
+namespace platform {
 
 ContentRoot::ContentRoot(std::filesystem::path root) {
   std::error_code ec;
@@ -55,4 +55,4 @@ bool ContentRoot::Resolve(const std::string& relative, std::filesystem::path& ou
   return true;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace host {
+namespace platform {
 
 class ContentRoot {
  public:
@@ -19,4 +19,4 @@ class ContentRoot {
   std::filesystem::path root_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/scene_object.h"
 
-namespace host {
+namespace platform {
 
 // Where copied objects and behaviours went, for references inside a copied tree.
 struct CopyMap {
@@ -25,4 +25,4 @@ struct CopyMap {
   }
 };
 
-}  // namespace host
+}  // namespace platform

@@ -4,9 +4,9 @@
 // the codecs and the JSON library behind them.
 //
 //   // game_manager.h
-//   static void Describe(host::TypeBuilder<GameManager>& t);
+//   static void Describe(platform::TypeBuilder<GameManager>& t);
 //   // game_manager.cpp
-//   void GameManager::Describe(host::TypeBuilder<GameManager>& t) {
+//   void GameManager::Describe(platform::TypeBuilder<GameManager>& t) {
 //     t.Field("winPanel", &GameManager::winPanel);
 //     t.State("level", &GameManager::level);          // shown in the state dump, never read
 //     t.Operation("ContinueButton", &GameManager::ContinueButton);
@@ -17,11 +17,11 @@
 // A plain record (a struct of fields) declares `static void DescribeRecord(RecordBuilder<T>& r)`
 // the same way (platform/scene/record_builder.h).
 
-namespace host {
+namespace platform {
 
 template <class T>
 class TypeBuilder;
 template <class T>
 class RecordBuilder;
 
-}  // namespace host
+}  // namespace platform

@@ -1,9 +1,9 @@
 #pragma once
 
-namespace host {
+namespace platform {
 
 // Enumerations by name in scene files and the state dump. A type opts in with its names:
-//   template <> struct host::EnumNames<PlayerState> {
+//   template <> struct platform::EnumNames<PlayerState> {
 //     static constexpr std::pair<PlayerState, const char*> kNames[] = {{PlayerState::RED2, "RED2"},
 //     ...};
 //   };
@@ -11,4 +11,4 @@ namespace host {
 template <class E>
 struct EnumNames;
 
-}  // namespace host
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/scene/field_codec.h"
 
-namespace host {
+namespace platform {
 
 void ReadFloats(float* out, int n, const Json& j, const std::string& at, const char* what) {
   bool ok = j.is_array() && j.size() == static_cast<size_t>(n);
@@ -39,4 +39,4 @@ ColorRGBA ReadColor(const Json& j, const std::string& at) {
   return {f[0], f[1], f[2], f[3]};
 }
 
-}  // namespace host
+}  // namespace platform

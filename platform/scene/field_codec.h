@@ -23,7 +23,7 @@
 #include "platform/scene/load_error.h"
 #include "platform/scene/template.h"
 
-namespace host {
+namespace platform {
 
 template <class T>
 std::string TypeLabel() {
@@ -267,4 +267,4 @@ struct FieldCodec<std::vector<V>> {
   }
 };
 
-}  // namespace host
+}  // namespace platform

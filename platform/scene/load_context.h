@@ -6,7 +6,7 @@
 
 #include "platform/scene/template.h"
 
-namespace host {
+namespace platform {
 
 class SceneObject;
 class TypeRegistry;
@@ -27,4 +27,4 @@ struct LoadContext {
       loadAsset;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-namespace host {
+namespace platform {
 
 // A problem in a file, at a JSON location. The loader adds the file name.
 class LoadError : public std::runtime_error {
@@ -16,4 +16,4 @@ class LoadError : public std::runtime_error {
   std::string location_;
 };
 
-}  // namespace host
+}  // namespace platform

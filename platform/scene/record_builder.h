@@ -14,7 +14,7 @@
 #include "platform/scene/load_context.h"
 #include "platform/scene/load_error.h"
 
-namespace host {
+namespace platform {
 
 template <class T>
 class RecordBuilder {
@@ -76,4 +76,4 @@ struct FieldCodec<
   }
 };
 
-}  // namespace host
+}  // namespace platform

@@ -13,7 +13,7 @@
 #include "platform/scene/load_error.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -494,4 +494,4 @@ SceneObject& Instantiate(const SceneObject& original, Scene& scene, Vec3 positio
   return root;
 }
 
-}  // namespace host
+}  // namespace platform

@@ -17,7 +17,7 @@
 #include "platform/scene/content_path.h"
 #include "platform/scene/template.h"
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -100,4 +100,4 @@ SceneObject& Instantiate(const SceneObject& original, Scene& scene, SceneObject*
 SceneObject& Instantiate(const SceneObject& original, Scene& scene, Vec3 position, Quat rotation,
                          SceneObject* parent = nullptr);
 
-}  // namespace host
+}  // namespace platform

@@ -6,7 +6,7 @@
 
 #include "platform/scene/build_list.h"
 
-namespace host {
+namespace platform {
 
 class SceneManager {
  public:
@@ -53,4 +53,4 @@ class SceneManager {
   std::optional<Request> request_;
 };
 
-}  // namespace host
+}  // namespace platform

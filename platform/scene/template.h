@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace host {
+namespace platform {
 
 class SceneObject;
 
@@ -15,4 +15,4 @@ struct Template {
 template <class T>
 struct TemplateOf : Template {};
 
-}  // namespace host
+}  // namespace platform

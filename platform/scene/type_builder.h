@@ -14,7 +14,7 @@
 #include "platform/scene/load_context.h"
 #include "platform/scene/record_builder.h"
 
-namespace host {
+namespace platform {
 
 // Returned by Field so the declaration can carry inspector notes.
 class FieldNotes {
@@ -91,4 +91,4 @@ class TypeBuilder {
   BehaviourType& type_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include "platform/core/scene.h"
 
-namespace host {
+namespace platform {
 
 const BehaviourType* TypeRegistry::Find(std::string_view name) const {
   for (const auto& t : types_)
@@ -19,4 +19,4 @@ const BehaviourType* TypeOf(const Behaviour& b) {
   return types ? types->Find(b.TypeName()) : nullptr;
 }
 
-}  // namespace host
+}  // namespace platform

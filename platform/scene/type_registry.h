@@ -12,7 +12,7 @@
 #include "platform/scene/behaviour_type.h"
 #include "platform/scene/type_builder.h"
 
-namespace host {
+namespace platform {
 
 class TypeRegistry {
  public:
@@ -46,4 +46,4 @@ Behaviour& AddBehaviourOfType(SceneObject& object, const BehaviourType& type);
 // name the registry lacks, or in a scene that knows no registry.
 const BehaviourType* TypeOf(const Behaviour& b);
 
-}  // namespace host
+}  // namespace platform

@@ -8,7 +8,7 @@
 
 #include "platform/core/scene.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 // Size classes of 64 bytes; a freed frame goes back on its class's list.
@@ -137,4 +137,4 @@ bool BeginSequence(Behaviour& owner, Sequence sequence) {
   return owner.GetScene().GetServices().Get<Scheduler>().Begin(owner, std::move(sequence));
 }
 
-}  // namespace host
+}  // namespace platform

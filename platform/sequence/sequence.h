@@ -1,12 +1,12 @@
 #pragma once
 // Timed sequences: steps with waits between them, written as C++20 coroutines.
 //
-//   host::Sequence WinDelay() {
+//   platform::Sequence WinDelay() {
 //     inGamePanel->SetActive(false);
-//     co_await host::WaitSeconds(1);
+//     co_await platform::WaitSeconds(1);
 //     ...
 //   }
-//   host::BeginSequence(*this, WinDelay());
+//   platform::BeginSequence(*this, WinDelay());
 //
 // The first step runs at once inside BeginSequence. A wait resumes from the scheduler between
 // frames. A sequence belongs to the behaviour it was begun on and ends for good when that
@@ -19,7 +19,7 @@
 
 #include "platform/core/ref.h"
 
-namespace host {
+namespace platform {
 
 class Scheduler;
 
@@ -136,4 +136,4 @@ class Scheduler {
 // Begins a sequence on a behaviour with the scheduler its scene's host provides.
 bool BeginSequence(Behaviour& owner, Sequence sequence);
 
-}  // namespace host
+}  // namespace platform

@@ -20,7 +20,7 @@
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -526,4 +526,4 @@ void SettingsStore::Warn(const std::string& message) const {
   std::cerr << "warning: " << message << '\n';
 }
 
-}  // namespace host
+}  // namespace platform

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace platform {
 
 using WarningSink = std::function<void(const std::string&)>;
 
@@ -84,4 +84,4 @@ class SettingsStore {
   bool lockReported_ = false;
 };
 
-}  // namespace host
+}  // namespace platform

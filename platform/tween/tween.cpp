@@ -7,7 +7,7 @@
 #include "platform/math/mathf.h"
 #include "platform/math/quat.h"
 
-namespace host {
+namespace platform {
 
 float ApplyEase(Ease ease, float t) {
   switch (ease) {
@@ -231,4 +231,4 @@ void Tweener::Update(double dt) {
   }
 }
 
-}  // namespace host
+}  // namespace platform

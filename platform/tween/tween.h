@@ -13,7 +13,7 @@
 #include "platform/core/time.h"
 #include "platform/math/vec3.h"
 
-namespace host {
+namespace platform {
 
 enum class Ease : uint8_t { kLinear, kInCubic, kInSine };
 
@@ -104,4 +104,4 @@ class Tweener {
   bool updating_ = false;
 };
 
-}  // namespace host
+}  // namespace platform

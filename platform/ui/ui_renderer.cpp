@@ -1,6 +1,6 @@
 #include "platform/ui/ui_renderer.h"
 
-namespace host {
+namespace platform {
 
 bool CountingUiRenderer::Init(const std::filesystem::path& /*contentDir*/, std::string& error) {
   failedOnContent_ = !initError_.empty() && initFailsOnContent_;
@@ -18,4 +18,4 @@ void CountingUiRenderer::Render(Scene& scene, int width, int height) {
   ForEachDrawnWidget(scene, [this](SceneObject&, Widget&) { ++widgets_; });
 }
 
-}  // namespace host
+}  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // What draws the interface over the world: every active, enabled widget of a scene in scene
 // order, laid out on the screen it is given, with the buttons tinted where the pointer is.
-// Implementations: host::gl::UiRenderer (platform/ui/gl, OpenGL 3.3) and CountingUiRenderer
+// Implementations: platform::gl::UiRenderer (platform/ui/gl, OpenGL 3.3) and CountingUiRenderer
 // here, headless, which counts the widgets it would draw.
 #include <filesystem>
 #include <string>
@@ -9,7 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/widgets.h"
 
-namespace host {
+namespace platform {
 
 class UiRenderer {
  public:
@@ -74,4 +74,4 @@ class CountingUiRenderer : public UiRenderer {
   int frames_ = 0, widgets_ = 0, width_ = 0, height_ = 0;
 };
 
-}  // namespace host
+}  // namespace platform

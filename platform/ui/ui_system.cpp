@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace platform {
 
 Rect LayoutRect(const SceneObject& object, float screenWidth, float screenHeight) {
   Rect parent = object.Parent() ? LayoutRect(*object.Parent(), screenWidth, screenHeight)
@@ -62,4 +62,4 @@ void UiSystem::ProcessPointer(Scene& scene, const Input& input,
   }
 }
 
-}  // namespace host
+}  // namespace platform

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/ref.h"
 #include "platform/app/screen.h"
+#include "platform/core/ref.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
 
-namespace host {
+namespace platform {
 
 class UiSystem {
  public:
@@ -37,4 +37,4 @@ class UiSystem {
   mutable std::vector<Widget*> scratch_;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/scene/type_builder.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 template <>
 struct FieldCodec<Vec2> {
@@ -68,4 +68,4 @@ void RegisterUiBehaviours(TypeRegistry& r) {
   r.Register<AudioSource>();
 }
 
-}  // namespace host
+}  // namespace platform

@@ -12,7 +12,7 @@
 #include "platform/scene/call_binding.h"
 #include "platform/scene/describe.h"
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -114,4 +114,4 @@ class Button : public Widget {
 // Registers the widget and audio source types with `types`.
 void RegisterUiBehaviours(TypeRegistry& types);
 
-}  // namespace host
+}  // namespace platform

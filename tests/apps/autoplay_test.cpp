@@ -57,13 +57,13 @@ class Session {
  public:
   Session(const std::filesystem::path& content, const std::filesystem::path& settings,
           const std::string& startScene = "", uint64_t seed = 1) {
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = content;
     config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settings;
     config.startScene = startScene;
     config.seed = seed;
-    host_ = std::make_unique<host::Host>(config);
+    host_ = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host_->Types());
     host_->GetLog().SetDebugOut({});
     host_->GetLog().SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
@@ -74,7 +74,7 @@ class Session {
     outcomes.reserve(16);
   }
 
-  host::Host& Host() { return *host_; }
+  platform::Host& Host() { return *host_; }
   int32_t Counter() { return host_->Settings().GetInt(game::kPlayerLevelKey, 1); }
 
   // One frame. With countAutoplay, the autoplay's share of every frame after the one that reads
@@ -126,7 +126,7 @@ class Session {
 
  private:
   void Observe() {
-    host::Scene& scene = host_->ActiveScene();
+    platform::Scene& scene = host_->ActiveScene();
     ++framesInScene_;
     if (host_->SceneLoads() != loads_) {
       loads_ = host_->SceneLoads();
@@ -138,8 +138,8 @@ class Session {
       lastBalance_ = -1;
       scene.FindAll(obstacles_);
     }
-    const host::Input& in = host_->GetInput();
-    const host::Vec3 at = in.PointerPosition();
+    const platform::Input& in = host_->GetInput();
+    const platform::Vec3 at = in.PointerPosition();
     if (framesSeen_++ > 0)
       maxPointerStep = std::max(maxPointerStep, std::hypot(at.x - last_.x, at.y - last_.y));
     last_ = at;
@@ -166,7 +166,7 @@ class Session {
       o.look = p->transformation->state;
       o.balance = p->balance;
     }
-    if (const host::SceneObject* g = finish->grassEffect.Get()) o.grass |= g->ActiveSelf();
+    if (const platform::SceneObject* g = finish->grassEffect.Get()) o.grass |= g->ActiveSelf();
     if (const game::GameManager* gm = game::GameManager::gm.Get(); gm && gm->Settled()) {
       o.won |= gm->winPanel->ActiveSelf();
       o.lost |= gm->losePanel->ActiveSelf();
@@ -175,35 +175,35 @@ class Session {
 
   // Measured in the path's frame at the character, from the obstacles' box triggers.
   float Clearance(const game::PlayerMove& p) const {
-    const host::PathFollower* f = p.splineFollower.Get();
-    const host::Path* path = f ? f->GetPath() : nullptr;
-    const auto* capsule = p.GetObject().GetBehaviour<host::CapsuleCollider>();
+    const platform::PathFollower* f = p.splineFollower.Get();
+    const platform::Path* path = f ? f->GetPath() : nullptr;
+    const auto* capsule = p.GetObject().GetBehaviour<platform::CapsuleCollider>();
     if (!path || !capsule) return 1e9f;
-    const host::PathSample at = path->Evaluate(f->Distance());
+    const platform::PathSample at = path->Evaluate(f->Distance());
     const float x = p.GetNode().LocalPosition().x, r = capsule->radius;
     float least = 1e9f;
     for (const game::Obstacle* ob : obstacles_) {
-      const auto* box = ob->GetObject().GetBehaviour<host::BoxCollider>();
+      const auto* box = ob->GetObject().GetBehaviour<platform::BoxCollider>();
       if (!box) continue;
-      const host::Node& n = ob->GetObject().GetNode();
-      const host::Vec3 d = n.TransformPoint(box->center) - at.position;
-      const host::Vec3 half = host::Scale(box->size, n.LossyScale()) * 0.5f;
-      if (std::fabs(host::Dot(d, at.forward)) > half.z + r) continue;
-      least = std::min(least, std::fabs(host::Dot(d, at.Right()) - x) - half.x - r);
+      const platform::Node& n = ob->GetObject().GetNode();
+      const platform::Vec3 d = n.TransformPoint(box->center) - at.position;
+      const platform::Vec3 half = platform::Scale(box->size, n.LossyScale()) * 0.5f;
+      if (std::fabs(platform::Dot(d, at.forward)) > half.z + r) continue;
+      least = std::min(least, std::fabs(platform::Dot(d, at.Right()) - x) - half.x - r);
     }
     return least;
   }
 
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   std::unique_ptr<runner::Autoplay> autoplay_;
   std::vector<game::Obstacle*> obstacles_;
   int32_t lastBalance_ = -1;
-  host::Ref<game::FinalContoller> finish_;
+  platform::Ref<game::FinalContoller> finish_;
   int loads_ = -1;
   int framesInScene_ = 0;
   double loadedAt_ = 0;
   int framesSeen_ = 0;
-  host::Vec3 last_;
+  platform::Vec3 last_;
 };
 
 const std::filesystem::path kContent = RUNNER_CONTENT_DIR;
@@ -279,27 +279,27 @@ class MirroredLevel : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MirroredLevel, IsWonGreenWithoutATouch) {
   testsupport::LevelContent content("autoplay-mirror");
-  host::Json scene = content.ReadScene(std::string("scenes/") + GetParam() + ".json");
+  platform::Json scene = content.ReadScene(std::string("scenes/") + GetParam() + ".json");
   int mirrored = 0;
-  for (host::Json& group : scene["objects"]) {
+  for (platform::Json& group : scene["objects"]) {
     if (group["name"] == "Items") {
-      for (host::Json& row : group["children"])
-        for (host::Json& b : row["behaviours"])
+      for (platform::Json& row : group["children"])
+        for (platform::Json& b : row["behaviours"])
           if (b["type"] == "ObjectController") {
             b["fields"]["offset"][0] = -b["fields"]["offset"][0].get<double>();
             ++mirrored;
           }
     }
     if (group["name"] == "Hazards") {
-      for (host::Json& holder : group["children"])
-        for (host::Json& obstacle : holder["children"]) {
+      for (platform::Json& holder : group["children"])
+        for (platform::Json& obstacle : holder["children"]) {
           obstacle["position"][0] = -obstacle["position"][0].get<double>();
           ++mirrored;
         }
     }
   }
   ASSERT_GE(mirrored, 8);
-  std::vector<host::Json> trace;
+  std::vector<platform::Json> trace;
   std::vector<std::string> warnings;
   std::string error;
   content.WriteScene("scenes/Test.json", scene);
@@ -321,10 +321,10 @@ INSTANTIATE_TEST_SUITE_P(Shipped, MirroredLevel, ::testing::Values("Level1", "Le
 // Restart, and the level starts over and is run again.
 TEST(Autoplay, RestartsALostLevel) {
   testsupport::LevelContent content("autoplay-lose");
-  host::Json scene = content.ReadScene("scenes/Level1.json");
-  host::Json& wall = testsupport::LevelContent::Object(scene, "Hazards/Obstacle0/Block");
-  wall["position"] = host::Json::array({0, 0, 0});
-  wall["scale"] = host::Json::array({5, 1, 1});
+  platform::Json scene = content.ReadScene("scenes/Level1.json");
+  platform::Json& wall = testsupport::LevelContent::Object(scene, "Hazards/Obstacle0/Block");
+  wall["position"] = platform::Json::array({0, 0, 0});
+  wall["scale"] = platform::Json::array({5, 1, 1});
   content.WriteScene("scenes/Test.json", scene);
   Session s(content.Root(), content.Dir() / "settings.json",
             (content.Root() / "scenes/Test.json").string());

@@ -15,7 +15,7 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 class EditorSession : public ::testing::Test {
  protected:
@@ -28,7 +28,7 @@ class EditorSession : public ::testing::Test {
   Json ReadJson(const std::string& file) const {
     Json j;
     std::string error;
-    EXPECT_TRUE(host::ParseJson(testsupport::ReadFile(file), j, error)) << error;
+    EXPECT_TRUE(platform::ParseJson(testsupport::ReadFile(file), j, error)) << error;
     return j;
   }
   // Lines of a trace.

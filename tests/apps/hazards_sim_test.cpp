@@ -13,7 +13,7 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 using testsupport::LevelContent;
 
 // Whole runs of the shipped levels through `runner sim`, fed by the shipped input scripts, read

@@ -11,13 +11,13 @@
 #include "game/flow/game_manager.h"
 #include "game/register.h"
 #include "game/ui/level_progress.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/io/json_util.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 // On the 540x960 screen: the pause panel spans 54..486 x 240..720, its buttons 140..400 across.
 constexpr const char* kResume = R"("x": 270, "y": 418)";
@@ -220,19 +220,19 @@ TEST_F(PauseSim, ADamagedSoundSettingIsReportedAndSoundStaysOn) {
 // The progress bar, frame by frame over level 1's shipped scripted run to the finish.
 TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
   testsupport::TempDir dir("progress-test");
-  host::HostConfig config;
+  platform::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
   config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir.Path() / "settings.json";
   config.startScene = "Level1";
   config.checkAllScenes = false;
-  host::Host h(config);
+  platform::Host h(config);
   game::RegisterBehaviours(h.Types());
   h.GetLog().SetDebugOut({});
-  host::InputTimeline timeline;
+  platform::InputTimeline timeline;
   std::string error;
-  ASSERT_TRUE(host::InputTimeline::Load(std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json",
-                                        timeline, error))
+  ASSERT_TRUE(platform::InputTimeline::Load(
+      std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json", timeline, error))
       << error;
   h.SetTimeline(&timeline);
   ASSERT_TRUE(h.Start(error)) << error;
@@ -242,7 +242,7 @@ TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
     h.RunFrame(1.0 / 60);
     game::GameManager* gm = game::GameManager::gm.Get();
     if (gm && gm->Settled()) break;
-    const host::SceneObject* o = h.ActiveScene().FindObject("Canvas/InGamePanel/Progress");
+    const platform::SceneObject* o = h.ActiveScene().FindObject("Canvas/InGamePanel/Progress");
     ASSERT_NE(o, nullptr);
     const game::LevelProgress* p = o->GetBehaviour<game::LevelProgress>();
     ASSERT_NE(p, nullptr);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 class RunnerSim : public ::testing::Test {
  protected:
@@ -441,9 +441,9 @@ TEST_F(RunnerSim, OutputsThatCannotBeWrittenFailTheRunAndKeepTheOldFile) {
   for (const char* step : {"open", "write", "fsync", "rename"}) {
     SCOPED_TRACE(step);
     Write("state.json", old);
-    host::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
+    platform::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
     const int code = Run(with({"--dump-state", File("state.json")}));
-    host::SetWriteFaultForTesting(nullptr);
+    platform::SetWriteFaultForTesting(nullptr);
     EXPECT_EQ(code, 1);
     EXPECT_NE(err_.str().find("--dump-state: cannot write " + File("state.json")),
               std::string::npos)

@@ -10,17 +10,18 @@
 #include "apps/runner/backends.h"
 #include "apps/runner/window_app.h"
 #include "game/register.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 // The sound as the loop opens it, owned by the loop: it hands on to a recording output the test
 // keeps past the run, and counts the clips forgotten.
-class KeptAudio : public host::AudioOutput {
+class KeptAudio : public platform::AudioOutput {
  public:
-  KeptAudio(host::RecordingAudioOutput& kept, int& forgets) : kept_(&kept), forgets_(&forgets) {}
-  void PlayOneShot(const host::AudioSource& source, const host::AudioClip& clip,
+  KeptAudio(platform::RecordingAudioOutput& kept, int& forgets)
+      : kept_(&kept), forgets_(&forgets) {}
+  void PlayOneShot(const platform::AudioSource& source, const platform::AudioClip& clip,
                    float volume) override {
     kept_->PlayOneShot(source, clip, volume);
   }
@@ -28,17 +29,17 @@ class KeptAudio : public host::AudioOutput {
   void ForgetClips() override { ++*forgets_; }
 
  private:
-  host::RecordingAudioOutput* kept_;
+  platform::RecordingAudioOutput* kept_;
   int* forgets_;
 };
 
 // Headless backends, and what each of them was asked.
 struct Headless {
-  explicit Headless(host::Host& h, host::ScreenSize drawable = {320, 480}) {
-    auto w = std::make_unique<host::NullWindow>(drawable);
-    auto in = std::make_unique<host::ScriptedInputSource>(h.GetInput());
-    auto s = std::make_unique<host::CountingSceneRenderer>();
-    auto u = std::make_unique<host::CountingUiRenderer>();
+  explicit Headless(platform::Host& h, platform::ScreenSize drawable = {320, 480}) {
+    auto w = std::make_unique<platform::NullWindow>(drawable);
+    auto in = std::make_unique<platform::ScriptedInputSource>(h.GetInput());
+    auto s = std::make_unique<platform::CountingSceneRenderer>();
+    auto u = std::make_unique<platform::CountingUiRenderer>();
     window = w.get();
     input = in.get();
     scene = s.get();
@@ -50,29 +51,30 @@ struct Headless {
   }
   // Sound on a recording output.
   void WithSound() {
-    backends.openAudio = [this](std::string&, std::string&) -> std::unique_ptr<host::AudioOutput> {
+    backends.openAudio = [this](std::string&,
+                                std::string&) -> std::unique_ptr<platform::AudioOutput> {
       ++audioOpens;
       return std::make_unique<KeptAudio>(audio, clipForgets);
     };
   }
   runner::WindowBackends backends;
-  host::NullWindow* window;
-  host::ScriptedInputSource* input;
-  host::CountingSceneRenderer* scene;
-  host::CountingUiRenderer* ui;
-  host::RecordingAudioOutput audio;
+  platform::NullWindow* window;
+  platform::ScriptedInputSource* input;
+  platform::CountingSceneRenderer* scene;
+  platform::CountingUiRenderer* ui;
+  platform::RecordingAudioOutput audio;
   int audioOpens = 0, clipForgets = 0;
 };
 
 class WindowLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
     config.settingsFile = dir_.Path() / "settings.json";
     config.startScene = "Level1";
     config.checkAllScenes = false;
-    host_ = std::make_unique<host::Host>(config);
+    host_ = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host_->Types());
     host_->GetLog().SetDebugOut({});
     std::string error;
@@ -82,7 +84,7 @@ class WindowLoop : public ::testing::Test {
   int Play(Headless& b) { return runner::PlayInWindow(*host_, b.backends, options_, out_, err_); }
 
   testsupport::TempDir dir_{"window-loop"};
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   runner::WindowPlayOptions options_;
   std::ostringstream out_, err_;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 // Level 1 played on its left lane (which no obstacle blocks) from a start score of 35: its four
 // "Harmful" items take the score to 0, and the "Natural" items later on the same lane bring it

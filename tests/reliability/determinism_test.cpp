@@ -28,10 +28,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-host::Json ParseFile(const fs::path& file) {
-  host::Json j;
+platform::Json ParseFile(const fs::path& file) {
+  platform::Json j;
   std::string error;
-  EXPECT_TRUE(host::ParseJson(testsupport::ReadFile(file), j, error)) << file << ": " << error;
+  EXPECT_TRUE(platform::ParseJson(testsupport::ReadFile(file), j, error)) << file << ": " << error;
   return j;
 }
 
@@ -56,7 +56,7 @@ SimRun Sim(const testsupport::TempDir& dir, const std::string& scene, int seed, 
 }
 
 TEST(Determinism, EveryShippedLevelRepeatsItselfAndAnotherSeedMovesOnlyWhatIsDrawn) {
-  const host::Json list = ParseFile(fs::path(RUNNER_CONTENT_DIR) / "build.json");
+  const platform::Json list = ParseFile(fs::path(RUNNER_CONTENT_DIR) / "build.json");
   ASSERT_GE(list["scenes"].size(), 2u);
   testsupport::TempDir dir("determinism");
   int levels = 0, seedReached = 0;
@@ -73,18 +73,18 @@ TEST(Determinism, EveryShippedLevelRepeatsItselfAndAnotherSeedMovesOnlyWhatIsDra
     std::vector<std::string> kept[2];
     for (int k = 0; k < 2; ++k)
       for (const std::string& line : Lines(k == 0 ? a.trace : c.trace)) {
-        host::Json event;
+        platform::Json event;
         std::string error;
-        ASSERT_TRUE(host::ParseJson(line, event, error)) << line;
+        ASSERT_TRUE(platform::ParseJson(line, event, error)) << line;
         if (event["event"] == "active" && Pooled(event["object"].get<std::string>())) continue;
         kept[k].push_back(line);
       }
     EXPECT_EQ(kept[0], kept[1]) << "another seed changed what the game did";
 
-    host::Json sa, sc;
+    platform::Json sa, sc;
     std::string error;
-    ASSERT_TRUE(host::ParseJson(a.state, sa, error) && host::ParseJson(c.state, sc, error));
-    const host::Json &oa = sa["objects"], &oc = sc["objects"];
+    ASSERT_TRUE(platform::ParseJson(a.state, sa, error) && platform::ParseJson(c.state, sc, error));
+    const platform::Json &oa = sa["objects"], &oc = sc["objects"];
     ASSERT_EQ(oa.size(), oc.size()) << "another seed made other objects";
     bool moved = false;
     for (size_t o = 0; o < oa.size(); ++o) {

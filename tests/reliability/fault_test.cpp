@@ -27,7 +27,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
 #include "platform/settings/settings_store.h"
@@ -44,12 +44,12 @@ using ::testing::SizeIs;
 // level its stored counter chooses.
 struct Game {
   Game(const fs::path& settings, const std::string& analytics = "") {
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
     config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settings;
     config.analyticsFile = analytics;
-    host = std::make_unique<host::Host>(config);
+    host = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host->Types());
     host->GetLog().SetDebugOut([this](const std::string& l) { log.push_back(l); });
     host->GetLog().SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
@@ -72,17 +72,17 @@ struct Game {
     Frames(2);
   }
 
-  std::unique_ptr<host::Host> host;
+  std::unique_ptr<platform::Host> host;
   std::vector<std::string> log, warnings;
   bool started = false;
 };
 
 // The counter as the settings file on disk holds it; -1 when the file is not a sound one.
 int32_t StoredCounter(const fs::path& file) {
-  const host::ReadResult read = host::ReadWholeFile(file);
-  host::Json doc;
+  const platform::ReadResult read = platform::ReadWholeFile(file);
+  platform::Json doc;
   std::string error;
-  if (!read.ok || !host::ParseJson(read.bytes, doc, error) || !doc.is_object() ||
+  if (!read.ok || !platform::ParseJson(read.bytes, doc, error) || !doc.is_object() ||
       !doc.contains(game::kPlayerLevelKey))
     return -1;
   return doc[game::kPlayerLevelKey].get<int32_t>();
@@ -90,10 +90,11 @@ int32_t StoredCounter(const fs::path& file) {
 
 // A settings file (or backup) that reads as one: missing counts as whole, a torn one does not.
 bool Whole(const fs::path& file) {
-  const host::ReadResult read = host::ReadWholeFile(file);
-  host::Json doc;
+  const platform::ReadResult read = platform::ReadWholeFile(file);
+  platform::Json doc;
   std::string error;
-  return read.missing || (read.ok && host::ParseJson(read.bytes, doc, error) && doc.is_object());
+  return read.missing ||
+         (read.ok && platform::ParseJson(read.bytes, doc, error) && doc.is_object());
 }
 
 // Files the atomic writes leave only when they are interrupted.
@@ -201,7 +202,7 @@ class SmallDisk {
     mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0;
   }
   ~SmallDisk() {
-    host::SetWriteFaultForTesting(nullptr);
+    platform::SetWriteFaultForTesting(nullptr);
     if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
   }
   bool Real() const { return mounted_; }
@@ -209,7 +210,7 @@ class SmallDisk {
   // Fills every free block; the next write that needs one fails with ENOSPC.
   void Fill() {
     if (!mounted_) {
-      host::SetWriteFaultForTesting([](std::string_view step) { return step == "write"; });
+      platform::SetWriteFaultForTesting([](std::string_view step) { return step == "write"; });
       return;
     }
     const int fd = ::open((dir_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -221,7 +222,7 @@ class SmallDisk {
     ::close(fd);
   }
   void Free() {
-    host::SetWriteFaultForTesting(nullptr);
+    platform::SetWriteFaultForTesting(nullptr);
     fs::remove(dir_ / "filler");
   }
   // Even root cannot write to a read-only mount; a chmod only stops other users.
@@ -296,9 +297,9 @@ TEST(DiskFull, TheAnalyticsLogKeepsWholeLines) {
   size_t start = 0;
   int lines = 0;
   for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
-    host::Json j;
+    platform::Json j;
     std::string error;
-    EXPECT_TRUE(host::ParseJson(bytes.substr(start, end - start), j, error))
+    EXPECT_TRUE(platform::ParseJson(bytes.substr(start, end - start), j, error))
         << "line " << lines << ": " << bytes.substr(start, end - start);
     ++lines;
   }
@@ -375,7 +376,7 @@ TEST(KilledDuringSave, TheFileHoldsTheLastOrTheNextCounterAndTheGameStarts) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(acks[0]);
-      host::SettingsStore store(file, [](const std::string&) { ::_exit(3); });
+      platform::SettingsStore store(file, [](const std::string&) { ::_exit(3); });
       for (int32_t next = store.GetInt(game::kPlayerLevelKey, 0) + 1;; ++next) {
         if (!store.SetInt(game::kPlayerLevelKey, next)) ::_exit(4);
         if (::write(acks[1], &next, sizeof next) != sizeof next) ::_exit(5);
@@ -394,7 +395,7 @@ TEST(KilledDuringSave, TheFileHoldsTheLastOrTheNextCounterAndTheGameStarts) {
 
     SCOPED_TRACE(::testing::Message() << "run " << runs << ", last saved " << acked);
     std::vector<std::string> warnings;
-    host::SettingsStore after(file, [&](const std::string& w) { warnings.push_back(w); });
+    platform::SettingsStore after(file, [&](const std::string& w) { warnings.push_back(w); });
     ASSERT_THAT(warnings, IsEmpty());
     stored = after.GetInt(game::kPlayerLevelKey, 0);
     if (acked == 0 && stored == 0) continue;  // killed before the first save
@@ -429,7 +430,7 @@ TEST(KilledDuringSave, ADeadWritersTemporaryGoesWithTheNextWriteALiveOnesStays) 
   for (const std::string& name : {deadTemp, liveTemp, otherFile})
     dir.Write(name, "{\"PlayerLevel\": ");
 
-  ASSERT_TRUE(host::WriteFileAtomically(dir / "settings.json", "{}\n").ok);
+  ASSERT_TRUE(platform::WriteFileAtomically(dir / "settings.json", "{}\n").ok);
   EXPECT_FALSE(fs::exists(dir / deadTemp));
   EXPECT_TRUE(fs::exists(dir / liveTemp)) << "a running writer's file is still in use";
   EXPECT_TRUE(fs::exists(dir / otherFile)) << "another file's temporaries are not this write's";
@@ -439,7 +440,7 @@ TEST(KilledDuringSave, TheFirstSaveWritesNoBackupOfNothing) {
   testsupport::TempDir dir("fault-first");
   const fs::path file = dir / "settings.json";
   std::vector<std::string> warnings;
-  host::SettingsStore store(file, [&](const std::string& w) { warnings.push_back(w); });
+  platform::SettingsStore store(file, [&](const std::string& w) { warnings.push_back(w); });
   ASSERT_TRUE(store.SetInt(game::kPlayerLevelKey, 1));
   // A kill between a backup and the file would otherwise leave only "{}" in the backup, and the
   // next start would report the file as deleted by the player.

@@ -33,16 +33,16 @@ std::string Quoted(const std::string& s) {
 
 TEST(GoldenRuns, EveryShippedRunGivesItsRecordedTraceAndState) {
   const fs::path table = fs::path(RUNNER_SOURCE_DIR) / "tests/reliability/golden_runs.json";
-  host::Json doc;
+  platform::Json doc;
   std::string error;
-  ASSERT_TRUE(host::ParseJson(testsupport::ReadFile(table), doc, error)) << error;
+  ASSERT_TRUE(platform::ParseJson(testsupport::ReadFile(table), doc, error)) << error;
   ASSERT_FALSE(doc["runs"].empty());
   testsupport::TempDir dir("golden");
-  for (const host::Json& run : doc["runs"]) {
+  for (const platform::Json& run : doc["runs"]) {
     const std::string name = run["name"].get<std::string>();
     SCOPED_TRACE(name);
     std::string command = Quoted(RUNNER_BINARY) + " sim";
-    for (const host::Json& a : run["args"]) {
+    for (const platform::Json& a : run["args"]) {
       std::string arg = a.get<std::string>();
       if (const size_t at = arg.find("{content}"); at != std::string::npos)
         arg.replace(at, 9, RUNNER_CONTENT_DIR);

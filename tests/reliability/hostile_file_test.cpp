@@ -21,7 +21,7 @@
 #include "game/register.h"
 #include "platform/audio/audio.h"
 #include "platform/compute/compute_shader.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/input/timeline.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
@@ -57,13 +57,13 @@ std::vector<Reader> Readers() {
   return {
       {"scene", ".json", true, false,
        [](const fs::path& f) {
-         host::HostConfig config;
+         platform::HostConfig config;
          config.contentDir = RUNNER_CONTENT_DIR;
          config.documentKinds = {game::LevelDocumentKind()};
          config.settingsFile = f.parent_path() / "hostile-settings.json";
          config.startScene = f.string();
          config.checkAllScenes = false;
-         host::Host h(config);
+         platform::Host h(config);
          game::RegisterBehaviours(h.Types());
          h.GetLog().SetDebugOut({});
          std::string error;
@@ -78,44 +78,45 @@ std::vector<Reader> Readers() {
        }},
       {"timeline", ".json", true, false,
        [](const fs::path& f) {
-         host::InputTimeline t;
+         platform::InputTimeline t;
          std::string error;
-         return Outcome{host::InputTimeline::Load(f.string(), t, error), error};
+         return Outcome{platform::InputTimeline::Load(f.string(), t, error), error};
        }},
       {"build list", ".json", true, false,
        [](const fs::path& f) {
-         host::BuildList list;
+         platform::BuildList list;
          std::string error;
-         const bool ok = host::BuildList::Load(host::ContentRoot(f.parent_path()),
-                                               f.filename().string(), list, error);
+         const bool ok = platform::BuildList::Load(platform::ContentRoot(f.parent_path()),
+                                                   f.filename().string(), list, error);
          return Outcome{ok, error};
        }},
       {"settings", ".json", true, true,
        [](const fs::path& f) {
          std::string warnings;
-         host::SettingsStore store(f, [&](const std::string& w) { warnings += w + "\n"; });
+         platform::SettingsStore store(f, [&](const std::string& w) { warnings += w + "\n"; });
          // A store that warned goes on with what it could read; the warning is the outcome.
          return Outcome{warnings.empty(), warnings};
        }},
       {"material", ".json", true, false,
        [](const fs::path& f) {
          std::string error;
-         return Asset(host::Material::Load(f.string(), "materials/Hostile.json", error), error);
+         return Asset(platform::Material::Load(f.string(), "materials/Hostile.json", error), error);
        }},
       {"sprite", ".png", false, false,
        [](const fs::path& f) {
          std::string error;
-         return Asset(host::Sprite::Load(f.string(), "Hostile.png", error), error);
+         return Asset(platform::Sprite::Load(f.string(), "Hostile.png", error), error);
        }},
       {"sound", ".wav", false, false,
        [](const fs::path& f) {
          std::string error;
-         return Asset(host::AudioClip::Load(f.string(), "sounds/Hostile.wav", error), error);
+         return Asset(platform::AudioClip::Load(f.string(), "sounds/Hostile.wav", error), error);
        }},
       {"compute shader", ".comp", false, false,
        [](const fs::path& f) {
          std::string error;
-         return Asset(host::ComputeShader::Load(f.string(), "shaders/Hostile.comp", error), error);
+         return Asset(platform::ComputeShader::Load(f.string(), "shaders/Hostile.comp", error),
+                      error);
        }},
   };
 }
@@ -143,7 +144,7 @@ std::vector<Hostile> Hostiles() {
       {"a file past every size limit",
        [](const fs::path& f) {
          testsupport::WriteFile(f, "{}");
-         fs::resize_file(f, host::kMaxReadBytes + 1);  // sparse: nothing is written
+         fs::resize_file(f, platform::kMaxReadBytes + 1);  // sparse: nothing is written
        },
        "bytes, over the limit of", nullptr, false},
       {"nesting 100000 deep",
@@ -254,7 +255,7 @@ TEST(HostileFiles, ASpriteMustBeAWholeSoundPng) {
     SCOPED_TRACE(c.what);
     dir.Write("Leaf.png", c.edit(good));
     std::string error;
-    auto sprite = host::Sprite::Load((dir / "Leaf.png").string(), "Leaf.png", error);
+    auto sprite = platform::Sprite::Load((dir / "Leaf.png").string(), "Leaf.png", error);
     if (!c.words) {
       ASSERT_NE(sprite, nullptr) << error;
       EXPECT_GT(sprite->width, 0);
@@ -279,24 +280,24 @@ TEST(HostileFiles, ObjectsNestingBeyondTheLimitAreRefusedWhereTheyGoTooDeep) {
   };
   auto start = [&](const std::string& text, std::string& error) {
     dir.Write("Deep.json", text);
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
     config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = dir / "settings.json";
     config.startScene = (dir / "Deep.json").string();
     config.checkAllScenes = false;
-    host::Host h(config);
+    platform::Host h(config);
     game::RegisterBehaviours(h.Types());
     h.GetLog().SetDebugOut({});
     return h.Start(error);
   };
   std::string error;
-  EXPECT_TRUE(start(chain(host::kMaxObjectDepth), error)) << error;
+  EXPECT_TRUE(start(chain(platform::kMaxObjectDepth), error)) << error;
   // One level more is just within the JSON limit, so the scene reader itself must refuse it.
-  static_assert(2 * (host::kMaxObjectDepth + 1) + 1 < host::kMaxJsonDepth);
-  EXPECT_FALSE(start(chain(host::kMaxObjectDepth + 1), error));
+  static_assert(2 * (platform::kMaxObjectDepth + 1) + 1 < platform::kMaxJsonDepth);
+  EXPECT_FALSE(start(chain(platform::kMaxObjectDepth + 1), error));
   std::string at = "/objects/0";
-  for (int i = 0; i < host::kMaxObjectDepth; ++i)
+  for (int i = 0; i < platform::kMaxObjectDepth; ++i)
     at += "/children/0";
   EXPECT_NE(error.find("at " + at + ": objects nest deeper than 64 levels"), std::string::npos)
       << error;

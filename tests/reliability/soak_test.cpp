@@ -23,7 +23,7 @@
 #include "game/hazards/obstacle.h"
 #include "game/register.h"
 #include "game/runner/player_move.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/physics/collider.h"
 #include "support/temp_dir.h"
 
@@ -60,12 +60,12 @@ long StatusKb(const char* field) {
 
 TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
   testsupport::TempDir dir("soak");
-  host::HostConfig config;
+  platform::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
   config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir / "settings.json";
   config.analyticsFile = (dir / "analytics.jsonl").string();
-  host::Host h(config);
+  platform::Host h(config);
   game::RegisterBehaviours(h.Types());
   std::vector<std::string> warnings;
   h.GetLog().SetDebugOut({});
@@ -90,7 +90,7 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
         player->IsStarted()) {
       if (runStart < 0) runStart = h.Clock().now;
       auto* obstacle = h.ActiveScene().FindFirst<game::Obstacle>();
-      auto* body = player->GetObject().GetBehaviour<host::CapsuleCollider>();
+      auto* body = player->GetObject().GetBehaviour<platform::CapsuleCollider>();
       if (obstacle && body && h.Clock().now - runStart > kCrashAfterSeconds) {
         obstacle->OnTriggerEnter(*body);
         crashedLoad = h.SceneLoads();

@@ -4,9 +4,9 @@
 
 namespace Wexo::Lawn {
 
-bool CoverageKernel(const host::KernelInvocation& call, std::string& error) {
-  host::ComputeBuffer* buffer = call.Buffer("diffSum");
-  host::RenderTexture* input = call.Texture("Input");
+bool CoverageKernel(const platform::KernelInvocation& call, std::string& error) {
+  platform::ComputeBuffer* buffer = call.Buffer("diffSum");
+  platform::RenderTexture* input = call.Texture("Input");
   float resolution = 0;
   if (!buffer) {
     error = "no buffer bound as diffSum";
@@ -36,7 +36,7 @@ bool CoverageKernel(const host::KernelInvocation& call, std::string& error) {
 }
 
 void RegisterCoverageKernel() {
-  host::RegisterCpuKernel(kCoverageShader, "CSMain", CoverageKernel);
+  platform::RegisterCpuKernel(kCoverageShader, "CSMain", CoverageKernel);
 }
 
 }  // namespace Wexo::Lawn

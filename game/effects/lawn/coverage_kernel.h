@@ -9,7 +9,7 @@ namespace Wexo::Lawn {
 
 inline constexpr const char* kCoverageShader = "shaders/coverage.comp";
 
-bool CoverageKernel(const host::KernelInvocation& call, std::string& error);
+bool CoverageKernel(const platform::KernelInvocation& call, std::string& error);
 // Registers it under the shader's content path and "CSMain".
 void RegisterCoverageKernel();
 

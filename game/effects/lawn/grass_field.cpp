@@ -12,7 +12,7 @@
 
 namespace Wexo::Lawn {
 
-void GrassField::Describe(host::TypeBuilder<GrassField>& t) {
+void GrassField::Describe(platform::TypeBuilder<GrassField>& t) {
   t.Field("path", &GrassField::path).Required();
   t.Field("from", &GrassField::from).Help("This field's stretch of the path, in units.");
   t.Field("to", &GrassField::to);
@@ -59,23 +59,23 @@ bool GrassField::Validate(const GrassField& g, std::string& field, std::string& 
 }
 
 void GrassField::OnFirstActive() {
-  const host::Path* p = path.Get();
+  const platform::Path* p = path.Get();
   if (!p) return;
-  mesh_ = Service<host::SpareMeshes>().Take();
+  mesh_ = Service<platform::SpareMeshes>().Take();
   Build(*p);
-  if (auto* r = GetObject().GetBehaviour<host::Renderer>()) r->SetMesh(mesh_.get());
+  if (auto* r = GetObject().GetBehaviour<platform::Renderer>()) r->SetMesh(mesh_.get());
 }
 
 void GrassField::OnDestroy() {
   if (!mesh_) return;
-  if (auto* r = GetObject().GetBehaviour<host::Renderer>()) r->SetMesh(nullptr);
-  Service<host::SpareMeshes>().HandBack(std::move(mesh_));
+  if (auto* r = GetObject().GetBehaviour<platform::Renderer>()) r->SetMesh(nullptr);
+  Service<platform::SpareMeshes>().HandBack(std::move(mesh_));
 }
 
-void GrassField::Build(const host::Path& p) {
+void GrassField::Build(const platform::Path& p) {
   const float length = lawnTo - lawnFrom;
   const auto uv = [&](float s, float x) {
-    return host::TexCoord{(x + halfWidth) / (2 * halfWidth), (s - lawnFrom) / length};
+    return platform::TexCoord{(x + halfWidth) / (2 * halfWidth), (s - lawnFrom) / length};
   };
   const int32_t sections = std::max(1, static_cast<int32_t>(std::ceil(to - from)));
   Lcg rng{static_cast<uint32_t>(seed) * 2654435761u + 12345u};
@@ -91,7 +91,7 @@ void GrassField::Build(const host::Path& p) {
   // The bed: a strip across the lawn, facing up.
   for (int32_t k = 0; k <= sections; ++k) {
     const float s = std::min(to, from + static_cast<float>(k));
-    const host::PathSample at = p.Evaluate(s);
+    const platform::PathSample at = p.Evaluate(s);
     for (int side = 0; side < 2; ++side) {
       const float x = side ? halfWidth : -halfWidth;
       const size_t v = static_cast<size_t>(k) * 2 + side;
@@ -112,23 +112,23 @@ void GrassField::Build(const host::Path& p) {
   // The blades: a thin triangle each, root pair on the bed, tip above and a little aside.
   for (int32_t b = 0; b < blades_; ++b) {
     const float s = rng.Range(from, to), x = rng.Range(-halfWidth, halfWidth);
-    const host::PathSample at = p.Evaluate(s);
-    const host::Vec3 root = at.position + at.Right() * x + at.up * lift;
+    const platform::PathSample at = p.Evaluate(s);
+    const platform::Vec3 root = at.position + at.Right() * x + at.up * lift;
     // Facing back along the path (towards the chase camera), turned up to 50 degrees.
     const float yaw = rng.Range(-0.87f, 0.87f);
-    const host::Vec3 across = at.Right() * std::cos(yaw) + at.forward * std::sin(yaw);
-    const host::Vec3 facing = host::Cross(across, at.up) * -1.0f;
+    const platform::Vec3 across = at.Right() * std::cos(yaw) + at.forward * std::sin(yaw);
+    const platform::Vec3 facing = platform::Cross(across, at.up) * -1.0f;
     const float h = bladeHeight * rng.Range(0.65f, 1.25f);
     const float w = bladeWidth * rng.Range(0.8f, 1.3f);
-    const host::Vec3 lean =
+    const platform::Vec3 lean =
         across * rng.Range(-0.35f, 0.35f) * h + at.forward * rng.Range(0.0f, 0.25f) * h;
     const float shade = rng.Range(0.82f, 1.12f);
     const size_t v = bedVertices + static_cast<size_t>(b) * 3;
     pos[v] = root - across * (w * 0.5f);
     pos[v + 1] = root + at.up * h + lean;
     pos[v + 2] = root + across * (w * 0.5f);
-    const host::Vec3 normal = (facing + at.up * 0.6f).Normalized();
-    const host::TexCoord t = uv(s, x);
+    const platform::Vec3 normal = (facing + at.up * 0.6f).Normalized();
+    const platform::TexCoord t = uv(s, x);
     for (size_t c = 0; c < 3; ++c) {
       nor[v + c] = normal;
       uvs[v + c] = t;

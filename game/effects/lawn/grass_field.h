@@ -19,19 +19,19 @@
 
 namespace Wexo::Lawn {
 
-class GrassField : public host::Behaviour {
+class GrassField : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "GrassField";
   // Per field, so a typo in a density cannot make millions of blades.
   static constexpr int32_t kMaxBlades = 40000;
-  static void Describe(host::TypeBuilder<GrassField>& t);
+  static void Describe(platform::TypeBuilder<GrassField>& t);
   static bool Validate(const GrassField& g, std::string& field, std::string& reason);
 
   void OnFirstActive() override;
   void OnDestroy() override;
-  const host::Mesh& GetMesh() const { return *mesh_; }
+  const platform::Mesh& GetMesh() const { return *mesh_; }
 
-  host::Ref<host::Path> path;
+  platform::Ref<platform::Path> path;
   float from = 0, to = 20;
   float lawnFrom = 0, lawnTo = 100;
   float halfWidth = 3;
@@ -42,10 +42,10 @@ class GrassField : public host::Behaviour {
   int32_t seed = 1;
 
  private:
-  void Build(const host::Path& p);
+  void Build(const platform::Path& p);
   // Taken from the spares the lawn's earlier fields left (their lists keep their capacity), so
   // loading the lawn again reuses those megabytes instead of scattering new ones over the heap.
-  std::unique_ptr<host::Mesh> mesh_;
+  std::unique_ptr<platform::Mesh> mesh_;
   int32_t blades_ = 0;
 };
 

@@ -12,7 +12,7 @@
 
 namespace Wexo::Lawn {
 
-void LawnMower::Describe(host::TypeBuilder<LawnMower>& t) {
+void LawnMower::Describe(platform::TypeBuilder<LawnMower>& t) {
   t.Field("material", &LawnMower::material).Required().Help("Receives the mask under textureName.");
   t.Field("textureName", &LawnMower::textureName);
   t.Field("width", &LawnMower::width).Help("Mask texels across the lawn.");
@@ -47,17 +47,17 @@ bool LawnMower::Validate(const LawnMower& m, std::string& field, std::string& re
 void LawnMower::OnCreate() {
   // Made with the level, before anything is first active: the measurement and the setters
   // find it in the material.
-  mask_ = std::make_shared<host::RenderTexture>(
-      host::RenderTextureDesc{width, height, 0, host::RenderTextureFormat::kRFloat, true});
+  mask_ = std::make_shared<platform::RenderTexture>(
+      platform::RenderTextureDesc{width, height, 0, platform::RenderTextureFormat::kRFloat, true});
   std::string error;
   mask_->Create(error);  // the sizes were checked when the scene was read
   maskView_ = mask_.get();
-  material->SetRenderTexture(host::PropertyToId(textureName), mask_);
+  material->SetRenderTexture(platform::PropertyToId(textureName), mask_);
 }
 
 void LawnMower::OnFrame() {
-  const host::PathFollower* f = follower.Get();
-  const host::SceneObject* c = character.Get();
+  const platform::PathFollower* f = follower.Get();
+  const platform::SceneObject* c = character.Get();
   if (!f || !c) return;
   const float s = f->Distance(), x = c->GetNode().LocalPosition().x;
   // A jump (a restart, a teleport) starts a new stroke instead of mowing a line across.
@@ -72,7 +72,7 @@ void LawnMower::OnFrame() {
 }
 
 void LawnMower::Stroke(float s0, float x0, float s1, float x1) {
-  host::RenderTexture& m = *mask_;
+  platform::RenderTexture& m = *mask_;
   const float length = to - from;
   const float du = 2 * halfWidth / static_cast<float>(width);  // units per texel across
   const float dv = length / static_cast<float>(height);        // and along

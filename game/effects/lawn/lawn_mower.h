@@ -18,34 +18,34 @@
 
 namespace Wexo::Lawn {
 
-class LawnMower : public host::Behaviour {
+class LawnMower : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "LawnMower";
   static constexpr int32_t kMaxSide = 4096;
-  static void Describe(host::TypeBuilder<LawnMower>& t);
+  static void Describe(platform::TypeBuilder<LawnMower>& t);
   static bool Validate(const LawnMower& m, std::string& field, std::string& reason);
 
   void OnCreate() override;
   void OnFrame() override;
 
-  host::RenderTexture* Mask() const { return mask_.get(); }
+  platform::RenderTexture* Mask() const { return mask_.get(); }
   // Marks a stroke between two points of the lawn (distance along the path, sideways offset).
   void Stroke(float s0, float x0, float s1, float x1);
 
-  host::Material* material = nullptr;
+  platform::Material* material = nullptr;
   std::string textureName = "_NoGrassTex";
   int32_t width = 64;
   int32_t height = 512;
-  host::Ref<host::PathFollower> follower;
-  host::ObjectRef character;
+  platform::Ref<platform::PathFollower> follower;
+  platform::ObjectRef character;
   float from = 0;
   float to = 100;
   float halfWidth = 3;
   float radius = 1;
 
  private:
-  std::shared_ptr<host::RenderTexture> mask_;
-  host::RenderTexture* maskView_ = nullptr;
+  std::shared_ptr<platform::RenderTexture> mask_;
+  platform::RenderTexture* maskView_ = nullptr;
   bool hasLast_ = false;
   float lastS_ = 0, lastX_ = 0;
 };

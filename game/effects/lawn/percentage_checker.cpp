@@ -11,7 +11,7 @@
 
 namespace Wexo::Lawn {
 
-void PercentageChecker::Describe(host::TypeBuilder<PercentageChecker>& t) {
+void PercentageChecker::Describe(platform::TypeBuilder<PercentageChecker>& t) {
   t.State("percentage", &PercentageChecker::percentage);
   t.Field("_cs", &PercentageChecker::_cs).Required().Help("Holds the kernel CSMain.");
   t.Field("_meshRenderer", &PercentageChecker::_meshRenderer)
@@ -31,7 +31,7 @@ void PercentageChecker::Describe(host::TypeBuilder<PercentageChecker>& t) {
 
 bool PercentageChecker::Validate(const PercentageChecker& c, std::string& field,
                                  std::string& reason) {
-  const host::Renderer* r = c._meshRenderer.Get();
+  const platform::Renderer* r = c._meshRenderer.Get();
   if (r && (c._matIndex < 0 || static_cast<size_t>(c._matIndex) >= r->MaterialCount())) {
     field = "_matIndex";
     reason = "the renderer has " + std::to_string(r->MaterialCount()) + " material slots, found " +
@@ -48,19 +48,20 @@ bool PercentageChecker::Validate(const PercentageChecker& c, std::string& field,
 
 void PercentageChecker::Fail(const std::string& reason) {
   if (reason != lastError_)
-    Service<host::Log>().Warning("PercentageChecker on '" + GetObject().Path() + "': " + reason);
+    Service<platform::Log>().Warning("PercentageChecker on '" + GetObject().Path() +
+                                     "': " + reason);
   lastError_ = reason;
 }
 
 void PercentageChecker::OnFirstActive() {
   _mainMaterial = _meshRenderer->OwnMaterial(static_cast<size_t>(_matIndex));
-  _txid = host::PropertyToId(_mainTexName);
+  _txid = platform::PropertyToId(_mainTexName);
   kernelindex = _cs->FindKernel(kKernel);
   _texture = _mainMaterial ? _mainMaterial->GetRenderTexture(_txid) : nullptr;
   if (!_texture || !_texture->IsCreated()) return;  // each frame says why
   const size_t texels = static_cast<size_t>(_texture->Width()) * _texture->Height();
   results.assign(texels, 0.0f);
-  sumBuffer = std::make_unique<host::ComputeBuffer>(static_cast<int32_t>(texels), 4);
+  sumBuffer = std::make_unique<platform::ComputeBuffer>(static_cast<int32_t>(texels), 4);
 }
 
 void PercentageChecker::OnFrame() {
@@ -82,19 +83,19 @@ void PercentageChecker::OnFrame() {
          std::to_string(h) + " (or is not created); it must keep the size it began with");
     return;
   }
-  auto& device = Service<host::ComputeDevice>();
+  auto& device = Service<platform::ComputeDevice>();
 
   // 2. The working copy, from the device's pool of temporaries.
-  host::RenderTextureDesc desc = _texture->Desc();
+  platform::RenderTextureDesc desc = _texture->Desc();
   desc.enableRandomWrite = true;
-  host::RenderTexture* work = device.GetTemporary(desc);
+  platform::RenderTexture* work = device.GetTemporary(desc);
   if (!device.CreateTexture(*work, error_)) {
     device.ReleaseTemporary(work);
     Fail(error_);
     return;
   }
   // 3. The copy, with the mask as the active target meanwhile.
-  host::RenderTexture* previous = device.ActiveRenderTarget();
+  platform::RenderTexture* previous = device.ActiveRenderTarget();
   device.SetActiveRenderTarget(_texture);
   const bool copied = device.CopyTexture(*_texture, *work, error_);
   device.SetActiveRenderTarget(previous);
@@ -119,9 +120,9 @@ void PercentageChecker::OnFrame() {
   percentage = sum / static_cast<float>(results.size());
   lastError_.clear();
   // 9, 10.
-  if (host::Image* bar = _filledSlider.Get()) bar->SetFillAmount(percentage);
+  if (platform::Image* bar = _filledSlider.Get()) bar->SetFillAmount(percentage);
   if (static_cast<double>(percentage) > kThreshold) {
-    auto& scenes = Service<host::SceneManager>();
+    auto& scenes = Service<platform::SceneManager>();
     const int32_t b = scenes.ActiveSceneIndex(), n = scenes.SceneCount();
     scenes.LoadScene(b == n - 1 ? 1 : b + 1);
   }

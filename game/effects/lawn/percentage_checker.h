@@ -21,7 +21,7 @@
 
 namespace Wexo::Lawn {
 
-class PercentageChecker : public host::Behaviour {
+class PercentageChecker : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PercentageChecker";
   static constexpr std::string_view kKernel = "CSMain";
@@ -29,7 +29,7 @@ class PercentageChecker : public host::Behaviour {
   // and does not pass.
   static constexpr double kThreshold = 0.95;
 
-  static void Describe(host::TypeBuilder<PercentageChecker>& t);
+  static void Describe(platform::TypeBuilder<PercentageChecker>& t);
   static bool Validate(const PercentageChecker& c, std::string& field, std::string& reason);
 
   void OnFirstActive() override;
@@ -38,22 +38,22 @@ class PercentageChecker : public host::Behaviour {
 
   // For tests and the state of the measurement.
   const std::vector<float>& Results() const { return results; }
-  host::ComputeBuffer* SumBuffer() const { return sumBuffer.get(); }
+  platform::ComputeBuffer* SumBuffer() const { return sumBuffer.get(); }
   // The last problem that stopped a frame's measurement ("" when the last frame measured).
   const std::string& LastError() const { return lastError_; }
 
   float percentage = 0;
   std::vector<float> results;
-  host::ComputeShader* _cs = nullptr;
-  host::Ref<host::Renderer> _meshRenderer;
+  platform::ComputeShader* _cs = nullptr;
+  platform::Ref<platform::Renderer> _meshRenderer;
   int32_t _matIndex = 0;
   std::string _mainTexName = "_NoGrassTex";
   int32_t _txid = 0;
-  host::Material* _mainMaterial = nullptr;
-  host::RenderTexture* _texture = nullptr;
+  platform::Material* _mainMaterial = nullptr;
+  platform::RenderTexture* _texture = nullptr;
   int32_t kernelindex = -1;
-  host::Ref<host::Image> _filledSlider;
-  std::unique_ptr<host::ComputeBuffer> sumBuffer;
+  platform::Ref<platform::Image> _filledSlider;
+  std::unique_ptr<platform::ComputeBuffer> sumBuffer;
 
  private:
   // Stops the frame with the reason: said once on the host's diagnostics until it changes.

@@ -6,7 +6,7 @@
 
 namespace Wexo::Lawn {
 
-void RTSetter::Describe(host::TypeBuilder<RTSetter>& t) {
+void RTSetter::Describe(platform::TypeBuilder<RTSetter>& t) {
   t.Field("_meshRenderer", &RTSetter::_meshRenderer)
       .Required()
       .Help("The renderer whose material provides the texture.");
@@ -23,7 +23,7 @@ void RTSetter::Describe(host::TypeBuilder<RTSetter>& t) {
 
 namespace {
 
-bool CheckSlot(const host::Renderer* r, int32_t slot, const char* name, std::string& field,
+bool CheckSlot(const platform::Renderer* r, int32_t slot, const char* name, std::string& field,
                std::string& reason) {
   if (!r || (slot >= 0 && static_cast<size_t>(slot) < r->MaterialCount())) return true;
   field = name;
@@ -41,9 +41,9 @@ bool RTSetter::Validate(const RTSetter& s, std::string& field, std::string& reas
 
 void RTSetter::OnFirstActive() {
   _mainMaterial = _meshRenderer->OwnMaterial(static_cast<size_t>(_matIndex));
-  _txid = host::PropertyToId(_mainTexName);
+  _txid = platform::PropertyToId(_mainTexName);
   _mainMaterial1 = _meshRenderer1->OwnMaterial(static_cast<size_t>(_matIndex1));
-  _txid1 = host::PropertyToId(_mainTexName1);
+  _txid1 = platform::PropertyToId(_mainTexName1);
   if (!_mainMaterial || !_mainMaterial1) return;
   // Whichever kind the first holds: a render texture is shared, a file's path copied.
   if (_mainMaterial->GetRenderTexture(_txid))

@@ -15,24 +15,24 @@
 
 namespace Wexo::Lawn {
 
-class RTSetter : public host::Behaviour {
+class RTSetter : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "RTSetter";
-  static void Describe(host::TypeBuilder<RTSetter>& t);
+  static void Describe(platform::TypeBuilder<RTSetter>& t);
   static bool Validate(const RTSetter& s, std::string& field, std::string& reason);
 
   void OnFirstActive() override;
 
-  host::Ref<host::Renderer> _meshRenderer;
-  host::Ref<host::Renderer> _meshRenderer1;
+  platform::Ref<platform::Renderer> _meshRenderer;
+  platform::Ref<platform::Renderer> _meshRenderer1;
   int32_t _matIndex = 0;
   int32_t _matIndex1 = 0;
   std::string _mainTexName = "_MainTex";
   std::string _mainTexName1 = "_WindTex";
   int32_t _txid = 0;
   int32_t _txid1 = 0;
-  host::Material* _mainMaterial = nullptr;
-  host::Material* _mainMaterial1 = nullptr;
+  platform::Material* _mainMaterial = nullptr;
+  platform::Material* _mainMaterial1 = nullptr;
 };
 
 }  // namespace Wexo::Lawn

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace host::sdl {
+namespace platform::sdl {
 
 OffscreenTarget::~OffscreenTarget() {
   Destroy();
@@ -102,4 +102,4 @@ void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
   }
 }
 
-}  // namespace host::sdl
+}  // namespace platform::sdl

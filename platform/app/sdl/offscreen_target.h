@@ -1,11 +1,12 @@
 #pragma once
 // Frames of a size of their own on the window's OpenGL context: what a picture is drawn into
-// (host::sdl::Window::BeginPicture) and what the OpenGL backends' tests draw into and read back.
+// (platform::sdl::Window::BeginPicture) and what the OpenGL backends' tests draw into and read
+// back.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace host::sdl {
+namespace platform::sdl {
 
 // A framebuffer of its own: colour and depth renderbuffers, optionally multisampled (then
 // Resolve copies it into a plain one, which read-back reads).
@@ -36,4 +37,4 @@ class OffscreenTarget {
 // Reads the bound read framebuffer as RGBA rows, top row first (screen order: origin top-left).
 void ReadPixels(int width, int height, std::vector<uint8_t>& rgba);
 
-}  // namespace host::sdl
+}  // namespace platform::sdl

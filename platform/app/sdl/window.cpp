@@ -8,7 +8,7 @@
 
 #include "platform/app/sdl/offscreen_target.h"
 
-namespace host::sdl {
+namespace platform::sdl {
 
 Window::Window() = default;
 
@@ -200,4 +200,4 @@ std::string Window::GlRendererName() const {
   return name ? name : "";
 }
 
-}  // namespace host::sdl
+}  // namespace platform::sdl

@@ -6,7 +6,7 @@
 //
 // SDL has one queue for the window's events and the input's: whichever side reads it takes all
 // that waits, the window keeping its own for PollEvents and handing the rest to its listener
-// (the input source, host::sdl::EventPump).
+// (the input source, platform::sdl::EventPump).
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@
 struct SDL_Window;
 union SDL_Event;
 
-namespace host::sdl {
+namespace platform::sdl {
 
 class OffscreenTarget;
 
@@ -29,7 +29,7 @@ class EventListener {
   virtual void OnEvent(const SDL_Event& e, float scaleX, float scaleY, int width, int height) = 0;
 };
 
-class Window : public host::Window {
+class Window : public platform::Window {
  public:
   Window();
   ~Window() override;
@@ -76,4 +76,4 @@ class Window : public host::Window {
   bool vsync_ = false;
 };
 
-}  // namespace host::sdl
+}  // namespace platform::sdl

@@ -13,7 +13,7 @@
 #include "platform/io/json_util.h"
 #include "platform/log/log.h"
 
-namespace host::sdl {
+namespace platform::sdl {
 
 namespace {
 
@@ -223,4 +223,4 @@ void MixerAudioOutput::ForgetClips() {
   }
 }
 
-}  // namespace host::sdl
+}  // namespace platform::sdl

@@ -13,7 +13,7 @@
 
 struct Mix_Chunk;
 
-namespace host {
+namespace platform {
 
 class Trace;
 
@@ -87,4 +87,4 @@ class MixerAudioOutput : public AudioOutput {
 };
 
 }  // namespace sdl
-}  // namespace host
+}  // namespace platform

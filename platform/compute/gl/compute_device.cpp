@@ -7,7 +7,7 @@
 
 #include "platform/compute/gl/gl_mirror.h"
 
-namespace host::gl {
+namespace platform::gl {
 
 namespace {
 
@@ -210,7 +210,7 @@ bool ComputeDevice::Dispatch(ComputeShader& shader, int32_t kernel, int32_t grou
 
 void ComputeDevice::GetData(ComputeBuffer& buffer, std::span<float> out) {
   PullBuffer(buffer);
-  host::ComputeDevice::GetData(buffer, out);
+  platform::ComputeDevice::GetData(buffer, out);
 }
 
-}  // namespace host::gl
+}  // namespace platform::gl

@@ -13,9 +13,9 @@
 
 #include "platform/compute/compute_device.h"
 
-namespace host::gl {
+namespace platform::gl {
 
-class ComputeDevice : public host::ComputeDevice {
+class ComputeDevice : public platform::ComputeDevice {
  public:
   ComputeDevice() = default;
   ~ComputeDevice() override;
@@ -51,4 +51,4 @@ class ComputeDevice : public host::ComputeDevice {
   bool ready_ = false;
 };
 
-}  // namespace host::gl
+}  // namespace platform::gl

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace host::gl {
+namespace platform::gl {
 
 namespace {
 
@@ -136,4 +136,4 @@ void DeleteReleasedMirrors() {
   list.clear();
 }
 
-}  // namespace host::gl
+}  // namespace platform::gl

@@ -8,7 +8,7 @@
 #include "platform/compute/compute_buffer.h"
 #include "platform/compute/render_texture.h"
 
-namespace host::gl {
+namespace platform::gl {
 
 // The texture holding the texels as they are now (GL_R32F or GL_RGBA32F, linear filtering,
 // clamped at the edges); 0 when the texture is not created.
@@ -26,4 +26,4 @@ void PullBuffer(ComputeBuffer& buffer);
 // Deletes the copies whose host objects went, where their context is the current one.
 void DeleteReleasedMirrors();
 
-}  // namespace host::gl
+}  // namespace platform::gl

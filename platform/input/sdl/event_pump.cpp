@@ -8,7 +8,7 @@
 #include "platform/app/sdl/window.h"
 #include "platform/input/input.h"
 
-namespace host::sdl {
+namespace platform::sdl {
 namespace {
 
 // SDL's key names ("Left Shift", "Space", "A") as the game names keys.
@@ -115,4 +115,4 @@ void EventPump::OnEvent(const SDL_Event& e, float sx, float sy, int width, int h
   }
 }
 
-}  // namespace host::sdl
+}  // namespace platform::sdl

@@ -4,18 +4,18 @@
 // released), the right and middle buttons, keys by lower-case name ("w", "space", "left shift",
 // "up") and the scroll wheel go to the editor. Positions are in drawable pixels, top-left
 // origin, so they match what is drawn on a high-density screen too. It reads SDL's queue
-// through the window (host::sdl::Window), which keeps its own events (closing, focus, the
+// through the window (platform::sdl::Window), which keeps its own events (closing, focus, the
 // fullscreen keys) for its poll.
 #include <cstdint>
 
 #include "platform/app/sdl/window.h"
 #include "platform/input/input_source.h"
 
-namespace host {
+namespace platform {
 class Input;
 }
 
-namespace host::sdl {
+namespace platform::sdl {
 
 class EventPump : public InputSource, public EventListener {
  public:
@@ -37,4 +37,4 @@ class EventPump : public InputSource, public EventListener {
   int64_t finger_ = 0;
 };
 
-}  // namespace host::sdl
+}  // namespace platform::sdl

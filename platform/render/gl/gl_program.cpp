@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host::gl {
+namespace platform::gl {
 
 GLuint CompileShader(GLenum kind, const std::string& source, const std::string& what,
                      std::string& error) {
@@ -41,4 +41,4 @@ GLuint LinkProgram(GLuint vertex, GLuint fragment, const std::string& what, std:
   return 0;
 }
 
-}  // namespace host::gl
+}  // namespace platform::gl

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace host::gl {
+namespace platform::gl {
 
 // One stage from its source; 0 with "<what>: the shader does not compile:" and the log.
 GLuint CompileShader(GLenum kind, const std::string& source, const std::string& what,
@@ -14,4 +14,4 @@ GLuint CompileShader(GLenum kind, const std::string& source, const std::string& 
 // do not link:" and the log.
 GLuint LinkProgram(GLuint vertex, GLuint fragment, const std::string& what, std::string& error);
 
-}  // namespace host::gl
+}  // namespace platform::gl

@@ -26,7 +26,7 @@
 #include "platform/particles/particle_emitter.h"
 #endif
 
-namespace host::gl {
+namespace platform::gl {
 
 namespace {
 
@@ -762,4 +762,4 @@ void SceneRenderer::Render(const DrawList& list, const RenderSettings& settings,
   d.list = nullptr;
 }
 
-}  // namespace host::gl
+}  // namespace platform::gl

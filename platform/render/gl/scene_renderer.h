@@ -1,7 +1,7 @@
 #pragma once
 // The scene renderer on OpenGL 3.3 core: the frame's draw list (opaque batches instanced, the
 // sky behind them, then transparent items and particles back to front), into whatever
-// framebuffer is bound. Needs a current context (host::sdl::Window) for every call.
+// framebuffer is bound. Needs a current context (platform::sdl::Window) for every call.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,9 +11,9 @@
 #include "platform/math/vec3.h"
 #include "platform/render/scene_renderer.h"
 
-namespace host::gl {
+namespace platform::gl {
 
-class SceneRenderer : public host::SceneRenderer {
+class SceneRenderer : public platform::SceneRenderer {
  public:
   SceneRenderer();
   ~SceneRenderer() override;
@@ -46,4 +46,4 @@ class SceneRenderer : public host::SceneRenderer {
   bool contentFault_ = false;
 };
 
-}  // namespace host::gl
+}  // namespace platform::gl

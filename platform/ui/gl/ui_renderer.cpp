@@ -11,7 +11,7 @@
 
 #include "platform/io/atomic_file.h"
 
-namespace host::gl {
+namespace platform::gl {
 
 namespace {
 
@@ -532,4 +532,4 @@ void UiRenderer::Render(Scene& scene, int width, int height) {
   if (cull) glEnable(GL_CULL_FACE);
 }
 
-}  // namespace host::gl
+}  // namespace platform::gl

@@ -13,9 +13,9 @@
 #include "platform/ui/ui_renderer.h"
 #include "platform/ui/widgets.h"
 
-namespace host::gl {
+namespace platform::gl {
 
-class UiRenderer : public host::UiRenderer {
+class UiRenderer : public platform::UiRenderer {
  public:
   UiRenderer() = default;
   // Frees its GL objects; the context it was made in must be current.
@@ -105,4 +105,4 @@ class UiRenderer : public host::UiRenderer {
   bool contentFault_ = false;
 };
 
-}  // namespace host::gl
+}  // namespace platform::gl

@@ -17,7 +17,7 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 struct Rgb {
   double r = 0, g = 0, b = 0;
@@ -305,11 +305,11 @@ TEST_F(Screenshot, AFullDiskFailsTheShotAndKeepsTheOldPicture) {
   testsupport::WriteFile(png, "an older picture");
   for (const char* step : {"open", "write", "fsync", "rename"}) {
     SCOPED_TRACE(step);
-    host::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
+    platform::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
     o.str("");
     e.str("");
     const int code = runner::RunnerMain(args, o, e);
-    host::SetWriteFaultForTesting(nullptr);
+    platform::SetWriteFaultForTesting(nullptr);
     EXPECT_EQ(code, 1);
     EXPECT_NE(e.str().find("cannot write " + png), std::string::npos) << e.str();
     EXPECT_NE(e.str().find("No space left on device"), std::string::npos) << e.str();

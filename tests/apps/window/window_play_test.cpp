@@ -13,7 +13,7 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 using namespace std::chrono_literals;
 using xsession::Capture;
 

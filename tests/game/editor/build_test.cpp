@@ -7,7 +7,7 @@
 namespace editor_test {
 namespace {
 
-using host::Vec3;
+using platform::Vec3;
 
 class Build : public EditorFixture {
  protected:
@@ -16,7 +16,7 @@ class Build : public EditorFixture {
     ASSERT_TRUE(Start(edit_)) << error_;
   }
   // Clicks where the camera sees the top of an object.
-  void ClickOn(int button, const host::SceneObject& o, float above = 0.05f) {
+  void ClickOn(int button, const platform::SceneObject& o, float above = 0.05f) {
     const Vec3 s = ScreenOf(o.GetNode().Position() + Vec3{0, above, 0});
     Click(button, s.x, s.y);
   }
@@ -24,14 +24,14 @@ class Build : public EditorFixture {
     Scroll(0.1f * static_cast<float>(index - Editor().SelectedItemIndex()));
     ASSERT_EQ(Editor().SelectedItemIndex(), index);
   }
-  std::vector<host::SceneObject*> PlacedUnder(int list) {
-    std::vector<host::SceneObject*> out;
-    for (const host::ObjectRef& r : List(list).positions)
+  std::vector<platform::SceneObject*> PlacedUnder(int list) {
+    std::vector<platform::SceneObject*> out;
+    for (const platform::ObjectRef& r : List(list).positions)
       out.push_back(r.Get());
     return out;
   }
 
-  std::function<void(host::Json&)> edit_;
+  std::function<void(platform::Json&)> edit_;
 };
 
 struct SelectCase {
@@ -46,7 +46,7 @@ TEST_F(Build, TheScrollWheelStepsTheSelectionAndJumpsPastAnEndToTheFarEnd) {
                               {1, 0.2f, 3}, {1, -0.3f, 4}, {3, 0.1f, 4},  {0, 0.5f, 0}};
   const char* names[] = {"NaturalItem", "HarmfulItem", "BlockObstacle", "SmogCloud",
                          "BreakableObstacle"};
-  host::TextLabel& label = *Editor().objectText;
+  platform::TextLabel& label = *Editor().objectText;
   for (const SelectCase& c : cases) {
     SelectItem(c.from);
     label.text = "stale";
@@ -60,17 +60,17 @@ TEST_F(Build, TheScrollWheelStepsTheSelectionAndJumpsPastAnEndToTheFarEnd) {
 
 TEST_F(Build, PlacingCopiesTheItemOntoTheTileOnceAndRemovingPutsATileBack) {
   ToggleBuild();
-  host::SceneObject* tile = Tiles("LaneCentre")[4];
+  platform::SceneObject* tile = Tiles("LaneCentre")[4];
   const Vec3 at = tile->GetNode().Position();
-  const host::Quat turn = tile->GetNode().Rotation();
+  const platform::Quat turn = tile->GetNode().Rotation();
   ClickOn(0, *tile);
   ASSERT_EQ(List(0).positions.size(), 1u);
-  host::SceneObject* apple = PlacedUnder(0)[0];
+  platform::SceneObject* apple = PlacedUnder(0)[0];
   EXPECT_EQ(apple->Name(), "NaturalItem(Clone)");
   EXPECT_EQ(apple->Parent(), &List(0).GetObject());
   EXPECT_EQ(List(0).GetObject().Path(), "Items/Object-0");
   EXPECT_EQ(apple->GetNode().Position(), at);
-  EXPECT_LT(host::Angle(apple->GetNode().Rotation(), turn), 1e-3f);
+  EXPECT_LT(platform::Angle(apple->GetNode().Rotation(), turn), 1e-3f);
   EXPECT_FALSE(tile->ActiveSelf());
 
   ClickOn(0, *tile);
@@ -78,11 +78,11 @@ TEST_F(Build, PlacingCopiesTheItemOntoTheTileOnceAndRemovingPutsATileBack) {
 
   // The fourth item floats two units over its tile.
   SelectItem(3);
-  host::SceneObject* other = Tiles("LaneLeft")[6];
+  platform::SceneObject* other = Tiles("LaneLeft")[6];
   const Vec3 otherAt = other->GetNode().Position();
   ClickOn(0, *other);
   ASSERT_EQ(List(3).positions.size(), 1u);
-  host::SceneObject* smog = PlacedUnder(3)[0];
+  platform::SceneObject* smog = PlacedUnder(3)[0];
   EXPECT_EQ(smog->Name(), "SmogCloud(Clone)");
   EXPECT_EQ(smog->GetNode().Position(), (otherAt + Vec3{0, 2, 0}));
 
@@ -90,7 +90,7 @@ TEST_F(Build, PlacingCopiesTheItemOntoTheTileOnceAndRemovingPutsATileBack) {
   ClickOn(1, *smog, 0.2f);
   EXPECT_TRUE(List(3).positions.empty());
   EXPECT_EQ(Find("Items/Object-3")->GetNode().ChildCount(), 0u) << "destroyed at the frame's end";
-  host::SceneObject* back = Find("Tile(Clone)");
+  platform::SceneObject* back = Find("Tile(Clone)");
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->Parent(), nullptr);
   EXPECT_EQ(back->Tag(), "Tile");
@@ -108,12 +108,12 @@ TEST_F(Build, PlacingCopiesTheItemOntoTheTileOnceAndRemovingPutsATileBack) {
 
 TEST_F(Build, ClicksOverTheInterfaceAreIgnored) {
   // The help panel, stretched over the whole screen, takes every click while it is shown.
-  ASSERT_TRUE(Start([](host::Json& scene) {
+  ASSERT_TRUE(Start([](platform::Json& scene) {
     auto& rect = testsupport::LevelContent::Object(scene, "Canvas/HelpPanel")["behaviours"][0];
     rect["fields"] = {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}};
   })) << error_;
   ToggleBuild();
-  host::SceneObject* tile = Tiles("LaneCentre")[3];
+  platform::SceneObject* tile = Tiles("LaneCentre")[3];
   Tap("f1");
   ASSERT_TRUE(Find("Canvas/HelpPanel")->ActiveSelf());
   ClickOn(0, *tile);
@@ -123,7 +123,7 @@ TEST_F(Build, ClicksOverTheInterfaceAreIgnored) {
   Tap("f1");
   ClickOn(0, *tile);
   ASSERT_EQ(List(0).positions.size(), 1u);
-  host::SceneObject* apple = PlacedUnder(0)[0];
+  platform::SceneObject* apple = PlacedUnder(0)[0];
   Tap("f1");
   ClickOn(1, *apple, 0.5f);
   EXPECT_EQ(List(0).positions.size(), 1u) << "nor a removal";
@@ -131,12 +131,12 @@ TEST_F(Build, ClicksOverTheInterfaceAreIgnored) {
 
 TEST_F(Build, TheRayReachesOneHundredUnits) {
   ToggleBuild();
-  host::SceneObject* near = Tiles("LaneCentre")[2];
+  platform::SceneObject* near = Tiles("LaneCentre")[2];
   LookDownFrom(near->GetNode().Position(), 99);
   Click(0, kWidth / 2.0f, kHeight / 2.0f);
   EXPECT_EQ(List(0).positions.size(), 1u) << "98.9 units to the tile's top";
 
-  host::SceneObject* far = Tiles("LaneCentre")[7];
+  platform::SceneObject* far = Tiles("LaneCentre")[7];
   LookDownFrom(far->GetNode().Position(), 101);
   Click(0, kWidth / 2.0f, kHeight / 2.0f);
   EXPECT_EQ(List(0).positions.size(), 1u) << "100.9 units is out of reach";
@@ -144,7 +144,7 @@ TEST_F(Build, TheRayReachesOneHundredUnits) {
 }
 
 TEST_F(Build, BuildModeFliesAtFiftyAndRoadModeReturnsToSeventyWithTheSavedRotation) {
-  const host::Quat startRot = CameraNode().Rotation();
+  const platform::Quat startRot = CameraNode().Rotation();
   // Whatever height the camera had when build mode opened, road mode comes back at 70.
   CameraNode().SetPosition({3, 33, 10});
   ToggleBuild();
@@ -158,13 +158,13 @@ TEST_F(Build, BuildModeFliesAtFiftyAndRoadModeReturnsToSeventyWithTheSavedRotati
 
   // Fly and turn about, then back.
   Hold({"w", "e"}, 6, 0.02);
-  host::Input& input = host_->GetInput();
+  platform::Input& input = host_->GetInput();
   input.MouseButtonDown(1, 600, 300);
   Frames(1);
   input.PointerMove(650, 340);
   Frames(1);
   input.MouseButtonUp(1);
-  ASSERT_GT(host::Angle(CameraNode().Rotation(), startRot), 1.0f);
+  ASSERT_GT(platform::Angle(CameraNode().Rotation(), startRot), 1.0f);
 
   ToggleBuild();
   EXPECT_FALSE(Editor().IsBuildModeOn());
@@ -190,42 +190,44 @@ TEST_F(EditorFixture, ADesignSceneTheEditorCannotWorkWithIsRefusedWithTheReason)
   using testsupport::LevelContent;
   struct Case {
     const char* name;
-    std::function<void(host::Json&)> edit;
+    std::function<void(platform::Json&)> edit;
     const char* location;
     const char* reason;
   };
-  auto editor = [](host::Json& s) -> host::Json& {
+  auto editor = [](platform::Json& s) -> platform::Json& {
     return LevelContent::Fields(s, "Editor", "SplineTest");
   };
   const Case cases[] = {
-      {"NoItems", [&](host::Json& s) { editor(s)["spawnItems"] = host::Json::array(); },
+      {"NoItems", [&](platform::Json& s) { editor(s)["spawnItems"] = platform::Json::array(); },
        "/fields/spawnItems", "at least one item"},
       {"TwoItemsOfOneName",
-       [&](host::Json& s) {
+       [&](platform::Json& s) {
          editor(s)["spawnItems"] = {"templates/items/NaturalItem.json",
                                     "templates/items/NaturalItem.json"};
        },
        "/fields/spawnItems", "two items are named 'NaturalItem'"},
       {"ACameraThatCannotFly",
-       [](host::Json& s) {
+       [](platform::Json& s) {
          auto& b = LevelContent::Object(s, "EditorCamera")["behaviours"];
          b.erase(b.begin() + 1);
        },
        "/fields/camera", "has no CameraController"},
       {"NoSpawner",
-       [](host::Json& s) { LevelContent::Object(s, "Items")["behaviours"] = host::Json::array(); },
+       [](platform::Json& s) {
+         LevelContent::Object(s, "Items")["behaviours"] = platform::Json::array();
+       },
        "/fields/positionParrent", "has no PrefabSpawner"},
       {"APathAlreadyLaid",
-       [](host::Json& s) {
+       [](platform::Json& s) {
          LevelContent::Fields(s, "Path", "Path")["points"] = {{{"position", {0, 0, 0}}}};
        },
        "/fields/sc", "must be given empty"},
       {"RoadsGiven",
-       [&](host::Json& s) {
+       [&](platform::Json& s) {
          editor(s)["roads"] = {{{"length", 20}, {"direction", "left"}}};
        },
        "/fields/roads", "roads are laid by the editor"},
-      {"NoEndPlatform", [&](host::Json& s) { editor(s).erase("endPlatform"); }, "/fields",
+      {"NoEndPlatform", [&](platform::Json& s) { editor(s).erase("endPlatform"); }, "/fields",
        "needs its field 'endPlatform' set"},
   };
   for (const Case& c : cases) {

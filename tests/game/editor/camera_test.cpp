@@ -7,8 +7,8 @@
 namespace editor_test {
 namespace {
 
-using host::Quat;
-using host::Vec3;
+using platform::Quat;
+using platform::Vec3;
 
 constexpr double kStep = 0.02;  // one physics step a frame
 
@@ -25,7 +25,7 @@ class FlyCamera : public EditorFixture {
         << what << ": moved (" << d.x << ", " << d.y << ", " << d.z << ")";
   }
   void ExpectRotation(Quat want, const std::string& what) {
-    EXPECT_LT(host::Angle(CameraNode().Rotation(), want), 1e-2f) << what;
+    EXPECT_LT(platform::Angle(CameraNode().Rotation(), want), 1e-2f) << what;
   }
   void Press(float x, float y) {
     host_->GetInput().MouseButtonDown(1, x, y);

@@ -14,7 +14,7 @@
 namespace editor_test {
 namespace {
 
-using host::Vec3;
+using platform::Vec3;
 
 // Where two texts part, with a little of each: the whole of a level is too much to print.
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -57,9 +57,9 @@ TEST_F(EditorFixture, ContinuingSwitchesOffExactlyTheTilesUnderItems) {
   o.start = {0, 0, 0};  // where 0.049 units apart stays 0.049 in floats
   game::LevelLayout layout = level_maker::Make(o);
   ASSERT_TRUE(Start({}, layout)) << error_;
-  std::vector<host::Vec3> tiles;
+  std::vector<platform::Vec3> tiles;
   for (const char* lane : {"LaneLeft", "LaneCentre", "LaneRight"})
-    for (const host::SceneObject* t : Tiles(lane))
+    for (const platform::SceneObject* t : Tiles(lane))
       tiles.push_back(t->GetNode().Position());
   ASSERT_EQ(tiles.size(), 3u * 4 * 10);
 
@@ -77,15 +77,15 @@ TEST_F(EditorFixture, ContinuingSwitchesOffExactlyTheTilesUnderItems) {
                         {119, 4, {-0.02f, 0, 0.02f}, true}};
   size_t expectOff = 0;
   for (const Case& c : cases) {
-    layout.items[c.item].poses.push_back({tiles[c.tile] + c.offset, host::Quat::Identity()});
+    layout.items[c.item].poses.push_back({tiles[c.tile] + c.offset, platform::Quat::Identity()});
     expectOff += c.off ? 1 : 0;
   }
   ASSERT_TRUE(Start({}, layout)) << error_;
 
   std::vector<bool> on;
   for (const char* lane : {"LaneLeft", "LaneCentre", "LaneRight"})
-    for (const host::ObjectRef& r :
-         Find(std::string("Tiles/") + lane)->GetBehaviour<host::ObjectController>()->Spawned())
+    for (const platform::ObjectRef& r :
+         Find(std::string("Tiles/") + lane)->GetBehaviour<platform::ObjectController>()->Spawned())
       on.push_back(r->ActiveSelf());
   ASSERT_EQ(on.size(), tiles.size());
   for (const Case& c : cases)
@@ -129,10 +129,10 @@ class LargestLevel : public EditorFixture {
     // The tiles along the whole road, one switched off under each item.
     size_t tiles = 0, off = 0;
     for (const char* lane : {"LaneLeft", "LaneCentre", "LaneRight"}) {
-      const host::ObjectController& c =
-          *Find(std::string("Tiles/") + lane)->GetBehaviour<host::ObjectController>();
+      const platform::ObjectController& c =
+          *Find(std::string("Tiles/") + lane)->GetBehaviour<platform::ObjectController>();
       EXPECT_EQ(c.SpawnCount(), 40960) << lane;
-      for (const host::ObjectRef& r : c.Spawned()) {
+      for (const platform::ObjectRef& r : c.Spawned()) {
         ++tiles;
         off += r->ActiveSelf() ? 0 : 1;
       }
@@ -172,7 +172,7 @@ TEST_F(LargestLevel, ContinuesQuicklyAndSavesAsItWas) {
     ASSERT_EQ(saved.items[k].poses.size(), made.items[k].poses.size()) << k;
     for (size_t j = 0; j < made.items[k].poses.size(); ++j) {
       EXPECT_EQ(saved.items[k].poses[j].position, made.items[k].poses[j].position) << k << " " << j;
-      EXPECT_LT(host::Angle(saved.items[k].poses[j].rotation, made.items[k].poses[j].rotation),
+      EXPECT_LT(platform::Angle(saved.items[k].poses[j].rotation, made.items[k].poses[j].rotation),
                 1e-2f)
           << k << " " << j;
     }

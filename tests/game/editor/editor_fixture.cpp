@@ -9,11 +9,11 @@
 
 namespace editor_test {
 
-using host::Json;
+using platform::Json;
 
 std::ostream& operator<<(std::ostream& out, const RoadState& s) {
   out << "{points:";
-  for (const host::PathPoint& p : s.points)
+  for (const platform::PathPoint& p : s.points)
     out << " (" << p.position.x << "," << p.position.y << "," << p.position.z << ")";
   out << "; roads:";
   for (const game::RoadClass& r : s.roads)
@@ -33,7 +33,7 @@ bool EditorFixture::Start(const std::function<void(Json&)>& edit,
   host_.reset();
   trace_.clear();
   warnings_.clear();
-  host::HostConfig config;
+  platform::HostConfig config;
   config.contentDir = content_.Root();
   config.settingsFile = content_.Dir() / "settings.json";
   config.startScene = (content_.Root() / "scenes/Test.json").string();
@@ -41,7 +41,7 @@ bool EditorFixture::Start(const std::function<void(Json&)>& edit,
   config.screenWidth = kWidth;
   config.screenHeight = kHeight;
   session_ = game::LevelSession();
-  host_ = std::make_unique<host::Host>(config);
+  host_ = std::make_unique<platform::Host>(config);
   game::RegisterBehaviours(host_->Types());
   host_->GetServices().Provide(&session_);
   host_->GetTrace().SetSink(
@@ -77,7 +77,7 @@ void EditorFixture::Hold(const std::vector<std::string>& keys, int n, double dt)
 }
 
 void EditorFixture::Click(int button, float x, float y) {
-  host::Input& input = host_->GetInput();
+  platform::Input& input = host_->GetInput();
   input.MouseButtonDown(button, x, y);
   Frames(1);
   input.MouseButtonUp(button);
@@ -89,24 +89,24 @@ void EditorFixture::Scroll(float amount) {
   Frames(1);
 }
 
-host::Vec3 EditorFixture::ScreenOf(host::Vec3 world) const {
-  const host::Camera& cam = *editor_->camera->GetBehaviour<host::Camera>();
-  const host::Node& n = cam.GetNode();
-  const host::Vec3 p = n.Rotation().Inverse() * (world - n.Position());
-  const float tanV = std::tan(cam.fieldOfView * 0.5f * host::kDeg2Rad);
+platform::Vec3 EditorFixture::ScreenOf(platform::Vec3 world) const {
+  const platform::Camera& cam = *editor_->camera->GetBehaviour<platform::Camera>();
+  const platform::Node& n = cam.GetNode();
+  const platform::Vec3 p = n.Rotation().Inverse() * (world - n.Position());
+  const float tanV = std::tan(cam.fieldOfView * 0.5f * platform::kDeg2Rad);
   const float nx = p.x / (p.z * tanV * (float(kWidth) / float(kHeight)));
   const float ny = p.y / (p.z * tanV);
   return {(nx + 1) * 0.5f * kWidth, (1 - ny) * 0.5f * kHeight, 0};
 }
 
-void EditorFixture::LookDownFrom(host::Vec3 above, float height) {
-  CameraNode().SetPositionAndRotation(above + host::Vec3{0, height, 0},
-                                      host::Quat::Euler(90, 0, 0));
+void EditorFixture::LookDownFrom(platform::Vec3 above, float height) {
+  CameraNode().SetPositionAndRotation(above + platform::Vec3{0, height, 0},
+                                      platform::Quat::Euler(90, 0, 0));
 }
 
-std::vector<host::Vec3> EditorFixture::Points() const {
-  std::vector<host::Vec3> out;
-  for (const host::PathPoint& p : editor_->sc->GetPoints())
+std::vector<platform::Vec3> EditorFixture::Points() const {
+  std::vector<platform::Vec3> out;
+  for (const platform::PathPoint& p : editor_->sc->GetPoints())
     out.push_back(p.position);
   return out;
 }
@@ -116,12 +116,13 @@ RoadState EditorFixture::State() const {
           editor_->RoadCounter(),   editor_->startPos, editor_->LatestDirection()};
 }
 
-std::vector<host::SceneObject*> EditorFixture::Tiles(const std::string& lane) {
-  std::vector<host::SceneObject*> out;
-  host::SceneObject* controller = Find("Tiles/" + lane);
+std::vector<platform::SceneObject*> EditorFixture::Tiles(const std::string& lane) {
+  std::vector<platform::SceneObject*> out;
+  platform::SceneObject* controller = Find("Tiles/" + lane);
   if (!controller) return out;
-  for (const host::ObjectRef& r : controller->GetBehaviour<host::ObjectController>()->Spawned())
-    if (host::SceneObject* t = r.Get(); t && t->ActiveSelf() && !t->PendingDestroy())
+  for (const platform::ObjectRef& r :
+       controller->GetBehaviour<platform::ObjectController>()->Spawned())
+    if (platform::SceneObject* t = r.Get(); t && t->ActiveSelf() && !t->PendingDestroy())
       out.push_back(t);
   return out;
 }

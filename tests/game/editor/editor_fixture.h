@@ -17,7 +17,7 @@
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
 #include "game/editor/road_builder.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "support/level_content.h"
 
 namespace game {
@@ -25,7 +25,7 @@ namespace game {
 struct SplineTestProbe {
   static void AddRoad(SplineTest& e, RoadClass road) { e.AddRoad(road, e.roadCounter); }
   // As before the first road, with point 0 laid at `start`.
-  static void BeforeFirstRoad(SplineTest& e, host::Vec3 start) {
+  static void BeforeFirstRoad(SplineTest& e, platform::Vec3 start) {
     e.roads.clear();
     e.roadCounter = 0;
     e.pointCounter = 1;
@@ -40,12 +40,12 @@ namespace editor_test {
 
 // What undo and redo must put back exactly.
 struct RoadState {
-  std::vector<host::PathPoint> points;
+  std::vector<platform::PathPoint> points;
   std::vector<game::RoadClass> roads;
   int32_t pointCounter = 0;
   int32_t roadCounter = 0;
-  host::Vec3 startPos;
-  host::Vec3 latestDirection;
+  platform::Vec3 startPos;
+  platform::Vec3 latestDirection;
   friend bool operator==(const RoadState&, const RoadState&) = default;
 };
 std::ostream& operator<<(std::ostream& out, const RoadState& s);
@@ -59,7 +59,7 @@ class EditorFixture : public ::testing::Test {
 
   // Loads the design scene (changed by `edit`), with the session's save file and the layout to
   // continue, and runs its first frame. False, with the reason recorded, when the host refuses.
-  bool Start(const std::function<void(host::Json&)>& edit = {},
+  bool Start(const std::function<void(platform::Json&)>& edit = {},
              const std::optional<game::LevelLayout>& continueFrom = {},
              const std::filesystem::path& saveTo = {});
 
@@ -75,28 +75,28 @@ class EditorFixture : public ::testing::Test {
   void ToggleBuild() { Tap("tab"); }
 
   // The screen point (pixels, top-left origin) where the main camera sees a world point.
-  host::Vec3 ScreenOf(host::Vec3 world) const;
+  platform::Vec3 ScreenOf(platform::Vec3 world) const;
   // Puts the editor camera at a height straight above a point, looking down.
-  void LookDownFrom(host::Vec3 above, float height);
+  void LookDownFrom(platform::Vec3 above, float height);
 
-  host::Scene& Scene() { return host_->ActiveScene(); }
-  host::SceneObject* Find(const std::string& path) { return Scene().FindObject(path); }
+  platform::Scene& Scene() { return host_->ActiveScene(); }
+  platform::SceneObject* Find(const std::string& path) { return Scene().FindObject(path); }
   game::SplineTest& Editor() { return *editor_; }
-  host::Path& Path() { return *editor_->sc; }
-  host::Node& CameraNode() { return editor_->camera->GetNode(); }
+  platform::Path& Path() { return *editor_->sc; }
+  platform::Node& CameraNode() { return editor_->camera->GetNode(); }
   game::ObjectList& List(int k) { return *editor_->objectList[static_cast<size_t>(k)]; }
-  std::vector<host::Vec3> Points() const;
+  std::vector<platform::Vec3> Points() const;
   RoadState State() const;
   // The active tiles of a lane ("LaneLeft", "LaneCentre", "LaneRight"), in path order.
-  std::vector<host::SceneObject*> Tiles(const std::string& lane);
+  std::vector<platform::SceneObject*> Tiles(const std::string& lane);
   size_t Count(std::string_view kind) const;
 
   testsupport::LevelContent content_{"editor-test"};
   // The editor's service, as the app provides it; it outlives the host.
   game::LevelSession session_;
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   game::SplineTest* editor_ = nullptr;
-  std::vector<host::Json> trace_;
+  std::vector<platform::Json> trace_;
   std::vector<std::string> warnings_;
   std::string error_;
 };

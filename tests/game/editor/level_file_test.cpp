@@ -21,7 +21,7 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 // A sound level: two roads, an end platform and two item lists.
 Json GoodLevel() {
@@ -48,7 +48,7 @@ class LevelContent : public ::testing::Test {
     dir_.Write("content/templates/items/HarmfulItem.json", tpl);
     dir_.Write("outside.json", tpl);
     std::filesystem::create_symlink(dir_ / "outside.json", dir_ / "content/templates/Link.json");
-    content_ = host::ContentRoot(dir_ / "content");
+    content_ = platform::ContentRoot(dir_ / "content");
   }
 
   bool Parse(const Json& doc, game::LevelLayout& out, std::string& error) const {
@@ -56,7 +56,7 @@ class LevelContent : public ::testing::Test {
   }
 
   testsupport::TempDir dir_{"level-file"};
-  host::ContentRoot content_;
+  platform::ContentRoot content_;
 };
 
 struct Bad {
@@ -250,8 +250,8 @@ TEST_F(LevelContent, RefusesMalformedAndHostileDocumentsNamingFileLocationAndRea
     // from text is unsigned, one assigned in code is signed), and both must be refused alike.
     Json parsed;
     std::string parseError;
-    const bool textForm =
-        DepthOf(doc) <= host::kMaxJsonDepth && host::ParseJson(doc.dump(), parsed, parseError);
+    const bool textForm = DepthOf(doc) <= platform::kMaxJsonDepth &&
+                          platform::ParseJson(doc.dump(), parsed, parseError);
     for (const Json* form : {&doc, textForm ? &parsed : nullptr}) {
       if (!form) continue;
       game::LevelLayout out;
@@ -278,12 +278,12 @@ TEST_F(LevelContent, ReadsTheLevelAndNormalisesItsRotations) {
   EXPECT_FALSE(out.endPlatform);
   EXPECT_EQ(out.endPlatformPrefab, "");
   ASSERT_EQ(out.points.size(), 3u);
-  EXPECT_EQ(out.points[2], host::Vec3(-12, -2, 20));
+  EXPECT_EQ(out.points[2], platform::Vec3(-12, -2, 20));
   ASSERT_EQ(out.items.size(), 2u);
   EXPECT_EQ(out.items[1].prefab, "templates/items/HarmfulItem.json");
   EXPECT_TRUE(out.items[1].poses.empty());
   ASSERT_EQ(out.items[0].poses.size(), 1u);
-  EXPECT_EQ(out.items[0].poses[0].rotation, host::Quat::Identity());
+  EXPECT_EQ(out.items[0].poses[0].rotation, platform::Quat::Identity());
 
   // Without a content root the paths are taken as written.
   doc["items"][0]["template"] = "templates/Anywhere.json";
@@ -295,12 +295,13 @@ game::LevelLayout Layout() {
   game::LevelLayout l;
   l.roads = {{0, 20, 0}, {1, 16, 3}, {2, 8, -1}, {3, 4, 0}};
   l.points = {{0, 0, 0}, {0, 0, 20}, {-16, 3, 20}, {-16, 2, 28.125f}, {0.1f, -0.3f, 1e-3f}};
-  l.endPlatform = game::LevelPose{{-16, 2, 30}, host::Quat::Euler(0, -90, 0)};
+  l.endPlatform = game::LevelPose{{-16, 2, 30}, platform::Quat::Euler(0, -90, 0)};
   l.endPlatformPrefab = "templates/End.json";
   l.items.push_back({"templates/items/NaturalItem.json",
-                     {{{1.5f, 0, 6}, host::Quat::Euler(0, 33.3f, 0)},
-                      {{-0.7f, 0.25f, 13}, host::Quat::Euler(10, 200, -5)}}});
-  l.items.push_back({"templates/items/HarmfulItem.json", {{{0, 0, 18}, host::Quat::Identity()}}});
+                     {{{1.5f, 0, 6}, platform::Quat::Euler(0, 33.3f, 0)},
+                      {{-0.7f, 0.25f, 13}, platform::Quat::Euler(10, 200, -5)}}});
+  l.items.push_back(
+      {"templates/items/HarmfulItem.json", {{{0, 0, 18}, platform::Quat::Identity()}}});
   return l;
 }
 
@@ -377,10 +378,10 @@ TEST_F(LevelContent, AFailedWriteAtAnyStepLeavesThePreviousFileAndNamesTheFile) 
   other.items.clear();
   for (const char* step : {"open", "write", "fsync", "rename"}) {
     SCOPED_TRACE(step);
-    host::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
+    platform::SetWriteFaultForTesting([step](std::string_view s) { return s == step; });
     error.clear();
     EXPECT_FALSE(game::WriteLevelFile(file, other, error));
-    host::SetWriteFaultForTesting(nullptr);
+    platform::SetWriteFaultForTesting(nullptr);
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     EXPECT_EQ(testsupport::ReadFile(file), before);
     std::vector<std::string> left;
@@ -418,16 +419,16 @@ class LevelScene : public LevelContent {
  protected:
   bool Load(const Json& level, bool playsLevels, std::string& error) {
     dir_.Write("content/levels/Mine.json", level.dump());
-    host::SceneLoader loader(content_, types_);
+    platform::SceneLoader loader(content_, types_);
     if (playsLevels) loader.AddDocumentKind(game::LevelDocumentKind());
-    host::TemplateLibrary library;
+    platform::TemplateLibrary library;
     scene_.Unload();
     return loader.LoadScene(content_.Root() / "levels/Mine.json", scene_, library, error);
   }
 
   // The assembled scenes name no behaviour.
-  host::TypeRegistry types_;
-  host::Scene scene_{"Mine"};
+  platform::TypeRegistry types_;
+  platform::Scene scene_{"Mine"};
 };
 
 TEST_F(LevelScene, ALevelFileIsReadByTheGamesLevelKindAndItsErrorsNameTheFile) {

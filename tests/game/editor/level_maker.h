@@ -38,23 +38,23 @@ struct Options {
   int32_t pairsPerSlope = 50;
   // Point 0: a sawtooth of the format's 4,096 roads runs 123,000 units to the right, so it
   // starts far enough left to stay within the format's 100,000 either way.
-  host::Vec3 start{-60000, 0, 0};
+  platform::Vec3 start{-60000, 0, 0};
   // 1: the editor's geometry. Below 1 every point moves towards `start` by that factor, so many
   // roads fit the reader's 50,000 units of road; the roads' record stays as laid (the editor
   // continues from the points it is given).
   float scale = 1;
 };
 
-inline host::Vec3 DirectionOf(int32_t d) {
+inline platform::Vec3 DirectionOf(int32_t d) {
   switch (d) {
     case 1:
-      return host::Vec3::Left();
+      return platform::Vec3::Left();
     case 2:
-      return host::Vec3::Right();
+      return platform::Vec3::Right();
     case 3:
-      return host::Vec3::Backward();
+      return platform::Vec3::Backward();
     default:
-      return host::Vec3::Forward();
+      return platform::Vec3::Forward();
   }
 }
 
@@ -62,15 +62,15 @@ inline game::LevelLayout Make(const Options& o) {
   game::LevelLayout l;
   constexpr float kLeg = 20;
   constexpr int32_t kRises[4] = {0, 2, 0, -2};
-  host::Vec3 at = o.start;
+  platform::Vec3 at = o.start;
   l.points.push_back(at);
   for (int32_t i = 0; i < o.roads; ++i) {
     // Right, then up or down the slope: 0 forward, 2 right, 3 backward.
     const bool climbing = ((i - 1) / 2 / std::max(1, o.pairsPerSlope)) % 2 == 0;
     const int32_t d = i == 0 ? 0 : i % 2 == 1 ? 2 : climbing ? 0 : 3;
     const game::LevelRoad road{d, 20, kRises[i % 4]};
-    const host::Vec3 v = DirectionOf(d);
-    const host::Vec3 rise{0, static_cast<float>(road.rise), 0};
+    const platform::Vec3 v = DirectionOf(d);
+    const platform::Vec3 rise{0, static_cast<float>(road.rise), 0};
     if (i > 0) {
       at = at + DirectionOf(l.roads.back().direction) * kLeg;
       l.points.push_back(at);
@@ -81,15 +81,15 @@ inline game::LevelLayout Make(const Options& o) {
     l.points.push_back(at);
     l.roads.push_back(road);
   }
-  for (host::Vec3& p : l.points)
+  for (platform::Vec3& p : l.points)
     p = o.start + (p - o.start) * o.scale;
 
   for (const std::string& prefab : kItems)
     l.items.push_back({prefab, {}});
   if (o.items <= 0) return l;
   // The tiles as the lanes' object controllers spread them: evenly by distance along the road.
-  host::Path path;
-  std::vector<host::PathPoint> points(l.points.size());
+  platform::Path path;
+  std::vector<platform::PathPoint> points(l.points.size());
   for (size_t i = 0; i < points.size(); ++i)
     points[i].position = points[i].tangent = points[i].tangent2 = l.points[i];
   path.SetPoints(std::move(points));
@@ -100,13 +100,13 @@ inline game::LevelLayout Make(const Options& o) {
     const int64_t t = j * tiles / o.items;
     const int64_t i = t / static_cast<int64_t>(kLanes.size());
     const float f = perLane > 1 ? float(i) / float(perLane - 1) : 0.0f;
-    const host::PathSample s = path.Evaluate(length * host::LerpUnclamped(0.0f, 1.0f, f));
+    const platform::PathSample s = path.Evaluate(length * platform::LerpUnclamped(0.0f, 1.0f, f));
     const size_t kind = static_cast<size_t>(j) % kItems.size();
-    host::Vec3 p =
+    platform::Vec3 p =
         s.position + s.Right() * kLanes[static_cast<size_t>(t) % kLanes.size()] + s.up * kTileLift;
-    if (kind == kFloatingItem) p = p + host::Vec3{0, kFloatHeight, 0};
+    if (kind == kFloatingItem) p = p + platform::Vec3{0, kFloatHeight, 0};
     // Placing and saving turns a zero of either sign into +0, so the items start that way.
-    host::Quat q = s.Rotation();
+    platform::Quat q = s.Rotation();
     q = {q.x + 0.0f, q.y + 0.0f, q.z + 0.0f, q.w + 0.0f};
     l.items[kind].poses.push_back({p, q});
   }

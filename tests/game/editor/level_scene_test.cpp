@@ -13,7 +13,7 @@
 #include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/core/node.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/path/object_controller.h"
 #include "platform/path/path.h"
 #include "platform/path/path_follower.h"
@@ -22,9 +22,9 @@
 
 namespace {
 
-using host::Json;
-using host::Quat;
-using host::Vec3;
+using platform::Json;
+using platform::Quat;
+using platform::Vec3;
 
 // An L: 60 units along +x, then a left turn and 60 along +z. Two naturals on the path (the
 // character collects them holding the centre), a harmful one beside the road, tilted.
@@ -51,14 +51,14 @@ class LevelPlay : public ::testing::Test {
   }
 
   bool Start(const std::string& startScene, std::string& error, bool checkAll = false) {
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = content_.Root();
     config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = content_.Dir() / "settings.json";
     config.startScene = startScene;
     config.checkAllScenes = checkAll;
     host_.reset();
-    host_ = std::make_unique<host::Host>(config);
+    host_ = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host_->Types());
     host_->GetTrace().SetSink(
         [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
@@ -71,16 +71,16 @@ class LevelPlay : public ::testing::Test {
     for (int i = 0; i < n; ++i)
       host_->RunFrame(1.0 / 60);
   }
-  host::Scene& Scene() { return host_->ActiveScene(); }
-  host::SceneObject& Find(const std::string& path) {
-    host::SceneObject* o = Scene().FindObject(path);
+  platform::Scene& Scene() { return host_->ActiveScene(); }
+  platform::SceneObject& Find(const std::string& path) {
+    platform::SceneObject* o = Scene().FindObject(path);
     if (!o) throw std::runtime_error("no object " + path);
     return *o;
   }
   // The copies an item list made, in placing order (its markers carry no tag).
-  std::vector<host::SceneObject*> ItemsOf(int list) {
-    std::vector<host::SceneObject*> out;
-    for (host::Node* c : Find("LevelItems/Object-" + std::to_string(list)).GetNode().Children())
+  std::vector<platform::SceneObject*> ItemsOf(int list) {
+    std::vector<platform::SceneObject*> out;
+    for (platform::Node* c : Find("LevelItems/Object-" + std::to_string(list)).GetNode().Children())
       if (!c->GetObject().CompareTag("Untagged")) out.push_back(&c->GetObject());
     return out;
   }
@@ -92,13 +92,13 @@ class LevelPlay : public ::testing::Test {
   }
 
   testsupport::LevelContent content_{"level-play"};
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   std::vector<Json> trace_;
   std::vector<std::string> warnings_;
 };
 
 ::testing::AssertionResult Near(Vec3 a, Vec3 b, float eps) {
-  if (host::Distance(a, b) <= eps) return ::testing::AssertionSuccess();
+  if (platform::Distance(a, b) <= eps) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs ("
                                        << b.x << ", " << b.y << ", " << b.z << ")";
 }
@@ -119,31 +119,31 @@ TEST_F(LevelPlay, AnLShapedLevelLoadsWithItsItemsAndIsRunToTheEnd) {
       SCOPED_TRACE(items[i]->Path());
       EXPECT_EQ(items[i]->Tag(), k == 0 ? "Natural" : "Harmful");
       EXPECT_TRUE(Near(items[i]->GetNode().Position(), level.items[k].poses[i].position, 1e-4f));
-      EXPECT_LT(host::Angle(items[i]->GetNode().Rotation(), level.items[k].poses[i].rotation),
+      EXPECT_LT(platform::Angle(items[i]->GetNode().Rotation(), level.items[k].poses[i].rotation),
                 0.01f);
     }
   }
-  host::SceneObject& end = Find("EndPlatform");
+  platform::SceneObject& end = Find("EndPlatform");
   EXPECT_TRUE(Near(end.GetNode().Position(), {60, 0.1f, 62}, 1e-5f));
 
   // The file's road replaced the shell's, and what follows the road follows this one.
-  host::Path& path = *Find("Path").GetBehaviour<host::Path>();
+  platform::Path& path = *Find("Path").GetBehaviour<platform::Path>();
   ASSERT_EQ(path.PointCount(), 7);
   const float length = path.Length();
   EXPECT_NEAR(length, 120, 2);
-  const host::Node& finish = Find("Finish").GetNode();
+  const platform::Node& finish = Find("Finish").GetNode();
   EXPECT_NEAR(path.Project(finish.Position()), length - 5, 0.01);
   EXPECT_TRUE(Near(finish.Position(), {60, 0, 55}, 0.01f));
   EXPECT_TRUE(Near(finish.Forward(), {0, 0, 1}, 1e-3f));
   // The lead-in lies straight back from the start along the first leg, here -x.
-  const host::Node& lead = Find("RoadLeadIn/Piece").GetNode();
+  const platform::Node& lead = Find("RoadLeadIn/Piece").GetNode();
   EXPECT_TRUE(Near(lead.Position(), {0, 0, 0}, 1e-4f));
   EXPECT_TRUE(Near(lead.Forward(), {1, 0, 0}, 1e-3f));
   // Props as many as the length asks for, and ground under the road with room to spare.
   const int trees =
-      Find("World/Props/TreesLeft").GetBehaviour<host::ObjectController>()->SpawnCount();
+      Find("World/Props/TreesLeft").GetBehaviour<platform::ObjectController>()->SpawnCount();
   EXPECT_EQ(trees, static_cast<int>(std::floor(length * 4 / 100)));
-  const host::Node& ground = Find("World/Ground").GetNode();
+  const platform::Node& ground = Find("World/Ground").GetNode();
   for (float d = 0; d <= length; d += 1) {
     const Vec3 p = path.Evaluate(d).position;
     EXPECT_LE(std::fabs(p.x - ground.Position().x), ground.LocalScale().x / 2 - 79) << d;
@@ -152,7 +152,7 @@ TEST_F(LevelPlay, AnLShapedLevelLoadsWithItsItemsAndIsRunToTheEnd) {
   }
 
   // The mountains keep clear of the road, wherever it turns.
-  for (host::Node* m : Find("World/Mountains").GetNode().Children()) {
+  for (platform::Node* m : Find("World/Mountains").GetNode().Children()) {
     for (float d = 0; d <= length; d += 2) {
       const Vec3 p = path.Evaluate(d).position;
       const Vec3 at = m->Position();
@@ -176,7 +176,7 @@ TEST_F(LevelPlay, AnLShapedLevelLoadsWithItsItemsAndIsRunToTheEnd) {
   EXPECT_EQ(Count("sound", "clip", "collect_green"), 2);
   EXPECT_EQ(Count("sound", "clip", "collect_red"), 0);
   // The finale stops the run as the character meets the line, 5 before the road's end.
-  auto* follower = Find("PlayerRoot").GetBehaviour<host::PathFollower>();
+  auto* follower = Find("PlayerRoot").GetBehaviour<platform::PathFollower>();
   EXPECT_NEAR(follower->Distance(), length - 5, 1.5);
 }
 
@@ -189,7 +189,7 @@ TEST_F(LevelPlay, RunningALevelFileAllocatesNothingPerFrame) {
   // Past the first item and the effects it set off, short of the second (and of the trace's
   // events, whose sink here allocates).
   Frames(60 * 5);
-  auto* follower = Find("PlayerRoot").GetBehaviour<host::PathFollower>();
+  auto* follower = Find("PlayerRoot").GetBehaviour<platform::PathFollower>();
   const float from = follower->Distance();
   const size_t events = trace_.size();
   testsupport::ResetAllocCounts();

@@ -13,7 +13,7 @@ game::RoadClass Road(game::Direction d, int32_t rise = 0) {
   return r;
 }
 
-using host::Vec3;
+using platform::Vec3;
 
 void ExpectNear(Vec3 a, Vec3 b, const char* what) {
   EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
@@ -39,7 +39,7 @@ class RoadGeometry : public EditorFixture, public ::testing::WithParamInterface<
 
 TEST_P(RoadGeometry, LaysThePointsAndFramesTheLastRoad) {
   const GeometryCase& c = GetParam();
-  ASSERT_TRUE(Start([&](host::Json& scene) {
+  ASSERT_TRUE(Start([&](platform::Json& scene) {
     testsupport::LevelContent::Fields(scene, "Editor", "SplineTest")["startPos"] = {
         c.start.x, c.start.y, c.start.z};
   })) << error_;
@@ -55,9 +55,10 @@ TEST_P(RoadGeometry, LaysThePointsAndFramesTheLastRoad) {
   ExpectNear(CameraNode().Position(), c.camera, "camera");
   // Ten tiles a road in each lane.
   for (const char* lane : {"LaneLeft", "LaneCentre", "LaneRight"})
-    EXPECT_EQ(
-        Find(std::string("Tiles/") + lane)->GetBehaviour<host::ObjectController>()->SpawnCount(),
-        Editor().RoadCounter() * 10);
+    EXPECT_EQ(Find(std::string("Tiles/") + lane)
+                  ->GetBehaviour<platform::ObjectController>()
+                  ->SpawnCount(),
+              Editor().RoadCounter() * 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(

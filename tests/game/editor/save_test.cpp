@@ -10,8 +10,8 @@
 namespace editor_test {
 namespace {
 
-using host::Json;
-using host::Vec3;
+using platform::Json;
+using platform::Vec3;
 
 class Saving : public EditorFixture {
  protected:
@@ -19,7 +19,7 @@ class Saving : public EditorFixture {
   static constexpr float kSaveX = kWidth - 80.0f;
   static constexpr float kSaveY = 24;
 
-  void ClickOn(int button, const host::SceneObject& o) {
+  void ClickOn(int button, const platform::SceneObject& o) {
     const Vec3 s = ScreenOf(o.GetNode().Position() + Vec3{0, 0.05f, 0});
     Click(button, s.x, s.y);
   }
@@ -29,7 +29,7 @@ class Saving : public EditorFixture {
   struct Placed {
     int item;
     Vec3 position;
-    host::Quat rotation;
+    platform::Quat rotation;
   };
   // Lays w, d, a raised corner and places items of four kinds, in this order.
   std::vector<Placed> LayAndPlace() {
@@ -43,11 +43,11 @@ class Saving : public EditorFixture {
         {3, {"LaneCentre", 15}}, {4, {"LaneLeft", 20}}, {0, {"LaneCentre", 10}}};
     for (const auto& [item, where] : plan) {
       SelectItem(item);
-      host::SceneObject* tile = Tiles(where.first)[static_cast<size_t>(where.second)];
+      platform::SceneObject* tile = Tiles(where.first)[static_cast<size_t>(where.second)];
       // Straight above it, so every tile of the road is in reach and in view.
       LookDownFrom(tile->GetNode().Position(), 30);
       Click(0, kWidth / 2.0f, kHeight / 2.0f);
-      host::SceneObject* copy = List(item).positions.back().Get();
+      platform::SceneObject* copy = List(item).positions.back().Get();
       placed.push_back({item, copy->GetNode().Position(), copy->GetNode().Rotation()});
     }
     return placed;
@@ -67,7 +67,7 @@ TEST_F(Saving, SaveTurnsItemsIntoMarkersEndsTheRoadAndHandsTheLayoutToTheSession
   const Vec3 last = Points().back();
 
   Click(0, kSaveX, kSaveY);
-  host::SceneObject* platform = Find("EndPlatform(Clone)");
+  platform::SceneObject* platform = Find("EndPlatform(Clone)");
   ASSERT_NE(platform, nullptr);
   EXPECT_EQ(platform->GetNode().Position(), (last + Vec3{0, 0.1f, 0}));
   EXPECT_EQ(Find("Tiles/LaneCentre"), nullptr) << "the tiles go with their controllers";
@@ -81,12 +81,12 @@ TEST_F(Saving, SaveTurnsItemsIntoMarkersEndsTheRoadAndHandsTheLayoutToTheSession
       if (p.item == k) mine.push_back(&p);
     ASSERT_EQ(list.lastPos.size(), mine.size()) << "list " << k;
     for (size_t j = 0; j < mine.size(); ++j) {
-      const host::SceneObject* marker = list.lastPos[j].Get();
+      const platform::SceneObject* marker = list.lastPos[j].Get();
       EXPECT_EQ(marker->Parent(), &list.GetObject());
-      EXPECT_EQ(marker->Name(), host::kDefaultObjectName);
+      EXPECT_EQ(marker->Name(), platform::kDefaultObjectName);
       EXPECT_TRUE(marker->Behaviours().empty());
       EXPECT_LT((marker->GetNode().Position() - mine[j]->position).Length(), 1e-4f);
-      EXPECT_LT(host::Angle(marker->GetNode().Rotation(), mine[j]->rotation), 1e-2f);
+      EXPECT_LT(platform::Angle(marker->GetNode().Rotation(), mine[j]->rotation), 1e-2f);
     }
     EXPECT_EQ(list.GetNode().ChildCount(), mine.size()) << "only the markers remain";
   }
@@ -181,7 +181,7 @@ TEST_F(Saving, ContinuingASavedLayoutReproducesIt) {
   EXPECT_EQ(Editor().startPos, first.points.back());
   EXPECT_EQ(Editor().LatestDirection(), (Vec3{1, 0, 0}));
   EXPECT_TRUE(Editor().UndoStack().empty());
-  EXPECT_EQ(Find("Tiles/LaneLeft")->GetBehaviour<host::ObjectController>()->SpawnCount(), 30);
+  EXPECT_EQ(Find("Tiles/LaneLeft")->GetBehaviour<platform::ObjectController>()->SpawnCount(), 30);
   // Each item again, under its list, at its pose; the tiles under them take no clicks.
   size_t covered = 0;
   for (const char* lane : {"LaneLeft", "LaneCentre", "LaneRight"})
@@ -191,7 +191,7 @@ TEST_F(Saving, ContinuingASavedLayoutReproducesIt) {
     std::vector<Vec3> want, got;
     for (const Placed& p : placed)
       if (p.item == k) want.push_back(p.position);
-    for (const host::ObjectRef& r : List(k).positions) {
+    for (const platform::ObjectRef& r : List(k).positions) {
       got.push_back(r->GetNode().Position());
       EXPECT_EQ(r->Parent(), &List(k).GetObject());
       EXPECT_EQ(r->Name(), List(k).prefab.root->Name() + "(Clone)");
@@ -273,7 +273,7 @@ TEST_F(Saving, TheOverlayListsEveryKeyAndShowsModeItemRoadsAndSaveStatus) {
     EXPECT_NE(help.find(std::string(k.shown) + ": " + std::string(k.effect)), std::string::npos)
         << k.shown;
   }
-  host::SceneObject& panel = *Find("Canvas/HelpPanel");
+  platform::SceneObject& panel = *Find("Canvas/HelpPanel");
   EXPECT_FALSE(panel.ActiveSelf());
   Tap("f1");
   EXPECT_TRUE(panel.ActiveSelf());

@@ -14,7 +14,7 @@
 #include "game/effects/rot_object.h"
 #include "game/register.h"
 #include "platform/core/node.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/io/json_util.h"
 #include "platform/render/draw_list.h"
 #include "platform/scene/type_registry.h"
@@ -23,9 +23,9 @@
 
 namespace {
 
-using host::Json;
-using host::Mat4;
-using host::Vec3;
+using platform::Json;
+using platform::Mat4;
+using platform::Vec3;
 
 class Effects : public ::testing::Test {
  protected:
@@ -39,10 +39,10 @@ class Effects : public ::testing::Test {
   // Starts a host on a scene of these root objects; the error names what was refused.
   bool Start(const std::vector<Json>& objects, std::string* refusal = nullptr) {
     dir_.Write("content/scenes/Test.json", Json{{"objects", objects}}.dump());
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = dir_ / "content";
     config.settingsFile = dir_ / "settings.json";
-    host_ = std::make_unique<host::Host>(config);
+    host_ = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host_->Types());
     host_->GetLog().SetDebugOut([this](const std::string& line) { log_.push_back(line); });
     host_->GetLog().SetWarningOut({});
@@ -57,7 +57,7 @@ class Effects : public ::testing::Test {
   }
   template <class T>
   T& Get(const std::string& path) {
-    host::SceneObject* o = host_->ActiveScene().FindObject(path);
+    platform::SceneObject* o = host_->ActiveScene().FindObject(path);
     if (!o || !o->GetBehaviour<T>()) throw std::runtime_error("no such behaviour on " + path);
     return *o->GetBehaviour<T>();
   }
@@ -75,10 +75,10 @@ class Effects : public ::testing::Test {
                  {"quadMesh", {{{"shape", "plane"}, {"size", {100, 1, 100}}, {"segments", 3}}}},
                  {"cloudsMaterial", "materials/Cloud.json"}}}}}}};
   }
-  const host::Graphics& Drawn() { return host_->GetGraphics(); }
+  const platform::Graphics& Drawn() { return host_->GetGraphics(); }
 
   testsupport::TempDir dir_{"effects-test"};
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   std::vector<std::string> log_;
 };
 
@@ -130,7 +130,7 @@ TEST_F(Effects, CloudLayersStackEvenlyAroundTheVolumeAndDrawTwice) {
       EXPECT_EQ(draws[i].material, clouds.cloudsMaterial);
       EXPECT_TRUE(SameMatrix(Drawn().MatricesOf(draws[i])[0], m[i])) << "layer " << i;
     }
-    const host::MeshDraw& all = draws.back();
+    const platform::MeshDraw& all = draws.back();
     EXPECT_TRUE(all.instanced);
     EXPECT_EQ(all.subMesh, 0u);
     ASSERT_EQ(all.count, m.size());
@@ -162,7 +162,7 @@ TEST_F(Effects, NoLayersDrawOneEmptyInstancedDrawAndKeepTheLastPlacement) {
   EXPECT_FLOAT_EQ(clouds.cloudsMaterial->GetFloat("_cloudsPosition"), 90);
 
   // The draw list has nothing to draw for it, with or without a camera looking.
-  host::DrawList list;
+  platform::DrawList list;
   list.Build(host_->ActiveScene(), 0.5625f);
   EXPECT_TRUE(list.Items().empty());
 }
@@ -174,7 +174,7 @@ TEST_F(Effects, ATurnedVolumeTurnsItsQuadsButStacksThemUpright) {
   ASSERT_TRUE(Start({Clouds(5, 20, {1, 10, 2}, euler, scale)}));
   Frames(1);
   auto& clouds = Get<game::CloudsVolume>("Clouds");
-  const host::Quat rotation = clouds.GetNode().Rotation();
+  const platform::Quat rotation = clouds.GetNode().Rotation();
   for (size_t i = 0; i < 5; ++i) {
     const Vec3 at{1, 10 + 5 - 2.0f * static_cast<float>(i), 2};
     EXPECT_TRUE(SameMatrix(clouds.Matrices()[i], Mat4::TRS(at, rotation, scale))) << i;
@@ -196,10 +196,10 @@ TEST_F(Effects, TheDrawListTakesTheLayersInWithTheInstancedDrawAsOneItem) {
                        {"behaviours", {{{"type", "Camera"}, {"fields", {{"main", true}}}}}}};
   ASSERT_TRUE(Start({camera, Clouds(6, 12, {0, 0, 0})}));
   Frames(1);
-  host::DrawList list;
+  platform::DrawList list;
   list.Build(host_->ActiveScene(), 0.5625f);
   int singles = 0, instanced = 0;
-  for (const host::DrawItem& it : list.Items()) {
+  for (const platform::DrawItem& it : list.Items()) {
     if (it.instances) {
       ++instanced;
       EXPECT_EQ(it.instanceCount, 6u);
@@ -265,13 +265,13 @@ TEST_F(Effects, TheWindSettingsArePublishedInOrderEveryFrame) {
                        {"showWind", true}};
   ASSERT_TRUE(Start(
       {{{"name", "Env"}, {"behaviours", {{{"type", "EnvironmentManager"}, {"fields", fields}}}}}}));
-  const host::ShaderGlobals& globals = host_->GetShaderGlobals();
+  const platform::ShaderGlobals& globals = host_->GetShaderGlobals();
   EXPECT_EQ(globals.FloatCount(), 0u);
   Frames(1);
   ASSERT_EQ(globals.FloatCount(), kWindGlobals.size());
   const float values[] = {1.5f, 2, 3, 4, 5, 0.25f, 7, 8, 9};
   for (size_t i = 0; i < kWindGlobals.size(); ++i) {
-    EXPECT_EQ(host::PropertyName(globals.FloatIdAt(i)), kWindGlobals[i]) << "published " << i;
+    EXPECT_EQ(platform::PropertyName(globals.FloatIdAt(i)), kWindGlobals[i]) << "published " << i;
     EXPECT_EQ(globals.GetFloat(kWindGlobals[i]), values[i]) << kWindGlobals[i];
   }
   EXPECT_TRUE(globals.IsKeywordEnabled("_WINDDEBUGVIEW_ON"));
@@ -282,10 +282,10 @@ TEST_F(Effects, TheWindSettingsArePublishedInOrderEveryFrame) {
   Frames(1);
   EXPECT_EQ(globals.GetFloat("MicroFrequency"), 0.5f);
   EXPECT_FALSE(globals.IsKeywordEnabled("_WINDDEBUGVIEW_ON"));
-  EXPECT_EQ(globals.UniformValue(host::PropertyToId("_WINDDEBUGVIEW_ON")), 0);
+  EXPECT_EQ(globals.UniformValue(platform::PropertyToId("_WINDDEBUGVIEW_ON")), 0);
   env.showWind = true;
   Frames(1);
-  EXPECT_EQ(globals.UniformValue(host::PropertyToId("_WINDDEBUGVIEW_ON")), 1);
+  EXPECT_EQ(globals.UniformValue(platform::PropertyToId("_WINDDEBUGVIEW_ON")), 1);
 }
 
 // The ranged wind settings refuse a scene's value beyond either end, naming the setting.
@@ -317,19 +317,19 @@ TEST_F(Effects, ARotObjectTurnsAtItsRateWhateverTheFrameRate) {
           {"behaviours", {{{"type", "RotObject"}, {"fields", {{"rot", {rot.x, rot.y, rot.z}}}}}}}};
     };
     ASSERT_TRUE(Start({spinner("Spin", {0, 90, 0}), spinner("Still", {0, 0, 0})}));
-    host::Node& spin = Get<game::RotObject>("Spin").GetNode();
-    host::Node& still = Get<game::RotObject>("Still").GetNode();
-    const host::Quat start = spin.LocalRotation();
-    const host::Quat stillStart = still.LocalRotation();
+    platform::Node& spin = Get<game::RotObject>("Spin").GetNode();
+    platform::Node& still = Get<game::RotObject>("Still").GetNode();
+    const platform::Quat start = spin.LocalRotation();
+    const platform::Quat stillStart = still.LocalRotation();
     Frames(fps, 1.0 / fps);
     // A quarter turn about its own (tilted) y: the start turned by 90 degrees in local axes.
-    const host::Quat want = start * host::Quat::Euler({0, 90, 0});
-    const host::Quat got = spin.LocalRotation();
-    EXPECT_NEAR(std::fabs(host::Dot(got, want)), 1.0f, 1e-5f);
+    const platform::Quat want = start * platform::Quat::Euler({0, 90, 0});
+    const platform::Quat got = spin.LocalRotation();
+    EXPECT_NEAR(std::fabs(platform::Dot(got, want)), 1.0f, 1e-5f);
     // Its own up stays put; its forward turned to where its right was.
-    EXPECT_LT(host::Distance(spin.Up(), start * Vec3::Up()), 1e-3f);
-    EXPECT_LT(host::Distance(spin.Forward(), start * Vec3::Right()), 1e-3f);
-    const host::Quat s = still.LocalRotation();
+    EXPECT_LT(platform::Distance(spin.Up(), start * Vec3::Up()), 1e-3f);
+    EXPECT_LT(platform::Distance(spin.Forward(), start * Vec3::Right()), 1e-3f);
+    const platform::Quat s = still.LocalRotation();
     EXPECT_TRUE(s.x == stillStart.x && s.y == stillStart.y && s.z == stillStart.z &&
                 s.w == stillStart.w);
   }
@@ -350,7 +350,7 @@ TEST_F(Effects, ASpritePainterLogsItsSpritesWidthThenHeightOnce) {
   ASSERT_TRUE(Start({painter}));
   Frames(2);
   EXPECT_EQ(log_, (std::vector<std::string>{"512", "256"}));
-  host::SceneObject* canvas = host_->ActiveScene().FindObject("Canvas");
+  platform::SceneObject* canvas = host_->ActiveScene().FindObject("Canvas");
   canvas->SetActive(false);
   Frames(1);
   canvas->SetActive(true);

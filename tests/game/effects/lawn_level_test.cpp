@@ -16,7 +16,7 @@
 #include "game/flow/level_counter.h"
 #include "game/register.h"
 #include "game/runner/player_move.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,18 +34,18 @@ struct Mowing {
 // the start lane.
 Mowing Play(float weave) {
   testsupport::TempDir dir("lawn-level");
-  host::HostConfig config;
+  platform::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
   config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir / "settings.json";
   config.startScene = "Lawn";
-  host::Host h(config);
+  platform::Host h(config);
   game::RegisterBehaviours(h.Types());
   h.GetLog().SetDebugOut({});
   std::string error;
   EXPECT_TRUE(h.Start(error)) << error;
   const int loads = h.SceneLoads();
-  host::Input& in = h.GetInput();
+  platform::Input& in = h.GetInput();
   const float pressX = 270, y = 600;
   float side = 1;
   Mowing run;
@@ -103,12 +103,12 @@ TEST(LawnLevel, ALazyWeaveThatTurnsEarlyFallsShort) {
 // back to the host, so the soak's memory stays flat.
 TEST(LawnLevel, LoadedAgainItBuildsItsGrassIntoTheMeshesItLeft) {
   testsupport::TempDir dir("lawn-again");
-  host::HostConfig config;
+  platform::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
   config.settingsFile = dir / "settings.json";
   config.startScene = "Lawn";
   config.documentKinds = {game::LevelDocumentKind()};
-  host::Host h(config);
+  platform::Host h(config);
   game::RegisterBehaviours(h.Types());
   h.GetLog().SetDebugOut({});
   std::string error;
@@ -116,13 +116,13 @@ TEST(LawnLevel, LoadedAgainItBuildsItsGrassIntoTheMeshesItLeft) {
   const auto meshes = [&h] {
     std::vector<Wexo::Lawn::GrassField*> fields;
     h.ActiveScene().FindAll(fields);
-    std::set<const host::Mesh*> out;
+    std::set<const platform::Mesh*> out;
     for (const auto* f : fields)
       out.insert(&f->GetMesh());
     return out;
   };
   h.RunFrame(kDt);
-  const std::set<const host::Mesh*> first = meshes();
+  const std::set<const platform::Mesh*> first = meshes();
   ASSERT_GT(first.size(), 1u);
   EXPECT_EQ(h.GetSpareMeshes().Count(), 0u);
 

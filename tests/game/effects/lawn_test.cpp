@@ -11,14 +11,14 @@
 #include "game/effects/lawn/rt_setter.h"
 #include "game/flow/level_counter.h"
 #include "game/register.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/render/shader.h"
 #include "support/alloc_count.h"
 #include "support/level_content.h"
 
 namespace {
 
-using host::Json;
+using platform::Json;
 using Wexo::Lawn::PercentageChecker;
 
 Json CheckerScene(const std::string& texName) {
@@ -52,12 +52,12 @@ class Lawn : public ::testing::Test {
       content_.WriteScene(std::string("scenes/") + name + ".json", s);
     testsupport::WriteFile(content_.Root() / "test-build.json",
                            R"({"scenes": ["scenes/T0.json", "scenes/T1.json", "scenes/T2.json"]})");
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = content_.Root();
     config.buildList = "test-build.json";
     config.settingsFile = content_.Dir() / "settings.json";
     config.startScene = "T" + std::to_string(scene);
-    host_ = std::make_unique<host::Host>(config);
+    host_ = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host_->Types());
     host_->GetLog().SetDebugOut({});
     host_->GetLog().SetWarningOut([this](const std::string& w) { warnings_.push_back(w); });
@@ -68,14 +68,14 @@ class Lawn : public ::testing::Test {
     checker_ = host_->ActiveScene().FindFirst<PercentageChecker>();
     ASSERT_NE(checker_, nullptr);
   }
-  std::shared_ptr<host::RenderTexture> Install(const std::string& prop, int w, int h) {
-    auto t = std::make_shared<host::RenderTexture>(
-        host::RenderTextureDesc{w, h, 0, host::RenderTextureFormat::kRFloat, true});
+  std::shared_ptr<platform::RenderTexture> Install(const std::string& prop, int w, int h) {
+    auto t = std::make_shared<platform::RenderTexture>(
+        platform::RenderTextureDesc{w, h, 0, platform::RenderTextureFormat::kRFloat, true});
     std::string error;
     EXPECT_TRUE(t->Create(error)) << error;
-    host::Material* m =
+    platform::Material* m =
         host_->ActiveScene().FindFirst<PercentageChecker>()->_meshRenderer->SharedMaterial(1);
-    m->SetRenderTexture(host::PropertyToId(prop), t);
+    m->SetRenderTexture(platform::PropertyToId(prop), t);
     return t;
   }
   float Bar() { return checker_->_filledSlider->fillAmount; }
@@ -85,8 +85,8 @@ class Lawn : public ::testing::Test {
   }
 
   testsupport::LevelContent content_{"lawn"};
-  std::unique_ptr<host::Host> host_;
-  std::shared_ptr<host::RenderTexture> mask_;
+  std::unique_ptr<platform::Host> host_;
+  std::shared_ptr<platform::RenderTexture> mask_;
   PercentageChecker* checker_ = nullptr;
   std::vector<std::string> warnings_;
 };
@@ -165,7 +165,7 @@ TEST_F(Lawn, ATextureThatIsNotARenderTextureStopsTheFrameWithAnError) {
   mask_->Fill(0.5f);
   checker_->OnFrame();
   ASSERT_EQ(checker_->percentage, 0.5f);
-  checker_->_mainMaterial->SetTexture(host::PropertyToId("_NoGrassTex"), "textures/grass.png");
+  checker_->_mainMaterial->SetTexture(platform::PropertyToId("_NoGrassTex"), "textures/grass.png");
   mask_->Fill(1);
   checker_->OnFrame();
   checker_->OnFrame();
@@ -231,17 +231,18 @@ TEST(RTSetter, CopiesTheTextureOnceIntoTheSecondMaterial) {
   ASSERT_NE(h, nullptr) << error;
   auto* setter = h->ActiveScene().FindFirst<Wexo::Lawn::RTSetter>();
   ASSERT_NE(setter, nullptr);
-  auto first = std::make_shared<host::RenderTexture>(host::RenderTextureDesc{8, 8});
-  setter->_meshRenderer->SharedMaterial(0)->SetRenderTexture(host::PropertyToId("_MainTex"), first);
+  auto first = std::make_shared<platform::RenderTexture>(platform::RenderTextureDesc{8, 8});
+  setter->_meshRenderer->SharedMaterial(0)->SetRenderTexture(platform::PropertyToId("_MainTex"),
+                                                             first);
   h->RunFrame(1.0 / 60);
-  const int32_t wind = host::PropertyToId("_WindTex");
-  host::Renderer& b = *setter->_meshRenderer1;
+  const int32_t wind = platform::PropertyToId("_WindTex");
+  platform::Renderer& b = *setter->_meshRenderer1;
   ASSERT_TRUE(b.HasOwnMaterial(0)) << "the second renderer's own material receives it";
   EXPECT_EQ(b.OwnMaterial(0)->GetRenderTexture(wind), first.get());
   EXPECT_EQ(b.SharedMaterial(0)->GetRenderTexture(wind), nullptr) << "not the shared one";
 
-  auto later = std::make_shared<host::RenderTexture>(host::RenderTextureDesc{8, 8});
-  setter->_mainMaterial->SetRenderTexture(host::PropertyToId("_MainTex"), later);
+  auto later = std::make_shared<platform::RenderTexture>(platform::RenderTextureDesc{8, 8});
+  setter->_mainMaterial->SetRenderTexture(platform::PropertyToId("_MainTex"), later);
   h->RunFrame(1.0 / 60);
   EXPECT_EQ(b.OwnMaterial(0)->GetRenderTexture(wind), first.get()) << "done once";
 }

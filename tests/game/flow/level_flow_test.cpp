@@ -9,14 +9,14 @@
 #include "game/flow/level_counter.h"
 #include "game/register.h"
 #include "game/runner/player_move.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/scene/call_binding.h"
 #include "support/level_content.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 // A content folder of a boot scene and `levels` level scenes, built from the shipped level
 // canvas and sounds so the tests exercise the real panels and bindings.
@@ -61,10 +61,10 @@ class LevelFlow : public ::testing::Test {
   }
 
   void Start() {
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = root_ / "content";
     config.settingsFile = settings_;
-    host_ = std::make_unique<host::Host>(config);
+    host_ = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host_->Types());
     host_->GetTrace().SetSink(
         [this](const std::string& line) { trace_.push_back(Json::parse(line)); });
@@ -79,9 +79,9 @@ class LevelFlow : public ::testing::Test {
       host_->RunFrame(1.0 / 60);
   }
   void Call(const std::string& binding) {
-    host::CallBinding b;
+    platform::CallBinding b;
     std::string error;
-    ASSERT_TRUE(host::CallBinding::Parse(binding, b, error, host_->Types())) << error;
+    ASSERT_TRUE(platform::CallBinding::Parse(binding, b, error, host_->Types())) << error;
     ASSERT_TRUE(b.Invoke(host_->ActiveScene(), error)) << error;
   }
 
@@ -100,17 +100,17 @@ class LevelFlow : public ::testing::Test {
     return out;
   }
   int32_t StoredCounter() {
-    host::SettingsStore reread(settings_, [](const std::string&) {});
+    platform::SettingsStore reread(settings_, [](const std::string&) {});
     return reread.GetInt("PlayerLevel", -999);
   }
   bool Active(const std::string& path) {
-    host::SceneObject* o = host_->ActiveScene().FindObject(path);
+    platform::SceneObject* o = host_->ActiveScene().FindObject(path);
     return o && o->ActiveInScene();
   }
 
   std::unique_ptr<testsupport::TempDir> dir_;
   std::filesystem::path root_, settings_;
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   std::vector<Json> trace_;
 };
 
@@ -165,8 +165,8 @@ TEST_F(LevelFlow, ContinueFromTheLastLevelStoresTheNextCounterAndWraps) {
   Run(1.1);
   ASSERT_TRUE(Active("Canvas/WinPanel"));
   // The panel's own button, clicked through the interface.
-  host::SceneObject* button = host_->ActiveScene().FindObject("Canvas/WinPanel/ContinueButton");
-  host::Rect r = host::LayoutRect(*button, 540, 960);
+  platform::SceneObject* button = host_->ActiveScene().FindObject("Canvas/WinPanel/ContinueButton");
+  platform::Rect r = platform::LayoutRect(*button, 540, 960);
   host_->GetInput().PointerDown(r.x + r.width / 2, r.y + r.height / 2);
   host_->RunFrame(1.0 / 60);
   host_->GetInput().PointerUp();
@@ -276,7 +276,7 @@ TEST_F(LevelFlow, ALostLevelReportsScoreZero) {
 TEST_F(LevelFlow, PlayTextPulsesFromItsSceneScale) {
   MakeContent(1);
   Start();
-  host::SceneObject* text = nullptr;
+  platform::SceneObject* text = nullptr;
   Run(1.0 / 60);  // the level loads at the end of the first frame
   text = host_->ActiveScene().FindObject("Canvas/InGamePanel/PlayText");
   ASSERT_NE(text, nullptr);
@@ -293,10 +293,10 @@ TEST_F(LevelFlow, ABuildListWithoutLevelsIsAStartUpError) {
   std::ofstream(root_ / "content" / "scenes" / "Boot.json")
       << R"({"objects": [{"name": "Intro", "behaviours": [{"type": "Intro"}]}]})";
   std::ofstream(root_ / "content" / "build.json") << R"({"scenes": ["scenes/Boot.json"]})";
-  host::BuildList list;
+  platform::BuildList list;
   std::string error;
-  ASSERT_TRUE(
-      host::BuildList::Load(host::ContentRoot(root_ / "content"), "build.json", list, error))
+  ASSERT_TRUE(platform::BuildList::Load(platform::ContentRoot(root_ / "content"), "build.json",
+                                        list, error))
       << error;
   EXPECT_FALSE(game::CheckBuildList(list, error));
   EXPECT_NE(error.find("no level scene"), std::string::npos);

@@ -27,9 +27,9 @@ TEST_F(SteadyHazards, ABreakAndItsPiecesAllocateNothingPerFrame) {
   Level(55, {{"Hazard", "Breakable", 0, 80}}, 0.9f);
   Run();
   ASSERT_TRUE(RunUntil([&] { return player_->isDead; }, 12));
-  const host::Vec3 piece = Find("Hazard/Broken/Piece0").GetNode().Position();
+  const platform::Vec3 piece = Find("Hazard/Broken/Piece0").GetNode().Position();
   EXPECT_EQ(AllocationsBetween(0.1, 1.4), 0u);
-  EXPECT_GT(host::Distance(piece, Find("Hazard/Broken/Piece0").GetNode().Position()), 0.1f)
+  EXPECT_GT(platform::Distance(piece, Find("Hazard/Broken/Piece0").GetNode().Position()), 0.1f)
       << "the pieces did fly";
 }
 
@@ -37,9 +37,9 @@ TEST_F(SteadyHazards, AFlightFinaleAllocatesNothingPerFrame) {
   Level(90, {});
   Run();
   ASSERT_TRUE(RunUntil([&] { return Finish().isFinish; }, 10));
-  const host::Vec3 at = player_->GetNode().Position();
+  const platform::Vec3 at = player_->GetNode().Position();
   EXPECT_EQ(AllocationsBetween(0.1, 1.9), 0u);
-  EXPECT_GT(host::Distance(at, player_->GetNode().Position()), 1) << "the character did move";
+  EXPECT_GT(platform::Distance(at, player_->GetNode().Position()), 1) << "the character did move";
 }
 
 }  // namespace

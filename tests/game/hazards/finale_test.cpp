@@ -11,9 +11,9 @@
 namespace hazards_test {
 namespace {
 
-using host::Json;
-using host::Quat;
-using host::Vec3;
+using platform::Json;
+using platform::Quat;
+using platform::Vec3;
 
 constexpr double kSlack = kFrame + 1e-6;
 const std::string kLine = "Finish/FinishLine/";
@@ -52,10 +52,10 @@ TEST_F(Finales, TheLookPicksTheFinaleAndItsTimelineEndsInTheWin) {
     const bool flight = c.finale != Finale::kNormal;
     const std::string side = c.finale == Finale::kRed ? "Red" : "Green";
     // A marker well above or below the road: the character still turns about the vertical only.
-    host::Node& marker = Find(kLine + side + "FinalPos").GetNode();
+    platform::Node& marker = Find(kLine + side + "FinalPos").GetNode();
     marker.SetPosition(marker.Position() + Vec3{0, c.finale == Finale::kRed ? 3.0f : -2.0f, 0});
-    host::SceneObject& cam = Scene().FindFirst<host::Camera>()->GetObject();
-    host::Node& camPos = Find(kLine + side + "CamPos").GetNode();
+    platform::SceneObject& cam = Scene().FindFirst<platform::Camera>()->GetObject();
+    platform::Node& camPos = Find(kLine + side + "CamPos").GetNode();
 
     const double hit = RunToFinish();
     EXPECT_TRUE(player_->isFinish);
@@ -70,20 +70,21 @@ TEST_F(Finales, TheLookPicksTheFinaleAndItsTimelineEndsInTheWin) {
     while (Now() < hit + 5) {
       Frames(1);
       const double t = Now() - hit;
-      if (turned < 0 && host::Angle(cam.GetNode().Rotation(), camPos.Rotation()) < 0.05f) {
+      if (turned < 0 && platform::Angle(cam.GetNode().Rotation(), camPos.Rotation()) < 0.05f) {
         turned = t;
         if (flight) {
-          EXPECT_NEAR(host::Distance(cam.GetNode().Position(), camAt) /
-                          host::Distance(camPos.Position(), camAt),
+          EXPECT_NEAR(platform::Distance(cam.GetNode().Position(), camAt) /
+                          platform::Distance(camPos.Position(), camAt),
                       0.5, 0.02)
               << "half way while the rotation ends: the move runs linearly over 2 s";
         }
       }
-      if (arrived < 0 && host::Distance(cam.GetNode().Position(), camPos.Position()) < 1e-3f)
+      if (arrived < 0 && platform::Distance(cam.GetNode().Position(), camPos.Position()) < 1e-3f)
         arrived = t;
-      if (reached < 0 && host::Distance(player_->GetNode().Position(), marker.Position()) < 1e-3f)
+      if (reached < 0 &&
+          platform::Distance(player_->GetNode().Position(), marker.Position()) < 1e-3f)
         reached = t;
-      worstTilt = std::fmax(worstTilt, host::Distance(player_->GetNode().Up(), Vec3::Up()));
+      worstTilt = std::fmax(worstTilt, platform::Distance(player_->GetNode().Up(), Vec3::Up()));
     }
     EXPECT_LT(worstTilt, 1e-4f) << "turns about the vertical axis only";
 
@@ -112,11 +113,11 @@ TEST_F(Finales, TheLookPicksTheFinaleAndItsTimelineEndsInTheWin) {
     } else {
       EXPECT_EQ(dance, hit);
       EXPECT_EQ(confetti, hit);
-      EXPECT_LT(host::Distance(Find(kLine + "NormalConfetti").GetNode().Position(), standing),
+      EXPECT_LT(platform::Distance(Find(kLine + "NormalConfetti").GetNode().Position(), standing),
                 1e-4f)
           << "the confetti goes to the character";
-      EXPECT_LT(host::Distance(cam.GetNode().Position(), camAt), 1e-5f) << "the camera stays";
-      EXPECT_LT(host::Distance(player_->GetNode().Position(), standing), 1e-5f);
+      EXPECT_LT(platform::Distance(cam.GetNode().Position(), camAt), 1e-5f) << "the camera stays";
+      EXPECT_LT(platform::Distance(player_->GetNode().Position(), standing), 1e-5f);
     }
     EXPECT_EQ(SwitchedOn(kLine + "GrassEffect"), c.finale == Finale::kGreen ? hit : -1);
     EXPECT_EQ(SwitchedOn(kLine + (c.finale == Finale::kRed ? "GreenConfetti" : "RedConfetti")), -1);
@@ -126,19 +127,19 @@ TEST_F(Finales, TheLookPicksTheFinaleAndItsTimelineEndsInTheWin) {
 TEST_F(Finales, LookTargetTurnsAboutTheVerticalBySmoothingSteps) {
   Level(50, {});
   game::FinalContoller& line = Finish();
-  host::SceneObject& guard = Scene().CreateObject("Guard");
-  host::Node& g = guard.GetNode();
+  platform::SceneObject& guard = Scene().CreateObject("Guard");
+  platform::Node& g = guard.GetNode();
   const float step = 3 * line.FrameTime();
   ASSERT_GT(step, 0);
 
   // Right of it, high above: one step turns it by that fraction of 90 degrees, level.
   line.LookTarget({10, 50, 0}, guard);
-  EXPECT_NEAR(host::Angle(g.Rotation(), Quat::Identity()), 90 * step, 1e-3f);
+  EXPECT_NEAR(platform::Angle(g.Rotation(), Quat::Identity()), 90 * step, 1e-3f);
   EXPECT_GT(g.Forward().x, 0) << "towards the target";
-  EXPECT_LT(host::Distance(g.Up(), Vec3::Up()), 1e-5f);
+  EXPECT_LT(platform::Distance(g.Up(), Vec3::Up()), 1e-5f);
   for (int i = 0; i < 400; ++i)
     line.LookTarget({10, -30, 0}, guard);
-  EXPECT_LT(host::Distance(g.Forward(), Vec3::Right()), 1e-3f) << "settles facing it";
+  EXPECT_LT(platform::Distance(g.Forward(), Vec3::Right()), 1e-3f) << "settles facing it";
 
   // Straight above or below the guard there is nothing to turn to.
   for (const Vec3 target : {Vec3{0, 5, 0}, Vec3{1e-6f, -5, 0}}) {
@@ -157,7 +158,7 @@ TEST_F(Finales, ADeadCharacterGetsNoFinale) {
   Seconds(4);
   EXPECT_FALSE(Finish().isFinish);
   EXPECT_FALSE(player_->isFinish);
-  EXPECT_EQ(Scene().FindFirst<host::Camera>()->GetObject().Parent()->Name(), "PlayerRoot");
+  EXPECT_EQ(Scene().FindFirst<platform::Camera>()->GetObject().Parent()->Name(), "PlayerRoot");
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0]["won"], false);
 }

@@ -4,7 +4,7 @@
 
 namespace hazards_test {
 
-using host::Json;
+using platform::Json;
 using testsupport::LevelContent;
 
 void HazardsFixture::Level(int32_t balance, const std::vector<Placed>& obstacles,

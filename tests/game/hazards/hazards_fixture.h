@@ -25,15 +25,15 @@ class HazardsFixture : public runner_test::RunnerFixture {
  protected:
   // The finish line's fraction of the 1000-unit road: 0.06 puts it at z = 60.
   void Level(int32_t balance, const std::vector<Placed>& obstacles, float finishPercent = 0.06f,
-             const std::function<void(host::Json&)>& edit = {});
+             const std::function<void(platform::Json&)>& edit = {});
   // Presses at the centre to start the run and releases, keeping the centre lane.
   void Run();
   // Runs frames until done() or the seconds are up; false on the timeout.
   bool RunUntil(const std::function<bool()>& done, double seconds);
   double Now() const { return host_->Clock().now; }
   // The time of the first trace event of the kind whose key has the value; -1 when none.
-  double FirstTime(const std::string& kind, const std::string& key, const host::Json& value,
-                   const std::string& key2 = "", const host::Json& value2 = {}) const;
+  double FirstTime(const std::string& kind, const std::string& key, const platform::Json& value,
+                   const std::string& key2 = "", const platform::Json& value2 = {}) const;
   // Names of the animation triggers set, in order, on animators whose path starts with prefix.
   std::vector<std::string> TriggersOn(const std::string& prefix) const;
   // The fall triggers ("Falling", "Falling2") set on the character's looks, in order.
@@ -43,8 +43,10 @@ class HazardsFixture : public runner_test::RunnerFixture {
     return *Find(name).GetBehaviour<game::Obstacle>();
   }
   game::FinalContoller& Finish() { return *Scene().FindFirst<game::FinalContoller>(); }
-  host::Collider& PlayerCollider() { return *player_->GetObject().GetBehaviour<host::Collider>(); }
-  std::vector<host::Json> Reports() const;
+  platform::Collider& PlayerCollider() {
+    return *player_->GetObject().GetBehaviour<platform::Collider>();
+  }
+  std::vector<platform::Json> Reports() const;
 };
 
 }  // namespace hazards_test

@@ -15,8 +15,8 @@
 namespace hazards_test {
 namespace {
 
-using host::Json;
-using host::Vec3;
+using platform::Json;
+using platform::Vec3;
 using testsupport::LevelContent;
 
 void ExpectNear(Vec3 a, Vec3 b, float tol, const char* what) {
@@ -37,8 +37,8 @@ class Obstacles : public HazardsFixture {
     EXPECT_TRUE(RunUntil([&] { return player_->isDead; }, 12)) << "no obstacle met";
     return Now();
   }
-  host::SceneObject* ActiveBlockEffect() {
-    for (const host::ObjectRef& o : game::ObjectPool::SharedInstance->lists[4])
+  platform::SceneObject* ActiveBlockEffect() {
+    for (const platform::ObjectRef& o : game::ObjectPool::SharedInstance->lists[4])
       if (o && o->ActiveSelf()) return o.Get();
     return nullptr;
   }
@@ -85,7 +85,7 @@ TEST_F(Obstacles, TheBlockEffectShowsAboveTheContactForThreeSecondsAndStaysThere
   Road(55, {{"Hazard", "Block", 0, 80}});
   const double hit = RunIntoObstacle();
   const Vec3 at = player_->GetNode().Position();
-  host::SceneObject* effect = ActiveBlockEffect();
+  platform::SceneObject* effect = ActiveBlockEffect();
   ASSERT_NE(effect, nullptr) << "an effect of pool slot 4 is on";
   ExpectNear(effect->GetNode().Position(), at + Vec3{0, 0.7f, 0}, 1e-4f, "0.7 above the character");
   // The character moved on would not take the effect along; nothing moves it afterwards.
@@ -101,11 +101,11 @@ TEST_F(Obstacles, OnlyTheLivingCharactersFirstContactReacts) {
   // Something else than the character: no reaction, and the character runs on.
   Road(55, {{"Hazard", "Block", 0, 400}, {"Other", "Breakable", 40, 400}});
   game::Obstacle& hazard = ObstacleAt("Hazard");
-  host::Collider& piece = *Find("Other/Broken/Piece0").GetBehaviour<host::Collider>();
+  platform::Collider& piece = *Find("Other/Broken/Piece0").GetBehaviour<platform::Collider>();
   Find("Other/Broken").SetActive(true);
   Run();
   hazard.OnTriggerEnter(piece);
-  hazard.OnTriggerEnter(*Find("Other").GetBehaviour<host::Collider>());
+  hazard.OnTriggerEnter(*Find("Other").GetBehaviour<platform::Collider>());
   Seconds(2);
   EXPECT_FALSE(player_->isDead);
   EXPECT_GT(follower_->followSpeed, 0);
@@ -162,7 +162,7 @@ TEST_F(Obstacles, ABreakWithoutLoosePiecesStillSwapsFreesTheFeetAndStumbles) {
 }
 
 TEST(BreakForces, ThreeDrawsInOrderGiveAnUpwardScatter) {
-  host::Random random(42), replay(42);
+  platform::Random random(42), replay(42);
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
   for (int i = 0; i < 2000; ++i) {
     const Vec3 f = game::BreakableObstacle::DrawForce(random);
@@ -193,8 +193,8 @@ TEST_F(Obstacles, TheBreakPushesEachPieceThenEachFootOverOneStep) {
   auto& breakable = *Find("Hazard").GetBehaviour<game::BreakableObstacle>();
   ASSERT_EQ(breakable.rigids.size(), 4u);
   host_->GetRandom().Seed(7);
-  host::Random replay(7);
-  std::vector<host::RigidBody*> bodies;
+  platform::Random replay(7);
+  std::vector<platform::RigidBody*> bodies;
   for (const auto& r : breakable.rigids)
     bodies.push_back(r.Get());
   bodies.push_back(breakable.foot1.Get());
@@ -253,12 +253,12 @@ TEST(ObstacleScenes, AnObstacleWithoutAReactionOrThatWouldSwitchItselfOffIsRefus
     SCOPED_TRACE(c.name);
     LevelContent content("hazards-scene");
     content.WriteScene("scenes/Bad.json", {{"objects", Json::array({c.object})}});
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = content.Root();
     config.settingsFile = content.Dir() / "settings.json";
     config.startScene = (content.Root() / "scenes/Bad.json").string();
     config.checkAllScenes = false;
-    host::Host host(config);
+    platform::Host host(config);
     game::RegisterBehaviours(host.Types());
     host.GetLog().SetDebugOut({});
     host.GetLog().SetWarningOut({});

@@ -17,7 +17,7 @@
 
 namespace {
 
-using host::SceneObject;
+using platform::SceneObject;
 
 // A level's pool, filled from small templates: two effect slots and the leaves.
 class PoolTest : public ::testing::Test {
@@ -25,17 +25,17 @@ class PoolTest : public ::testing::Test {
   void SetUp() override {
     game::RegisterBehaviours(types);
     driver.scene.SetTypes(&types);
-    driver.services.Provide<host::Log>(&log);
+    driver.services.Provide<platform::Log>(&log);
     // Leaves draw their speed and spin when switched on.
-    driver.services.Provide<host::Random>(&random);
+    driver.services.Provide<platform::Random>(&random);
     log.SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
   }
 
   game::ObjectPool& MakePool(std::vector<int32_t> amounts, int32_t spawners = 1,
                              int32_t leaves = 2) {
-    host::Scene& store = library.Store();
+    platform::Scene& store = library.Store();
     for (const char* name : {"Burst", "Spark"}) {
-      host::Template t;
+      platform::Template t;
       t.root = &store.CreateObject(name);
       t.path = std::string("templates/") + name + ".json";
       templates.push_back(t);
@@ -45,7 +45,7 @@ class PoolTest : public ::testing::Test {
     SceneObject& leaf = store.CreateObject("Leaf");
     store.AddBehaviour<game::LeafMove>(leaf);
 
-    host::Scene& scene = driver.scene;
+    platform::Scene& scene = driver.scene;
     scene.HoldMoments();
     SceneObject& o = scene.CreateObject("Pool");
     auto& pool = scene.AddBehaviour<game::ObjectPool>(o);
@@ -59,13 +59,13 @@ class PoolTest : public ::testing::Test {
     return pool;
   }
 
-  host::TypeRegistry types;
-  host_test::FrameDriver driver;
-  host::Trace trace;
-  host::Log log{trace};
-  host::Random random{1};
-  host::TemplateLibrary library;
-  std::vector<host::Template> templates;
+  platform::TypeRegistry types;
+  platform_test::FrameDriver driver;
+  platform::Trace trace;
+  platform::Log log{trace};
+  platform::Random random{1};
+  platform::TemplateLibrary library;
+  std::vector<platform::Template> templates;
   std::vector<std::string> warnings;
 };
 
@@ -133,7 +133,7 @@ TEST_F(PoolTest, TakenObjectsAreTheCallersAndMadeOnesComeSwitchedOn) {
   SceneObject* reused = pool.GetPooledObject(0);
   ASSERT_NE(reused, nullptr);
   EXPECT_FALSE(reused->ActiveSelf());
-  EXPECT_EQ(reused->GetNode().Position(), (host::Vec3{100, 100, 100}));
+  EXPECT_EQ(reused->GetNode().Position(), (platform::Vec3{100, 100, 100}));
   // Still off, so asked again it is the same one; switched on by its caller, it stays taken.
   EXPECT_EQ(pool.GetPooledObject(0), reused);
   reused->SetActive(true);
@@ -182,15 +182,15 @@ class BadPoolFile : public PoolTest, public ::testing::WithParamInterface<BadPoo
 TEST_P(BadPoolFile, IsRefusedNamingTheField) {
   testsupport::TempDir dir("pool-test");
   dir.Write("content/templates/Burst.json", R"({"object": {"name": "Burst"}})");
-  host::Json doc;
+  platform::Json doc;
   std::string error;
-  ASSERT_TRUE(host::ParseJson(
+  ASSERT_TRUE(platform::ParseJson(
       std::string(
           R"({"objects": [{"name": "Pool", "behaviours": [{"type": "ObjectPool", "fields": )") +
           GetParam().fields + "}]}]}",
       doc, error))
       << error;
-  host::SceneLoader loader(host::ContentRoot(dir.Path() / "content"), types);
+  platform::SceneLoader loader(platform::ContentRoot(dir.Path() / "content"), types);
   EXPECT_FALSE(loader.LoadSceneJson(doc, "level.json", driver.scene, library, error));
   EXPECT_NE(error.find("level.json"), std::string::npos) << error;
   EXPECT_NE(error.find(GetParam().location), std::string::npos) << error;

@@ -11,7 +11,7 @@
 namespace runner_test {
 namespace {
 
-using host::Json;
+using platform::Json;
 using testsupport::LevelContent;
 
 class Collecting : public RunnerFixture {
@@ -127,8 +127,8 @@ TEST_F(Collecting, AContactPlaysItsSoundShowsAPooledBurstAndShrinksTheItemAway) 
 
   // Each burst comes from its slot, at its item, for 2 seconds.
   game::ObjectPool& pool = *game::ObjectPool::SharedInstance;
-  host::SceneObject* red = nullptr;
-  host::SceneObject* green = nullptr;
+  platform::SceneObject* red = nullptr;
+  platform::SceneObject* green = nullptr;
   for (const auto& r : pool.lists[2])
     if (r->ActiveSelf()) red = r.Get();
   for (const auto& r : pool.lists[1])
@@ -137,14 +137,14 @@ TEST_F(Collecting, AContactPlaysItsSoundShowsAPooledBurstAndShrinksTheItemAway) 
   EXPECT_EQ(red->GetNode().Position(), Find("Item0").GetNode().Position());
   EXPECT_EQ(green->GetNode().Position(), Find("Item1").GetNode().Position());
 
-  host::SceneObject& item = Find("Item1");
+  platform::SceneObject& item = Find("Item1");
   Frames(14);  // a quarter of a second in: shrinking, eased in
   const float half = item.GetNode().LocalScale().y;
   EXPECT_LT(half, 3);
   EXPECT_GT(half, 1.5f) << "ease-in sine has done less than half by half time";
   Frames(16);  // 0.5 s after the contact
   EXPECT_FALSE(item.ActiveSelf());
-  EXPECT_EQ(item.GetNode().LocalScale(), host::Vec3::One()) << "whatever scale it had";
+  EXPECT_EQ(item.GetNode().LocalScale(), platform::Vec3::One()) << "whatever scale it had";
   EXPECT_TRUE(green->ActiveSelf());
   Seconds(1.6);
   EXPECT_FALSE(green->ActiveSelf());

@@ -4,7 +4,7 @@
 
 namespace runner_test {
 
-using host::Json;
+using platform::Json;
 using testsupport::LevelContent;
 
 void RunnerFixture::Start(int32_t balance, const std::vector<Item>& items,
@@ -31,7 +31,7 @@ void RunnerFixture::Start(int32_t balance, const std::vector<Item>& items,
   probe_ = &Scene().AddBehaviour<ContactProbe>(Scene().CreateObject("ContactProbe"));
 }
 
-void RunnerFixture::Contact(host::Collider& other) {
+void RunnerFixture::Contact(platform::Collider& other) {
   probe_->pending = &other;
   Frames(1);
 }
@@ -54,18 +54,18 @@ void RunnerFixture::Release() {
   Frames(1);
 }
 
-host::SceneObject& RunnerFixture::Find(const std::string& path) {
-  host::SceneObject* o = Scene().FindObject(path);
+platform::SceneObject& RunnerFixture::Find(const std::string& path) {
+  platform::SceneObject* o = Scene().FindObject(path);
   if (!o) throw std::runtime_error("no object " + path);
   return *o;
 }
 
-host::Collider& RunnerFixture::ColliderOf(const std::string& path) {
-  return *Find(path).GetBehaviour<host::Collider>();
+platform::Collider& RunnerFixture::ColliderOf(const std::string& path) {
+  return *Find(path).GetBehaviour<platform::Collider>();
 }
 
-host::Animator& RunnerFixture::LookAnimator(const char* look) {
-  return *Find(std::string("PlayerRoot/Player/Looks/") + look).GetBehaviour<host::Animator>();
+platform::Animator& RunnerFixture::LookAnimator(const char* look) {
+  return *Find(std::string("PlayerRoot/Player/Looks/") + look).GetBehaviour<platform::Animator>();
 }
 
 std::vector<Json> RunnerFixture::Events(const std::string& kind) const {

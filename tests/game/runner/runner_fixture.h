@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/runner/player_move.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "support/level_content.h"
 
 namespace runner_test {
@@ -19,16 +19,16 @@ struct Item {
 
 // Hands a contact to the character inside the next frame step, where the physics world's
 // entries also arrive (before that frame's sequences and tweens).
-class ContactProbe : public host::Behaviour {
+class ContactProbe : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestContactProbe";
   void OnFrame() override {
     if (!pending) return;
-    host::Collider* c = pending;
+    platform::Collider* c = pending;
     pending = nullptr;
     game::PlayerMove::player->OnTriggerEnter(*c);
   }
-  host::Collider* pending = nullptr;
+  platform::Collider* pending = nullptr;
 };
 
 class RunnerFixture : public ::testing::Test {
@@ -41,29 +41,29 @@ class RunnerFixture : public ::testing::Test {
   // Loads the level with a start balance, the items (named Item0, Item1, ...) and any other
   // change to the scene's JSON, and runs its first frame.
   void Start(int32_t balance, const std::vector<Item>& items = {},
-             const std::function<void(host::Json&)>& edit = {});
+             const std::function<void(platform::Json&)>& edit = {});
 
   void Frames(int n = 1);
   // A contact of the character with the collider, delivered within the next frame.
-  void Contact(host::Collider& other);
+  void Contact(platform::Collider& other);
   void Seconds(double s) { Frames(static_cast<int>(s * 60 + 0.5)); }
   void Press(float x);
   void MoveTo(float x);
   void Release();
 
-  host::Scene& Scene() { return host_->ActiveScene(); }
-  host::SceneObject& Find(const std::string& path);
-  host::Collider& ColliderOf(const std::string& path);
-  host::Vec3 Local() const { return player_->GetNode().LocalPosition(); }
-  host::Animator& LookAnimator(const char* look);
-  std::vector<host::Json> Events(const std::string& kind) const;
+  platform::Scene& Scene() { return host_->ActiveScene(); }
+  platform::SceneObject& Find(const std::string& path);
+  platform::Collider& ColliderOf(const std::string& path);
+  platform::Vec3 Local() const { return player_->GetNode().LocalPosition(); }
+  platform::Animator& LookAnimator(const char* look);
+  std::vector<platform::Json> Events(const std::string& kind) const;
 
   testsupport::LevelContent content_{"runner-test"};
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   game::PlayerMove* player_ = nullptr;
   ContactProbe* probe_ = nullptr;
-  host::PathFollower* follower_ = nullptr;
-  std::vector<host::Json> trace_;
+  platform::PathFollower* follower_ = nullptr;
+  std::vector<platform::Json> trace_;
   std::vector<std::string> warnings_;
 };
 

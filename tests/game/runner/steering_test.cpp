@@ -7,7 +7,7 @@
 namespace runner_test {
 namespace {
 
-using host::Json;
+using platform::Json;
 using testsupport::LevelContent;
 
 class Steering : public RunnerFixture {};
@@ -49,7 +49,7 @@ TEST_F(Steering, WaitsIdleUntilTheFirstPressWhichStartsTheRunWithoutSteering) {
 // scene) was never pressed here: the waiting character must not slide off towards it.
 TEST_F(Steering, AHoldCarriedIntoTheLevelDoesNotSteerTheWaitingCharacter) {
   Start(55);
-  host::Input& input = host_->GetInput();
+  platform::Input& input = host_->GetInput();
   input.PointerDown(kCentre + 200, kPointerY);
   input.EndFrame();  // its press belonged to a frame before this scene's
   input.PointerMove(kCentre + 240, kPointerY);
@@ -137,9 +137,9 @@ TEST_F(Steering, HoldingKeepsGoingBackWithinThirtyStopsReleaseStopsAndANewTouchS
 
 TEST_F(Steering, TheMarkerLeadsTheCharacterAtTenTimesItsSpeed) {
   Start(50);
-  host::Node& target = Find("PlayerRoot/Target").GetNode();
+  platform::Node& target = Find("PlayerRoot/Target").GetNode();
   Press(kCentre);
-  EXPECT_EQ(target.LocalPosition(), (host::Vec3{0, 0, 1})) << "one unit ahead after the press";
+  EXPECT_EQ(target.LocalPosition(), (platform::Vec3{0, 0, 1})) << "one unit ahead after the press";
   MoveTo(kCentre + 100);
   // One frame: the character moves by moveSpeed / 60, the marker by ten times that (up to 1.5).
   const float step = player_->moveSpeed / 60;
@@ -165,18 +165,18 @@ TEST_F(Steering, StoppedByDeathOrTheFinishPressesDoNothing) {
 
 TEST_F(Steering, LookTargetTurnsAGuardOnTheLevelBySmoothingSteps) {
   Start(50);
-  host::SceneObject& guard = Scene().CreateObject("Guard");
+  platform::SceneObject& guard = Scene().CreateObject("Guard");
   guard.GetNode().SetPosition({0, 0, 0});
   Frames(1);
   // Higher up and to the right: only the turn about the vertical counts.
   player_->LookTarget({10, 5, 0}, guard);
-  const float first = host::Angle(guard.GetNode().Rotation(), host::Quat::Identity());
+  const float first = platform::Angle(guard.GetNode().Rotation(), platform::Quat::Identity());
   EXPECT_NEAR(first, 90 * 3.0f / 60, 0.01f) << "one step of 3 x frame time of the way";
   for (int i = 0; i < 400; ++i)
     player_->LookTarget({10, 5, 0}, guard);
-  EXPECT_LT(host::Angle(guard.GetNode().Rotation(), host::Quat::Euler(0, 90, 0)), 0.01f);
+  EXPECT_LT(platform::Angle(guard.GetNode().Rotation(), platform::Quat::Euler(0, 90, 0)), 0.01f);
   // Straight above or below: no direction, no turn.
-  const host::Quat before = guard.GetNode().Rotation();
+  const platform::Quat before = guard.GetNode().Rotation();
   player_->LookTarget({0, 7, 0}, guard);
   EXPECT_EQ(guard.GetNode().Rotation(), before);
 }

@@ -10,7 +10,7 @@ namespace runner_test {
 namespace {
 
 using game::PlayerState;
-using host::Json;
+using platform::Json;
 
 TEST(PlayerStateBands, TwentyPointsALookAndAboveOneHundredUnchanged) {
   struct Case {
@@ -30,16 +30,16 @@ TEST(PlayerStateBands, TwentyPointsALookAndAboveOneHundredUnchanged) {
 class Transformation : public RunnerFixture {
  protected:
   game::PlayerTransformation& T() { return *player_->transformation; }
-  host::SceneObject& Model(const char* look) {
+  platform::SceneObject& Model(const char* look) {
     return Find(std::string("PlayerRoot/Player/Looks/") + look);
   }
-  host::SceneObject& Effect(bool green) {
+  platform::SceneObject& Effect(bool green) {
     return Find(green ? "PlayerRoot/Player/GreenEffect" : "PlayerRoot/Player/RedEffect");
   }
   // How far a model is from having turned `degrees` about its own up axis.
   float OffTurn(const char* look, float degrees) {
-    return host::Angle(Model(look).GetNode().LocalRotation(),
-                       host::Quat::AngleAxis(degrees, host::Vec3::Up()));
+    return platform::Angle(Model(look).GetNode().LocalRotation(),
+                           platform::Quat::AngleAxis(degrees, platform::Vec3::Up()));
   }
   size_t Sounds(const char* clip) const {
     size_t n = 0;
@@ -95,8 +95,8 @@ TEST_F(Transformation, ChangesOfLookTable) {
     Start(c.start);
     Seconds(1.1);  // past the start's own change of look
     trace_.clear();
-    const std::string fromName = host::EnumNames<PlayerState>::kNames[int(c.from)].second;
-    const std::string toName = host::EnumNames<PlayerState>::kNames[int(c.state)].second;
+    const std::string fromName = platform::EnumNames<PlayerState>::kNames[int(c.from)].second;
+    const std::string toName = platform::EnumNames<PlayerState>::kNames[int(c.state)].second;
     ASSERT_TRUE(Model(fromName.c_str()).ActiveSelf());
     T().Check(c.to);
     EXPECT_EQ(T().state, c.state);

@@ -9,7 +9,7 @@
 namespace world_test {
 namespace {
 
-using host::Vec3;
+using platform::Vec3;
 
 // A barrel prop the nature controller did not find (switched on after it was created), so a
 // case decides its runs alone. Its objects start in a known state: all on, the barrel at local
@@ -21,14 +21,14 @@ class Barrels : public WorldFixture {
     Start(50, {Prop("Prop", "BarrelProp", {5, 0, 20}, false)});
     Find("Prop").SetActive(true);
     barrel_ = &Get<game::BarrelController>("Prop");
-    for (host::SceneObject* o : {&Barrel(), &Mushrooms(), &Oil()})
+    for (platform::SceneObject* o : {&Barrel(), &Mushrooms(), &Oil()})
       o->SetActive(true);
     Barrel().GetNode().SetLocalPosition({0.2f, -0.3f, 0.1f});
     Mushrooms().GetNode().SetLocalPosition({0, -0.2f, 0});
   }
-  host::SceneObject& Barrel() { return *barrel_->barrel; }
-  host::SceneObject& Mushrooms() { return *barrel_->mushrooms; }
-  host::SceneObject& Oil() { return *barrel_->oilEffect; }
+  platform::SceneObject& Barrel() { return *barrel_->barrel; }
+  platform::SceneObject& Mushrooms() { return *barrel_->mushrooms; }
+  platform::SceneObject& Oil() { return *barrel_->oilEffect; }
   // A run that changes nothing and ends at once, so the next is not a first run.
   void EndFirstRun() { barrel_->Check(70); }
   void Run(float startVal, int32_t balance) {
@@ -45,15 +45,16 @@ struct State {
   Vec3 mushroomsAt;
 };
 
-void ExpectState(const char* when, const State& want, host::SceneObject& barrel,
-                 host::SceneObject& mushrooms, host::SceneObject& oil) {
+void ExpectState(const char* when, const State& want, platform::SceneObject& barrel,
+                 platform::SceneObject& mushrooms, platform::SceneObject& oil) {
   SCOPED_TRACE(when);
   EXPECT_EQ(barrel.ActiveSelf(), want.barrel);
   EXPECT_EQ(mushrooms.ActiveSelf(), want.mushrooms);
   EXPECT_EQ(oil.ActiveSelf(), want.oil);
   EXPECT_NEAR(barrel.GetNode().LocalPosition().y, want.barrelY, 1e-4);
   EXPECT_NEAR(barrel.GetNode().LocalPosition().x, 0.2f, 1e-6) << "only the height moves";
-  EXPECT_TRUE(host::Approximately(mushrooms.GetNode().LocalPosition(), want.mushroomsAt, 1e-4f));
+  EXPECT_TRUE(
+      platform::Approximately(mushrooms.GetNode().LocalPosition(), want.mushroomsAt, 1e-4f));
 }
 
 TEST_F(Barrels, BandsFirstRunsAndDirections) {
@@ -152,7 +153,7 @@ TEST_F(Barrels, OverlappingFirstRunsEachEndAfterTheirOwnWait) {
   Seconds(0.5);
   Run(0.3f, 50);
   EXPECT_TRUE(Mushrooms().ActiveSelf()) << "the 50 run shows the mushrooms";
-  EXPECT_TRUE(host::Approximately(Mushrooms().GetNode().LocalPosition(), {0, -1, 0}));
+  EXPECT_TRUE(platform::Approximately(Mushrooms().GetNode().LocalPosition(), {0, -1, 0}));
   Seconds(0.52);
   EXPECT_FALSE(Mushrooms().ActiveSelf()) << "the 30 run's wait ends";
   EXPECT_TRUE(Barrel().ActiveSelf());
@@ -165,7 +166,8 @@ TEST_F(Barrels, TheControllerRunsEveryBarrelItFoundWithTheStartScore) {
   Start(50, {Prop("Found", "BarrelProp", {5, 0, 20})});
   auto& found = Get<game::BarrelController>("Found");
   EXPECT_TRUE(found.mushrooms->ActiveSelf());
-  EXPECT_TRUE(host::Approximately(found.mushrooms->GetNode().LocalPosition(), {0, -1, 0}, 0.05f));
+  EXPECT_TRUE(
+      platform::Approximately(found.mushrooms->GetNode().LocalPosition(), {0, -1, 0}, 0.05f));
   Seconds(1.1);
   EXPECT_FALSE(found.barrel->ActiveSelf());
   EXPECT_NEAR(found.mushrooms->GetNode().LocalPosition().y, -0.1f, 1e-4);

@@ -11,12 +11,12 @@
 namespace world_test {
 namespace {
 
-using host::Vec3;
+using platform::Vec3;
 
 class Leaves : public WorldFixture {
  protected:
   void StartWithSpawner(int32_t leafCount) {
-    host::Json spawner = {
+    platform::Json spawner = {
         {"name", "Spawner"},
         {"position", {3, 4, 30}},
         {"behaviours", {{{"type", "LeafSpawner"}, {"fields", {{"leafCount", leafCount}}}}}}};
@@ -53,7 +53,7 @@ TEST_F(Leaves, ABurstRingsTheSpawnerAndFliesToTheClusters) {
     EXPECT_LE(leaf.Speed(), 6);
     bool onCluster = false;
     for (const auto& c : tree.leafs)
-      if (host::Approximately(leaf.TargetPos(), c->GetNode().Position())) {
+      if (platform::Approximately(leaf.TargetPos(), c->GetNode().Position())) {
         onCluster = true;
         clusters.insert(c->Path());
       }
@@ -76,8 +76,8 @@ TEST_F(Leaves, WithoutATreeTheyFlyAboveTheTargetAndAnEmptyBurstStillEnds) {
   spawner_->target = &Find("TreeA");
   spawner_->Spawn();
   for (const auto& ref : spawner_->leafs)
-    EXPECT_TRUE(
-        host::Approximately(ref->TargetPos(), Find("TreeA").GetNode().Position() + Vec3{0, 2, 0}));
+    EXPECT_TRUE(platform::Approximately(ref->TargetPos(),
+                                        Find("TreeA").GetNode().Position() + Vec3{0, 2, 0}));
   Frames(4);
   EXPECT_EQ(spawner_->target.Get(), &spawner_->GetObject());
 

@@ -10,12 +10,12 @@
 namespace world_test {
 namespace {
 
-using host::ColorRGBA;
-using host::Lerp;
+using platform::ColorRGBA;
+using platform::Lerp;
 
 class Transition : public WorldFixture {
  protected:
-  host::Material& RoadMaterial() { return *Get<host::Renderer>("Road").OwnMaterial(0); }
+  platform::Material& RoadMaterial() { return *Get<platform::Renderer>("Road").OwnMaterial(0); }
   float Blend() { return RoadMaterial().GetFloat("_Blend"); }
   ColorRGBA Sky() { return Nature().skyBox->GetColor("_SkyColor"); }
   ColorRGBA SkyAt(float t) { return Lerp(Nature().badSkyColor, Nature().skyColor, t); }
@@ -109,7 +109,7 @@ TEST_F(Transition, TheEndsAreThePollutedAndHealthyFields) {
 // The road and the ground change their own copies; the shared materials change for everyone.
 TEST_F(Transition, RoadAndGroundChangeTheirOwnCopiesAndSharedMaterialsChangeForAll) {
   Start(50, {Prop("Bush", "Bush", {6, 0, 20})});
-  host::Renderer& road = Get<host::Renderer>("Road");
+  platform::Renderer& road = Get<platform::Renderer>("Road");
   ASSERT_TRUE(road.HasOwnMaterial(0));
   const ColorRGBA sceneRoad = road.SharedMaterial(0)->GetColor("_Color");
   Nature().Check(0, false);
@@ -117,7 +117,7 @@ TEST_F(Transition, RoadAndGroundChangeTheirOwnCopiesAndSharedMaterialsChangeForA
   EXPECT_EQ(road.SharedMaterial(0)->GetColor("_Color"), sceneRoad) << "the scene material stays";
   EXPECT_TRUE(ColorNear(road.DrawnMaterial(0)->GetColor("_Color"), Nature().badRoadColor));
   // The bush draws the shared foliage material, and its own copy takes its own tint.
-  host::Renderer& bush = Get<host::Renderer>("Bush");
+  platform::Renderer& bush = Get<platform::Renderer>("Bush");
   EXPECT_EQ(bush.SharedMaterial(0), Nature().greenLeafMat);
   EXPECT_TRUE(ColorNear(bush.SharedMaterial(0)->GetColor("_Color"), Nature().leafBadColor));
 }
@@ -136,8 +136,8 @@ TEST_F(Transition, PropsSwitchedOnLaterAreNotDriven) {
 
 class Rain : public WorldFixture {
  protected:
-  host::SceneObject& Cloud() { return *Nature().rain; }
-  host::SceneObject& Character() { return game::PlayerMove::player->GetObject(); }
+  platform::SceneObject& Cloud() { return *Nature().rain; }
+  platform::SceneObject& Character() { return game::PlayerMove::player->GetObject(); }
 };
 
 // Off; on and riding with the character after a 0; left behind for a second; off.
@@ -148,7 +148,7 @@ TEST_F(Rain, RidesWithTheCharacterAtZeroThenIsLeftBehindAndGoes) {
   Nature().Check(0, false);
   EXPECT_TRUE(Cloud().ActiveSelf());
   EXPECT_EQ(Cloud().Parent(), &Character());
-  EXPECT_TRUE(host::Approximately(Cloud().GetNode().LocalPosition(), {0, h, 0}));
+  EXPECT_TRUE(platform::Approximately(Cloud().GetNode().LocalPosition(), {0, h, 0}));
   Character().GetNode().SetLocalPosition({1.5f, 0, 0});
   Frames(1);
   EXPECT_NEAR(Cloud().GetNode().Position().x, Character().GetNode().Position().x, 1e-5)
@@ -156,11 +156,11 @@ TEST_F(Rain, RidesWithTheCharacterAtZeroThenIsLeftBehindAndGoes) {
 
   Nature().Check(20, false);
   EXPECT_EQ(Cloud().Parent(), nullptr) << "left where it is";
-  const host::Vec3 left = Cloud().GetNode().Position();
+  const platform::Vec3 left = Cloud().GetNode().Position();
   Character().GetNode().SetLocalPosition({-1.5f, 0, 0});
   Seconds(0.5);
   EXPECT_TRUE(Cloud().ActiveSelf());
-  EXPECT_TRUE(host::Approximately(Cloud().GetNode().Position(), left));
+  EXPECT_TRUE(platform::Approximately(Cloud().GetNode().Position(), left));
   Seconds(0.52);
   EXPECT_FALSE(Cloud().ActiveSelf()) << "off one second later";
   Nature().Check(40, false);
@@ -186,7 +186,7 @@ TEST_F(Rain, AZeroWhileLeavingAttachesAgainAndTheEarlierWaitStillEndsIt) {
 // back, not the last level's polluted fog.
 TEST_F(Transition, RenderSettingsGoWithTheirScene) {
   Start(50);
-  host::RenderSettings& settings = host_->GetRenderSettings();
+  platform::RenderSettings& settings = host_->GetRenderSettings();
   EXPECT_TRUE(settings.fog);
   EXPECT_EQ(settings.skybox, Nature().skyBox);
   Nature().Check(0, false);
@@ -197,7 +197,7 @@ TEST_F(Transition, RenderSettingsGoWithTheirScene) {
   ASSERT_EQ(Scene().Name(), "Boot");
   EXPECT_FALSE(settings.fog);
   EXPECT_EQ(settings.skybox, nullptr);
-  EXPECT_EQ(settings.fogColor, host::RenderSettings{}.fogColor);
+  EXPECT_EQ(settings.fogColor, platform::RenderSettings{}.fogColor);
 }
 
 }  // namespace

@@ -16,12 +16,12 @@ class Props : public WorldFixture {};
 TEST_F(Props, FlowerWeightAndPetalSlot) {
   Start(50, {Prop("Flower", "Flower", {4, 0, 10})});
   auto& flower = Get<game::FlowerController>("Flower");
-  host::SkinnedMeshRenderer& r = *flower.myRenderer;
+  platform::SkinnedMeshRenderer& r = *flower.myRenderer;
   flower.Check(0.25f);
   EXPECT_NEAR(r.GetBlendShapeWeight(0), 75, 1e-4);
-  const host::ColorRGBA main = r.OwnMaterial(2)->MainColor();
-  const host::ColorRGBA shadow = r.OwnMaterial(2)->GetColor("_SColor");
-  EXPECT_TRUE(ColorNear(main, host::Lerp(flower.bColor, flower.gColor, 0.25f)));
+  const platform::ColorRGBA main = r.OwnMaterial(2)->MainColor();
+  const platform::ColorRGBA shadow = r.OwnMaterial(2)->GetColor("_SColor");
+  EXPECT_TRUE(ColorNear(main, platform::Lerp(flower.bColor, flower.gColor, 0.25f)));
   EXPECT_FALSE(r.HasOwnMaterial(0));
   EXPECT_FALSE(r.HasOwnMaterial(1));
   flower.Check(1);
@@ -47,7 +47,7 @@ TEST_F(Props, FlowersChangeWithTheTransition) {
 // A tinted prop sharing its scene material with an untinted object changes alone, and its
 // scene data list changes nothing.
 TEST_F(Props, TintedPropChangesItsOwnCopyOnly) {
-  const host::Json plain = {
+  const platform::Json plain = {
       {"name", "Plain"},
       {"position", {-4, 0, 10}},
       {"behaviours",
@@ -57,34 +57,34 @@ TEST_F(Props, TintedPropChangesItsOwnCopyOnly) {
   auto& rock = Get<game::ChangeMatColor>("Rock");
   auto& listed = Get<game::ChangeMatColor>("Listed");
   listed.humans = {{1, 2}, {3, 4}};
-  host::Material* shared = rock.myRenderer->SharedMaterial(0);
+  platform::Material* shared = rock.myRenderer->SharedMaterial(0);
   ASSERT_EQ(shared, listed.myRenderer->SharedMaterial(0));
-  const host::ColorRGBA sceneColor = shared->MainColor();
+  const platform::ColorRGBA sceneColor = shared->MainColor();
   Nature().Check(0, false);
   Seconds(1.1);
   EXPECT_TRUE(ColorNear(rock.myRenderer->DrawnMaterial(0)->MainColor(), rock.bColor));
   EXPECT_EQ(shared->MainColor(), sceneColor);
-  host::Renderer& untinted = Get<host::Renderer>("Plain");
+  platform::Renderer& untinted = Get<platform::Renderer>("Plain");
   EXPECT_EQ(untinted.SharedMaterial(0), shared);
   EXPECT_EQ(untinted.DrawnMaterial(0)->MainColor(), sceneColor) << "the untinted object keeps it";
   EXPECT_EQ(listed.myRenderer->DrawnMaterial(0)->MainColor(),
             rock.myRenderer->DrawnMaterial(0)->MainColor());
   rock.ChangeMat(0.75f);
   EXPECT_TRUE(ColorNear(rock.myRenderer->DrawnMaterial(0)->GetColor("_HColor"),
-                        host::Lerp(rock.bHighlightColor, rock.gHighlightColor, 0.75f)));
+                        platform::Lerp(rock.bHighlightColor, rock.gHighlightColor, 0.75f)));
 }
 
 // A flower whose renderer lacks the petal slot is refused with its location.
 TEST_F(Props, AFlowerWithoutThreeSlotsIsRefusedAtLoad) {
-  host::Json flower = Prop("Flower", "Flower", {4, 0, 10});
-  flower["behaviours"] =
-      host::Json::array({{{"type", "SkinnedMeshRenderer"},
-                          {"fields", {{"materials", {"templates/world/materials/Stem.json"}}}}},
-                         {{"type", "FlowerController"}, {"fields", {{"myRenderer", "Flower"}}}}});
+  platform::Json flower = Prop("Flower", "Flower", {4, 0, 10});
+  flower["behaviours"] = platform::Json::array(
+      {{{"type", "SkinnedMeshRenderer"},
+        {"fields", {{"materials", {"templates/world/materials/Stem.json"}}}}},
+       {{"type", "FlowerController"}, {"fields", {{"myRenderer", "Flower"}}}}});
   flower.erase("template");
-  host::Json scene = content_.ReadScene("scenes/Level1.json");
+  platform::Json scene = content_.ReadScene("scenes/Level1.json");
   scene["objects"].push_back(flower);
-  std::vector<host::Json> trace;
+  std::vector<platform::Json> trace;
   std::vector<std::string> warnings;
   std::string error;
   EXPECT_EQ(content_.StartHost(scene, trace, warnings, error), nullptr);
@@ -97,9 +97,9 @@ TEST_F(Props, AFlowerWithoutThreeSlotsIsRefusedAtLoad) {
 TEST_F(Props, ANatureControllerWithoutItsRainOrMaterialsIsRefused) {
   for (const char* field : {"rain", "skyBox", "planeRenderer", "greenLeafMat"}) {
     SCOPED_TRACE(field);
-    host::Json scene = content_.ReadScene("scenes/Level1.json");
+    platform::Json scene = content_.ReadScene("scenes/Level1.json");
     testsupport::LevelContent::Fields(scene, "NatureController", "NatureController").erase(field);
-    std::vector<host::Json> trace;
+    std::vector<platform::Json> trace;
     std::vector<std::string> warnings;
     std::string error;
     EXPECT_EQ(content_.StartHost(scene, trace, warnings, error), nullptr);

@@ -12,7 +12,7 @@ class Steady : public WorldFixture {};
 // Once a level runs, a world change and its whole transition allocate nothing, with trees on
 // screen showing effects, barrels running their steps, flowers and tinted props following.
 TEST_F(Steady, WorldChangesAllocateNothing) {
-  std::vector<host::Json> props;
+  std::vector<platform::Json> props;
   for (int i = 0; i < 6; ++i) {
     const float z = 15.0f + 8.0f * static_cast<float>(i);
     props.push_back(Prop("Tree" + std::to_string(i), "Tree", {6, 0, z}));
@@ -39,7 +39,7 @@ TEST_F(Steady, WorldChangesAllocateNothing) {
     for (int32_t b : {30, 60, 0, 90, 50}) {
       Nature().Check(b, false);
       for (const auto& list : Pool().lists)
-        for (const host::ObjectRef& o : list)
+        for (const platform::ObjectRef& o : list)
           shown += o && o->ActiveSelf();
       Seconds(1.2);
     }

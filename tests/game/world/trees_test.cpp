@@ -9,7 +9,7 @@
 namespace world_test {
 namespace {
 
-using host::Vec3;
+using platform::Vec3;
 
 // Ahead of the chase camera, and behind it.
 constexpr Vec3 kOnScreen{4, 0, 25};
@@ -41,23 +41,23 @@ TEST_F(Trees, EffectPassTable) {
     Nature().startVal = c.startVal;
     tree.Check(c.target, true);
     for (const auto& leaf : tree.leafs)
-      EXPECT_TRUE(host::Approximately(leaf->GetNode().LocalScale(), Vec3{1, 1, 1} * c.target));
+      EXPECT_TRUE(platform::Approximately(leaf->GetNode().LocalScale(), Vec3{1, 1, 1} * c.target));
     EXPECT_EQ(ActiveEffects(0), c.withering);
     EXPECT_EQ(ActiveEffects(3), c.healing);
     if (c.withering) {
-      host::SceneObject& fx = *ActiveEffectObjects(0)[0];
+      platform::SceneObject& fx = *ActiveEffectObjects(0)[0];
       EXPECT_TRUE(
-          host::Approximately(fx.GetNode().Position(), tree.leafs[0]->GetNode().Position()));
+          platform::Approximately(fx.GetNode().Position(), tree.leafs[0]->GetNode().Position()));
       const Vec3 e = fx.GetNode().Euler();
       EXPECT_NEAR(e.x, 0, 1e-3);
       EXPECT_NEAR(e.z, 0, 1e-3);
     }
     if (c.healing) {
-      EXPECT_TRUE(host::Approximately(ActiveEffectObjects(3)[0]->GetNode().Position(),
-                                      tree.GetNode().Position() + Vec3{0, 2.2f, 0}));
+      EXPECT_TRUE(platform::Approximately(ActiveEffectObjects(3)[0]->GetNode().Position(),
+                                          tree.GetNode().Position() + Vec3{0, 2.2f, 0}));
     }
     EXPECT_TRUE(ColorNear(tree.myRenderer->OwnMaterial(0)->MainColor(),
-                          host::Lerp(tree.bColor, tree.gColor, c.target)));
+                          platform::Lerp(tree.bColor, tree.gColor, c.target)));
   }
 }
 
@@ -104,8 +104,8 @@ TEST_F(Trees, BlendTreeEffectPassTable) {
     EXPECT_EQ(ActiveEffects(0), c.withering);
     EXPECT_EQ(ActiveEffects(3), c.healing);
     if (c.withering) {
-      EXPECT_TRUE(host::Approximately(ActiveEffectObjects(0)[0]->GetNode().Position(),
-                                      tree.GetNode().Position() + Vec3{0, 2, 0}));
+      EXPECT_TRUE(platform::Approximately(ActiveEffectObjects(0)[0]->GetNode().Position(),
+                                          tree.GetNode().Position() + Vec3{0, 2, 0}));
     }
     EXPECT_NEAR(tree.myRenderer->GetBlendShapeWeight(0), 100 - c.target * 100, 1e-4);
   }
@@ -123,24 +123,25 @@ TEST_F(Trees, TheStartScoreShowsNoEffect) {
 TEST_F(Trees, BlendTreeWeightAndSlots) {
   Start(50, {Prop("Blend", "BlendTree", kOffScreen)});
   auto& tree = Get<game::BlendTreeController>("Blend");
-  host::SkinnedMeshRenderer& r = *tree.myRenderer;
+  platform::SkinnedMeshRenderer& r = *tree.myRenderer;
   ASSERT_EQ(r.BlendShapeCount(), 1) << "the generated mesh has its polluted form";
   for (float b : {0.0f, 0.25f, 1.0f}) {
     tree.Check(b, false, false);
     EXPECT_NEAR(r.GetBlendShapeWeight(0), 100 - b * 100, 1e-4);
     EXPECT_TRUE(ColorNear(r.OwnMaterial(0)->GetColor("_HColor"),
-                          host::Lerp(tree.bHighlightColor, tree.gHighlightColor, b)));
+                          platform::Lerp(tree.bHighlightColor, tree.gHighlightColor, b)));
     EXPECT_TRUE(ColorNear(r.OwnMaterial(1)->GetColor("_SColor"),
-                          host::Lerp(tree.leafBadShadowColor, tree.leafShadowColor, b)));
+                          platform::Lerp(tree.leafBadShadowColor, tree.leafShadowColor, b)));
   }
   tree.BlendAnim(75);
   EXPECT_NEAR(r.GetBlendShapeWeight(0), 75, 1e-4);
   EXPECT_TRUE(ColorNear(r.OwnMaterial(1)->MainColor(),
-                        host::Lerp(tree.leafBadColor, tree.leafColor, 0.25f)));
+                        platform::Lerp(tree.leafBadColor, tree.leafColor, 0.25f)));
   // With one material the body alone takes its colours.
   r.materials.resize(1);
   tree.Check(0.5f, false, false);
-  EXPECT_TRUE(ColorNear(r.OwnMaterial(0)->MainColor(), host::Lerp(tree.bColor, tree.gColor, 0.5f)));
+  EXPECT_TRUE(
+      ColorNear(r.OwnMaterial(0)->MainColor(), platform::Lerp(tree.bColor, tree.gColor, 0.5f)));
 }
 
 }  // namespace

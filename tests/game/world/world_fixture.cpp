@@ -6,10 +6,10 @@
 
 namespace world_test {
 
-using host::Json;
+using platform::Json;
 using testsupport::LevelContent;
 
-Json WorldFixture::Prop(const std::string& name, const std::string& tpl, host::Vec3 at,
+Json WorldFixture::Prop(const std::string& name, const std::string& tpl, platform::Vec3 at,
                         bool active) {
   return {{"name", name},
           {"template", "templates/world/" + tpl + ".json"},
@@ -44,15 +44,15 @@ void WorldFixture::Frames(int n) {
     host_->RunFrame(kFrame);
 }
 
-host::SceneObject& WorldFixture::Find(const std::string& path) {
-  host::SceneObject* o = Scene().FindObject(path);
+platform::SceneObject& WorldFixture::Find(const std::string& path) {
+  platform::SceneObject* o = Scene().FindObject(path);
   if (!o) throw std::runtime_error("no object " + path);
   return *o;
 }
 
-std::vector<host::SceneObject*> WorldFixture::ActiveEffectObjects(int slot) {
-  std::vector<host::SceneObject*> out;
-  for (const host::ObjectRef& o : Pool().lists[static_cast<size_t>(slot)])
+std::vector<platform::SceneObject*> WorldFixture::ActiveEffectObjects(int slot) {
+  std::vector<platform::SceneObject*> out;
+  for (const platform::ObjectRef& o : Pool().lists[static_cast<size_t>(slot)])
     if (o && o->ActiveSelf()) out.push_back(o.Get());
   return out;
 }
@@ -68,7 +68,7 @@ std::vector<Json> WorldFixture::Events(const std::string& kind) const {
   return out;
 }
 
-::testing::AssertionResult ColorNear(const host::ColorRGBA& a, const host::ColorRGBA& b,
+::testing::AssertionResult ColorNear(const platform::ColorRGBA& a, const platform::ColorRGBA& b,
                                      float tol) {
   if (std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol &&
       std::fabs(a.a - b.a) <= tol)

@@ -10,7 +10,7 @@
 
 #include "game/pool/object_pool.h"
 #include "game/world/nature_controller.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/render/material.h"
 #include "support/level_content.h"
 
@@ -24,10 +24,11 @@ class WorldFixture : public ::testing::Test {
 
   // Loads the level with a start balance and the case's extra root objects; with `firstFrame`
   // it also runs the first frame (where the world takes the start score's look).
-  void Start(int32_t balance, const std::vector<host::Json>& extra = {}, bool firstFrame = true);
+  void Start(int32_t balance, const std::vector<platform::Json>& extra = {},
+             bool firstFrame = true);
   // A root object copied from a template of content/templates/world.
-  static host::Json Prop(const std::string& name, const std::string& tpl, host::Vec3 at,
-                         bool active = true);
+  static platform::Json Prop(const std::string& name, const std::string& tpl, platform::Vec3 at,
+                             bool active = true);
 
   void Frames(int n = 1);
   void Seconds(double s) { Frames(static_cast<int>(s * 60 + 0.5)); }
@@ -35,8 +36,8 @@ class WorldFixture : public ::testing::Test {
 
   game::NatureController& Nature() { return *game::NatureController::shared; }
   game::ObjectPool& Pool() { return *game::ObjectPool::SharedInstance; }
-  host::Scene& Scene() { return host_->ActiveScene(); }
-  host::SceneObject& Find(const std::string& path);
+  platform::Scene& Scene() { return host_->ActiveScene(); }
+  platform::SceneObject& Find(const std::string& path);
   template <class T>
   T& Get(const std::string& path) {
     T* t = Find(path).GetBehaviour<T>();
@@ -45,17 +46,17 @@ class WorldFixture : public ::testing::Test {
   }
   // Effects of a pool slot switched on now.
   int ActiveEffects(int slot);
-  std::vector<host::SceneObject*> ActiveEffectObjects(int slot);
-  std::vector<host::Json> Events(const std::string& kind) const;
+  std::vector<platform::SceneObject*> ActiveEffectObjects(int slot);
+  std::vector<platform::Json> Events(const std::string& kind) const;
 
   testsupport::LevelContent content_{"world-test"};
-  std::unique_ptr<host::Host> host_;
-  std::vector<host::Json> trace_;
+  std::unique_ptr<platform::Host> host_;
+  std::vector<platform::Json> trace_;
   std::vector<std::string> warnings_;
 };
 
 // Channels compared with a tolerance, for colours computed in single precision.
-::testing::AssertionResult ColorNear(const host::ColorRGBA& a, const host::ColorRGBA& b,
+::testing::AssertionResult ColorNear(const platform::ColorRGBA& a, const platform::ColorRGBA& b,
                                      float tol = 1e-5f);
 
 }  // namespace world_test

@@ -18,19 +18,19 @@ namespace {
 TEST(Analytics, WritesOneJsonLineAReportAndTracesIt) {
   testsupport::TempDir dir("analytics-test");
   auto file = dir / "analytics.jsonl";
-  host::Trace trace;
+  platform::Trace trace;
   std::vector<std::string> traced;
   trace.SetSink([&](const std::string& l) { traced.push_back(l); });
   {
-    host::Analytics a(&trace, [](const std::string& w) { FAIL() << w; });
+    platform::Analytics a(&trace, [](const std::string& w) { FAIL() << w; });
     ASSERT_TRUE(a.Open(file.string()));
     a.LevelStarted("level");
     a.LevelFinished(true, 65.0f, "3", {{"k", "v"}});
   }
   std::ifstream in(file);
-  std::vector<host::Json> lines;
+  std::vector<platform::Json> lines;
   for (std::string l; std::getline(in, l);)
-    lines.push_back(host::Json::parse(l));
+    lines.push_back(platform::Json::parse(l));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].dump(), R"({"report":"level_started","level":"level"})");
   EXPECT_EQ(
@@ -44,7 +44,7 @@ TEST(Analytics, WritesOneJsonLineAReportAndTracesIt) {
 TEST(Analytics, AFailedWriteWarnsOnceAndTheGameGoesOn) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   std::vector<std::string> warnings;
-  host::Analytics a(nullptr, [&](const std::string& w) { warnings.push_back(w); });
+  platform::Analytics a(nullptr, [&](const std::string& w) { warnings.push_back(w); });
   ASSERT_TRUE(a.Open("/dev/full"));
   a.LevelStarted("level");
   a.LevelStarted("level");

@@ -28,33 +28,33 @@ constexpr const char* kMachine = R"({
 class AnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterAnimationBehaviours(types);
-    driver.services.Provide<host::Log>(&log);
-    driver.services.Provide<host::Trace>(&trace);
+    platform::RegisterAnimationBehaviours(types);
+    driver.services.Provide<platform::Log>(&log);
+    driver.services.Provide<platform::Trace>(&trace);
     log.SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
     trace.SetSink([this](const std::string& line) { events.push_back(line); });
   }
 
   bool Load(const std::string& fields, std::string& error) {
-    host::Json doc;
-    if (!host::ParseJson(
+    platform::Json doc;
+    if (!platform::ParseJson(
             R"({"objects": [{"name": "Look", "behaviours": [{"type": "Animator", "fields": )" +
                 fields + "}]}]}",
             doc, error))
       return false;
-    host::SceneLoader loader(host::ContentRoot("."), types);
+    platform::SceneLoader loader(platform::ContentRoot("."), types);
     if (!loader.LoadSceneJson(doc, "look.json", driver.scene, library, error)) return false;
     driver.scene.ReleaseMoments();
-    anim = driver.scene.FindObject("Look")->GetBehaviour<host::Animator>();
+    anim = driver.scene.FindObject("Look")->GetBehaviour<platform::Animator>();
     return true;
   }
 
-  host::TypeRegistry types;
-  host_test::FrameDriver driver;
-  host::Trace trace;
-  host::Log log{trace};
-  host::TemplateLibrary library;
-  host::Animator* anim = nullptr;
+  platform::TypeRegistry types;
+  platform_test::FrameDriver driver;
+  platform::Trace trace;
+  platform::Log log{trace};
+  platform::TemplateLibrary library;
+  platform::Animator* anim = nullptr;
   std::vector<std::string> warnings, events;
 };
 

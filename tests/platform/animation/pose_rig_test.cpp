@@ -16,8 +16,8 @@
 
 namespace {
 
-using host::PoseJoint;
-using host::PoseKind;
+using platform::PoseJoint;
+using platform::PoseKind;
 
 // A character's look: the game's states, a rig with a slumped torso (its rest turns 15° forward)
 // and every state mapped to its pose.
@@ -55,42 +55,42 @@ constexpr const char* kAllPoses =
 class PoseRigTest : public ::testing::Test {
  public:
   void SetUp() override {
-    host::RegisterAnimationBehaviours(types);
-    driver.services.Provide<host::Log>(&log);
+    platform::RegisterAnimationBehaviours(types);
+    driver.services.Provide<platform::Log>(&log);
   }
 
   bool Load(const std::string& poses, std::string& error) {
     std::string text = kLook;
     text.replace(text.find("POSES"), 5, poses);
-    host::Json doc;
-    if (!host::ParseJson(text, doc, error)) return false;
-    host::SceneLoader loader(host::ContentRoot("."), types);
+    platform::Json doc;
+    if (!platform::ParseJson(text, doc, error)) return false;
+    platform::SceneLoader loader(platform::ContentRoot("."), types);
     if (!loader.LoadSceneJson(doc, "look.json", driver.scene, library, error)) return false;
     driver.scene.ReleaseMoments();
     look = driver.scene.FindObject("Look");
-    anim = look->GetBehaviour<host::Animator>();
-    rig = look->GetBehaviour<host::PoseRig>();
+    anim = look->GetBehaviour<platform::Animator>();
+    rig = look->GetBehaviour<platform::PoseRig>();
     return true;
   }
   void Load() {
     std::string error;
     ASSERT_TRUE(Load(kAllPoses, error)) << error;
   }
-  host::Node& Joint(const char* path) { return driver.scene.FindObject(path)->GetNode(); }
+  platform::Node& Joint(const char* path) { return driver.scene.FindObject(path)->GetNode(); }
   float Angle(PoseJoint j, int axis) {
-    const host::Vec3 a = rig->JointAngles(j);
+    const platform::Vec3 a = rig->JointAngles(j);
     return axis == 0 ? a.x : axis == 1 ? a.y : a.z;
   }
   void Seconds(double s) { driver.Steps(static_cast<int>(std::lround(s / driver.dt))); }
 
-  host::TypeRegistry types;
-  host_test::FrameDriver driver;
-  host::Trace trace;
-  host::Log log{trace};
-  host::TemplateLibrary library;
-  host::SceneObject* look = nullptr;
-  host::Animator* anim = nullptr;
-  host::PoseRig* rig = nullptr;
+  platform::TypeRegistry types;
+  platform_test::FrameDriver driver;
+  platform::Trace trace;
+  platform::Log log{trace};
+  platform::TemplateLibrary library;
+  platform::SceneObject* look = nullptr;
+  platform::Animator* anim = nullptr;
+  platform::PoseRig* rig = nullptr;
 };
 
 TEST_F(PoseRigTest, EachStateShowsItsPose) {
@@ -154,11 +154,12 @@ TEST_F(PoseRigTest, EachStateShowsItsPose) {
 
   // What the rig computes is what the joints get, on top of their rest: the torso keeps its
   // slump under the win pose's chest-out turn.
-  const host::Quat expected =
-      host::Quat::Euler(15, 0, 0) * host::Quat::Euler(rig->JointAngles(PoseJoint::kTorso));
-  EXPECT_LT(host::Angle(Joint("Look/Hips/Torso").LocalRotation(), expected), 0.01f);
-  EXPECT_LT(host::Angle(Joint("Look/Hips/Torso").LocalRotation(), host::Quat::Euler(15, 0, 0)),
-            15.0f);
+  const platform::Quat expected =
+      platform::Quat::Euler(15, 0, 0) * platform::Quat::Euler(rig->JointAngles(PoseJoint::kTorso));
+  EXPECT_LT(platform::Angle(Joint("Look/Hips/Torso").LocalRotation(), expected), 0.01f);
+  EXPECT_LT(
+      platform::Angle(Joint("Look/Hips/Torso").LocalRotation(), platform::Quat::Euler(15, 0, 0)),
+      15.0f);
 }
 
 TEST_F(PoseRigTest, RunSwingsAndBobsOverTime) {
@@ -184,7 +185,7 @@ TEST_F(PoseRigTest, ANewPoseBlendsInOverTheBlendTime) {
   Seconds(0.5);
   const float runLeg = Angle(PoseJoint::kLeftLeg, 0);
   anim->SetTrigger("Jumping");
-  const float jumpLeg = host::EvaluatePose(PoseKind::kJump, 0, 40, 1.5f).angles[5].x;
+  const float jumpLeg = platform::EvaluatePose(PoseKind::kJump, 0, 40, 1.5f).angles[5].x;
   float last = runLeg;
   // 0.15 s is 9 frames: the leg moves towards the tuck on each, reaching it on the ninth.
   for (int frame = 1; frame <= 9; ++frame) {
@@ -209,7 +210,7 @@ TEST_F(PoseRigTest, SwitchedOffItHoldsAndSwitchedOnItTakesThePoseAtOnce) {
   anim->SetTrigger("isWin");
   Seconds(0.4);
   look->SetActive(false);
-  const host::Quat held = Joint("Look/Hips/LegL").LocalRotation();
+  const platform::Quat held = Joint("Look/Hips/LegL").LocalRotation();
   Seconds(0.5);
   EXPECT_EQ(Joint("Look/Hips/LegL").LocalRotation(), held);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace platform {
 namespace {
 
 // What the driver offers bounds the picture too: past its limits it may crash rather than say no.
@@ -91,4 +91,4 @@ TEST(NullWindow, APictureIsTheSizeBegunAndAnOffscreenWindowStaysWindowed) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/compute/compute_device.h"
 
-namespace host {
+namespace platform {
 namespace {
 
 constexpr const char* kGroup = "layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;\n";
@@ -140,4 +140,4 @@ TEST(ComputeShader, BindingAgainReplacesTheBinding) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

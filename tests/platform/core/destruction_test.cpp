@@ -8,12 +8,12 @@
 #include "tests/platform/core/frame_driver.h"
 #include "tests/platform/core/test_behaviours.h"
 
-namespace host_test {
+namespace platform_test {
 namespace {
 
-using host::ObjectRef;
-using host::Ref;
-using host::SceneObject;
+using platform::ObjectRef;
+using platform::Ref;
+using platform::SceneObject;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -21,11 +21,11 @@ class Destruction : public ::testing::Test {
  protected:
   void SetUp() override { Events().clear(); }
   FrameDriver f;
-  host::Scene& scene = f.scene;
+  platform::Scene& scene = f.scene;
 };
 
 // Destroys another object from its own destroy moment.
-class Chain : public host::Behaviour {
+class Chain : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestChain";
   void OnDestroy() override {
@@ -82,7 +82,7 @@ TEST_F(Destruction, NeverCreatedBehavioursGetNoMoments) {
 TEST_F(Destruction, AReusedSlotDoesNotReviveAnOldRef) {
   SceneObject& old = scene.CreateObject("Old");
   ObjectRef oldRef = &old;
-  const host::Handle oldHandle = old.GetHandle();
+  const platform::Handle oldHandle = old.GetHandle();
   scene.Destroy(old);
   scene.EndOfFrame();
 
@@ -96,7 +96,7 @@ TEST_F(Destruction, AReusedSlotDoesNotReviveAnOldRef) {
   // A behaviour's slot reused by an object must not resolve as that object either.
   SceneObject& holder = scene.CreateObject("Holder");
   Ref<Quiet> quietRef = &scene.AddBehaviour<Quiet>(holder);
-  const host::Handle quietHandle = quietRef.GetHandle();
+  const platform::Handle quietHandle = quietRef.GetHandle();
   scene.Destroy(holder);
   scene.EndOfFrame();
   SceneObject& second = scene.CreateObject("Second");
@@ -143,4 +143,4 @@ TEST_F(Destruction, UnloadDestroysEverythingWithItsMoments) {
 }
 
 }  // namespace
-}  // namespace host_test
+}  // namespace platform_test

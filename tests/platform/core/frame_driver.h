@@ -5,12 +5,12 @@
 #include "platform/sequence/sequence.h"
 #include "platform/tween/tween.h"
 
-namespace host_test {
+namespace platform_test {
 
 struct FrameDriver {
   explicit FrameDriver(double frameTime = 1.0 / 60) : dt(frameTime) {
-    services.Provide<host::Scheduler>(&scheduler);
-    services.Provide<host::Tweener>(&tweener);
+    services.Provide<platform::Scheduler>(&scheduler);
+    services.Provide<platform::Tweener>(&tweener);
     scene.SetClock(&clock);
   }
 
@@ -46,12 +46,12 @@ struct FrameDriver {
 
   double dt;
   double accumulator = 0;
-  host::FrameClock clock;
-  host::Services services;
-  host::Scheduler scheduler;
-  host::Tweener tweener;
+  platform::FrameClock clock;
+  platform::Services services;
+  platform::Scheduler scheduler;
+  platform::Tweener tweener;
   // Last, so it unloads (with its destroy moments) while the services are still there.
-  host::Scene scene{"S", &services};
+  platform::Scene scene{"S", &services};
 };
 
-}  // namespace host_test
+}  // namespace platform_test

@@ -21,18 +21,18 @@ TEST(InlineFunction, CallsMovesAndDestroysItsCaptureOnce) {
   int live = 0;
   int calls = 0;
   {
-    host::InlineFunction<int(int)> f = [t = Tracked(&live), &calls](int x) {
+    platform::InlineFunction<int(int)> f = [t = Tracked(&live), &calls](int x) {
       ++calls;
       return x * 2;
     };
     EXPECT_EQ(live, 1);
     EXPECT_EQ(f(21), 42);
-    host::InlineFunction<int(int)> g = std::move(f);
+    platform::InlineFunction<int(int)> g = std::move(f);
     EXPECT_FALSE(f);
     EXPECT_TRUE(g);
     EXPECT_EQ(live, 1);  // moved, not duplicated
     EXPECT_EQ(g(1), 2);
-    host::InlineFunction<int(int)> h = [t = Tracked(&live)](int x) { return x; };
+    platform::InlineFunction<int(int)> h = [t = Tracked(&live)](int x) { return x; };
     EXPECT_EQ(live, 2);
     g = std::move(h);  // the old capture ends, the moved one takes its place
     EXPECT_EQ(live, 1);
@@ -40,7 +40,7 @@ TEST(InlineFunction, CallsMovesAndDestroysItsCaptureOnce) {
     g = nullptr;
     EXPECT_EQ(live, 0);
     EXPECT_FALSE(g);
-    host::InlineFunction<int(int)> k = [t = Tracked(&live)](int x) { return x; };
+    platform::InlineFunction<int(int)> k = [t = Tracked(&live)](int x) { return x; };
     EXPECT_EQ(live, 1);
   }
   EXPECT_EQ(live, 0);  // and the last one with its owner
@@ -50,11 +50,11 @@ TEST(InlineFunction, CallsMovesAndDestroysItsCaptureOnce) {
 TEST(InlineFunction, HoldsCapturesUpToItsCapacityInPlace) {
   std::array<float, 12> values{};  // 48 bytes: the tweens' capacity
   values[11] = 2.5f;
-  host::InlineFunction<float()> f = [values] { return values[11]; };
+  platform::InlineFunction<float()> f = [values] { return values[11]; };
   EXPECT_EQ(f(), 2.5f);
   // A move-only capture works too.
-  host::InlineFunction<int()> g = [p = std::make_unique<int>(7)] { return *p; };
-  host::InlineFunction<int()> h = std::move(g);
+  platform::InlineFunction<int()> g = [p = std::make_unique<int>(7)] { return *p; };
+  platform::InlineFunction<int()> h = std::move(g);
   EXPECT_EQ(h(), 7);
 }
 

@@ -10,22 +10,22 @@
 #include "tests/platform/core/frame_driver.h"
 #include "tests/platform/core/test_behaviours.h"
 
-namespace host_test {
+namespace platform_test {
 namespace {
 
-using host::ObjectRef;
-using host::Quat;
-using host::Ref;
-using host::SceneObject;
-using host::Vec3;
+using platform::ObjectRef;
+using platform::Quat;
+using platform::Ref;
+using platform::SceneObject;
+using platform::Vec3;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
-class Holder : public host::Behaviour {
+class Holder : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestHolder";
-  static void Describe(host::TypeBuilder<Holder>& t) {
+  static void Describe(platform::TypeBuilder<Holder>& t) {
     t.Field("speed", &Holder::speed);
     t.Field("count", &Holder::count);
     t.Field("label", &Holder::label);
@@ -46,7 +46,7 @@ class Holder : public host::Behaviour {
 };
 
 // Where the object stood when its first moments came.
-class PoseProbe : public host::Behaviour {
+class PoseProbe : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestPoseProbe";
   void OnCreate() override { atCreate = GetNode().Position(); }
@@ -63,7 +63,7 @@ struct Ship {
   Holder* holder;
 };
 
-Ship BuildShip(host::Scene& scene, SceneObject& outside) {
+Ship BuildShip(platform::Scene& scene, SceneObject& outside) {
   Ship s;
   s.root = &scene.CreateObject("Ship");
   s.hull = &scene.CreateObject("Hull", s.root);
@@ -95,13 +95,13 @@ Ship BuildShip(host::Scene& scene, SceneObject& outside) {
 }
 
 // Fills itself with copies when created, as the level's pool does.
-class Filler : public host::Behaviour {
+class Filler : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestFiller";
-  static void Describe(host::TypeBuilder<Filler>& t) { t.Field("original", &Filler::original); }
+  static void Describe(platform::TypeBuilder<Filler>& t) { t.Field("original", &Filler::original); }
   void OnCreate() override {
     for (int i = 0; i < 2; ++i)
-      host::Instantiate(*original, GetScene(), &GetObject());
+      platform::Instantiate(*original, GetScene(), &GetObject());
   }
   ObjectRef original;
 };
@@ -117,9 +117,9 @@ class InstantiateTest : public ::testing::Test {
     scene.SetTypes(&types);
     Events().clear();
   }
-  host::TypeRegistry types;
+  platform::TypeRegistry types;
   FrameDriver f;
-  host::Scene& scene = f.scene;
+  platform::Scene& scene = f.scene;
 };
 
 TEST_F(InstantiateTest, CopiesNamesFieldsAndReferences) {
@@ -127,7 +127,7 @@ TEST_F(InstantiateTest, CopiesNamesFieldsAndReferences) {
   Recorder& outsideRec = scene.AddBehaviour<Recorder>(outside);
   Ship ship = BuildShip(scene, outside);
 
-  SceneObject& clone = host::Instantiate(*ship.root, scene);
+  SceneObject& clone = platform::Instantiate(*ship.root, scene);
   EXPECT_EQ(clone.Name(), "Ship(Clone)");
   EXPECT_EQ(ship.root->Name(), "Ship");
   EXPECT_EQ(clone.Tag(), "Player");
@@ -166,14 +166,14 @@ TEST_F(InstantiateTest, CopiesNamesFieldsAndReferences) {
 }
 
 TEST_F(InstantiateTest, CopiesOfATemplateAreCreatedBeforeAnyIsEnabled) {
-  host::TemplateLibrary library;
-  host::Scene& store = library.Store();
+  platform::TemplateLibrary library;
+  platform::Scene& store = library.Store();
   SceneObject& outside = store.CreateObject("Outside");
   store.AddBehaviour<Recorder>(outside);
   Ship ship = BuildShip(store, outside);
   ASSERT_THAT(Events(), IsEmpty()) << "templates never run";
 
-  SceneObject& clone = host::Instantiate(*ship.root, scene);
+  SceneObject& clone = platform::Instantiate(*ship.root, scene);
   ASSERT_EQ(Events().size(), 6u);
   EXPECT_THAT(std::vector<std::string>(Events().begin(), Events().begin() + 3),
               UnorderedElementsAre("Ship(Clone).create", "Hull.create", "Gun.create"));
@@ -188,7 +188,7 @@ TEST_F(InstantiateTest, CopiesOfATemplateAreCreatedBeforeAnyIsEnabled) {
 }
 
 TEST_F(InstantiateTest, CopiesMadeWhileASceneIsCreatedWaitForItsEnablePass) {
-  host::TemplateLibrary library;
+  platform::TemplateLibrary library;
   SceneObject& item = library.Store().CreateObject("Item");
   library.Store().AddBehaviour<Recorder>(item);
   scene.HoldMoments();
@@ -210,8 +210,8 @@ TEST_F(InstantiateTest, CopiesMadeWhileASceneIsCreatedWaitForItsEnablePass) {
 }
 
 TEST_F(InstantiateTest, ACopyThatFillsItselfIsCreatedWholeBeforeAnyPartIsEnabled) {
-  host::TemplateLibrary library;
-  host::Scene& store = library.Store();
+  platform::TemplateLibrary library;
+  platform::Scene& store = library.Store();
   SceneObject& item = store.CreateObject("Item");
   store.AddBehaviour<Recorder>(item);
   SceneObject& pool = store.CreateObject("Pool");
@@ -224,7 +224,7 @@ TEST_F(InstantiateTest, ACopyThatFillsItselfIsCreatedWholeBeforeAnyPartIsEnabled
     SCOPED_TRACE(viaActivation ? "activated" : "instantiated");
     Events().clear();
     pool.SetActive(!viaActivation);
-    SceneObject& copy = host::Instantiate(pool, scene);
+    SceneObject& copy = platform::Instantiate(pool, scene);
     if (viaActivation) {
       EXPECT_THAT(Events(), IsEmpty());
       copy.SetActive(true);
@@ -244,7 +244,7 @@ TEST_F(InstantiateTest, CopiesOfAnInactiveOriginalWaitForActivation) {
   ship.root->SetActive(false);
   Events().clear();
 
-  SceneObject& clone = host::Instantiate(*ship.root, scene);
+  SceneObject& clone = platform::Instantiate(*ship.root, scene);
   f.Step();
   EXPECT_FALSE(clone.ActiveSelf());
   EXPECT_THAT(Events(), IsEmpty());
@@ -263,7 +263,7 @@ TEST_F(InstantiateTest, UnderAParentWithoutAPoseKeepsTheLocalPlacement) {
   SceneObject& dock = scene.CreateObject("Dock");
   dock.GetNode().SetLocalPosition({10, 0, 0});
 
-  SceneObject& clone = host::Instantiate(*ship.root, scene, &dock);
+  SceneObject& clone = platform::Instantiate(*ship.root, scene, &dock);
   EXPECT_EQ(clone.Parent(), &dock);
   EXPECT_TRUE(VecNear(clone.GetNode().LocalPosition(), {1, 2, 3}));
   EXPECT_TRUE(VecNear(clone.GetNode().Position(), {11, 2, 3}));
@@ -281,7 +281,7 @@ TEST_F(InstantiateTest, WithAPoseUnderAParentTheWorldPlacementIsAsGiven) {
 
   const Vec3 position{4, 5, 6};
   const Quat rotation = Quat::Euler(10, 20, 30);
-  SceneObject& clone = host::Instantiate(original, scene, position, rotation, &dock);
+  SceneObject& clone = platform::Instantiate(original, scene, position, rotation, &dock);
   EXPECT_EQ(clone.Parent(), &dock);
   EXPECT_TRUE(VecNear(clone.GetNode().Position(), position));
   EXPECT_TRUE(SameRotation(clone.GetNode().Rotation(), rotation));
@@ -295,7 +295,7 @@ TEST_F(InstantiateTest, WithAPoseUnderAParentTheWorldPlacementIsAsGiven) {
 TEST_F(InstantiateTest, ACopyPlacedInsideItsOwnOriginalCopiesTheOriginalOnce) {
   SceneObject& outside = scene.CreateObject("Outside");
   Ship ship = BuildShip(scene, outside);
-  SceneObject& clone = host::Instantiate(*ship.root, scene, ship.hull);
+  SceneObject& clone = platform::Instantiate(*ship.root, scene, ship.hull);
   EXPECT_EQ(clone.Parent(), ship.hull);
   // Hull, Gun and Flag, but not the copy itself, inside the copy.
   EXPECT_EQ(clone.GetNode().ChildCount(), 2u);
@@ -305,4 +305,4 @@ TEST_F(InstantiateTest, ACopyPlacedInsideItsOwnOriginalCopiesTheOriginalOnce) {
 }
 
 }  // namespace
-}  // namespace host_test
+}  // namespace platform_test

@@ -9,7 +9,7 @@
 #include "tests/platform/core/frame_driver.h"
 #include "tests/platform/core/test_behaviours.h"
 
-namespace host_test {
+namespace platform_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -21,11 +21,11 @@ class Moments : public ::testing::Test {
  protected:
   void SetUp() override { Events().clear(); }
   FrameDriver f;
-  host::Scene& scene = f.scene;
+  platform::Scene& scene = f.scene;
 };
 
 // Looks another behaviour up while it is being created, as game code does in its set-up.
-class Finder : public host::Behaviour {
+class Finder : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestFinder";
   void OnCreate() override {
@@ -38,7 +38,7 @@ class Finder : public host::Behaviour {
 };
 
 TEST_F(Moments, OneBehaviourMeetsItsMomentsInOrder) {
-  host::SceneObject& o = scene.CreateObject("A");
+  platform::SceneObject& o = scene.CreateObject("A");
   Recorder& r = scene.AddBehaviour<Recorder>(o);
   EXPECT_THAT(EventsOf("A"), ElementsAre("create", "enable"));
 
@@ -59,10 +59,10 @@ TEST_F(Moments, OneBehaviourMeetsItsMomentsInOrder) {
 
 TEST_F(Moments, LoadCreatesEveryBehaviourBeforeEnablingAny) {
   scene.HoldMoments();
-  host::SceneObject& a = scene.CreateObject("A");
-  host::SceneObject& b = scene.CreateObject("B", &a);
-  host::SceneObject& c = scene.CreateObject("C");
-  host::SceneObject& late = scene.CreateObject("Late");
+  platform::SceneObject& a = scene.CreateObject("A");
+  platform::SceneObject& b = scene.CreateObject("B", &a);
+  platform::SceneObject& c = scene.CreateObject("C");
+  platform::SceneObject& late = scene.CreateObject("Late");
   late.SetActive(false);
   Finder& finder = scene.AddBehaviour<Finder>(a);
   scene.AddBehaviour<Recorder>(a);
@@ -107,7 +107,7 @@ struct SwitchCase {
 class FirstActiveDeferral : public Moments, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(FirstActiveDeferral, WaitsForTheNextEnable) {
-  host::SceneObject& o = scene.CreateObject("A");
+  platform::SceneObject& o = scene.CreateObject("A");
   Recorder& r = scene.AddBehaviour<Recorder>(o);
   GetParam().set(r, false);
   f.Steps(2);
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Moments, OnlyBehavioursWithAFrameStepAreOnTheFrameList) {
-  host::SceneObject& o = scene.CreateObject("A");
+  platform::SceneObject& o = scene.CreateObject("A");
   Quiet& q = scene.AddBehaviour<Quiet>(o);
   scene.AddBehaviour<Marker>(o);
   f.Step();
@@ -158,8 +158,8 @@ TEST_F(Moments, OnlyBehavioursWithAFrameStepAreOnTheFrameList) {
 }
 
 TEST_F(Moments, EnabledDuringAFrameStepStartsNextFrame) {
-  host::SceneObject& h = scene.CreateObject("H");
-  host::SceneObject& l = scene.CreateObject("L");
+  platform::SceneObject& h = scene.CreateObject("H");
+  platform::SceneObject& l = scene.CreateObject("L");
   Hook& hook = scene.AddBehaviour<Hook>(h);
   Recorder& later = scene.AddBehaviour<Recorder>(l);
   later.SetEnabled(false);
@@ -180,13 +180,13 @@ TEST_F(Moments, EnabledDuringAFrameStepStartsNextFrame) {
 
 TEST_F(Moments, ParentActivationReachesOnlyChildrenWhoseOwnFlagIsOn) {
   scene.HoldMoments();
-  host::SceneObject& p = scene.CreateObject("P");
-  host::SceneObject& on = scene.CreateObject("On", &p);
-  host::SceneObject& grand = scene.CreateObject("Grand", &on);
-  host::SceneObject& off = scene.CreateObject("Off", &p);
-  host::SceneObject& underOff = scene.CreateObject("UnderOff", &off);
+  platform::SceneObject& p = scene.CreateObject("P");
+  platform::SceneObject& on = scene.CreateObject("On", &p);
+  platform::SceneObject& grand = scene.CreateObject("Grand", &on);
+  platform::SceneObject& off = scene.CreateObject("Off", &p);
+  platform::SceneObject& underOff = scene.CreateObject("UnderOff", &off);
   off.SetActive(false);
-  for (host::SceneObject* o : {&p, &on, &grand, &off, &underOff})
+  for (platform::SceneObject* o : {&p, &on, &grand, &off, &underOff})
     scene.AddBehaviour<Recorder>(*o);
   scene.ReleaseMoments();
   f.Step();
@@ -194,7 +194,7 @@ TEST_F(Moments, ParentActivationReachesOnlyChildrenWhoseOwnFlagIsOn) {
 
   p.SetActive(false);
   EXPECT_THAT(Events(), UnorderedElementsAre("P.disable", "On.disable", "Grand.disable"));
-  for (host::SceneObject* o : {&p, &on, &grand, &off, &underOff})
+  for (platform::SceneObject* o : {&p, &on, &grand, &off, &underOff})
     EXPECT_FALSE(o->ActiveInScene()) << o->Name();
   EXPECT_TRUE(on.ActiveSelf());
   EXPECT_TRUE(grand.ActiveSelf());
@@ -220,11 +220,11 @@ TEST_F(Moments, ParentActivationReachesOnlyChildrenWhoseOwnFlagIsOn) {
 }
 
 TEST_F(Moments, ReparentingFollowsTheNewParentsActiveState) {
-  host::SceneObject& on = scene.CreateObject("OnParent");
-  host::SceneObject& off = scene.CreateObject("OffParent");
+  platform::SceneObject& on = scene.CreateObject("OnParent");
+  platform::SceneObject& off = scene.CreateObject("OffParent");
   off.SetActive(false);
-  host::SceneObject& child = scene.CreateObject("Child", &on);
-  host::SceneObject& grand = scene.CreateObject("Grand", &child);
+  platform::SceneObject& child = scene.CreateObject("Child", &on);
+  platform::SceneObject& grand = scene.CreateObject("Grand", &child);
   scene.AddBehaviour<Recorder>(child);
   scene.AddBehaviour<Recorder>(grand);
   f.Step();
@@ -244,4 +244,4 @@ TEST_F(Moments, ReparentingFollowsTheNewParentsActiveState) {
 }
 
 }  // namespace
-}  // namespace host_test
+}  // namespace platform_test

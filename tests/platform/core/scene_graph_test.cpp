@@ -10,14 +10,14 @@
 
 // Axes used below (see quat.h): yaw +90 takes forward (0,0,1) to right (1,0,0) and right to
 // back (0,0,-1); pitch +90 takes forward to down and up to forward.
-namespace host_test {
+namespace platform_test {
 namespace {
 
-using host::Node;
-using host::Quat;
-using host::SceneObject;
-using host::Space;
-using host::Vec3;
+using platform::Node;
+using platform::Quat;
+using platform::SceneObject;
+using platform::Space;
+using platform::Vec3;
 
 std::vector<std::string> Ids(const std::vector<Marker*>& markers) {
   std::vector<std::string> ids;
@@ -26,7 +26,7 @@ std::vector<std::string> Ids(const std::vector<Marker*>& markers) {
   return ids;
 }
 
-Marker& Mark(host::Scene& scene, SceneObject& o, std::string id) {
+Marker& Mark(platform::Scene& scene, SceneObject& o, std::string id) {
   Marker& m = scene.AddBehaviour<Marker>(o);
   m.id = std::move(id);
   return m;
@@ -45,7 +45,7 @@ class SceneGraph : public ::testing::Test {
     child.GetNode().SetLocalScale({1, 3, 1});
     grand.GetNode().SetLocalPosition({0, 1, 0});
   }
-  host::Scene scene{"S"};
+  platform::Scene scene{"S"};
   SceneObject& parent = scene.CreateObject("P");
   SceneObject& child = scene.CreateObject("C", &parent);
   SceneObject& grand = scene.CreateObject("G", &child);
@@ -181,7 +181,7 @@ class Rotate : public ::testing::TestWithParam<RotateCase> {};
 // sideways; about the world's up it spins around its downward forward.
 TEST_P(Rotate, TurnsAboutTheChosenAxes) {
   const RotateCase& c = GetParam();
-  host::Scene scene("S");
+  platform::Scene scene("S");
   SceneObject& p = scene.CreateObject("P");
   SceneObject& o = scene.CreateObject("O", &p);
   p.GetNode().SetLocalEuler({90, 0, 0});
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneLookup, PathsAndFindObject) {
-  host::Scene scene("S");
+  platform::Scene scene("S");
   SceneObject& root = scene.CreateObject("Root");
   SceneObject& mid = scene.CreateObject("Mid", &root);
   SceneObject& leaf = scene.CreateObject("Leaf", &mid);
@@ -223,7 +223,7 @@ TEST(SceneLookup, PathsAndFindObject) {
 
 TEST(SceneLookup, BehaviourInParentAndInChildren) {
   // Root[root] > Mid > {A > A1[a1] > Leaf, B[b]}
-  host::Scene scene("S");
+  platform::Scene scene("S");
   SceneObject& root = scene.CreateObject("Root");
   SceneObject& mid = scene.CreateObject("Mid", &root);
   SceneObject& a = scene.CreateObject("A", &mid);
@@ -245,7 +245,7 @@ TEST(SceneLookup, BehaviourInParentAndInChildren) {
 
 TEST(SceneLookup, FindFirstAndFindAllSkipInactiveObjectsInSceneOrder) {
   // R1(off)[r1]  R2[r2] > {X(off)[x] > XX[xx], Y[y] > YY[yy], Z[z]}  R3[r3, r3b]
-  host::Scene scene("S");
+  platform::Scene scene("S");
   SceneObject& r1 = scene.CreateObject("R1");
   SceneObject& r2 = scene.CreateObject("R2");
   SceneObject& x = scene.CreateObject("X", &r2);
@@ -280,4 +280,4 @@ TEST(SceneLookup, FindFirstAndFindAllSkipInactiveObjectsInSceneOrder) {
 }
 
 }  // namespace
-}  // namespace host_test
+}  // namespace platform_test

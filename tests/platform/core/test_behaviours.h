@@ -14,7 +14,7 @@
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 
-namespace host_test {
+namespace platform_test {
 
 // Every moment delivered, as "<object>.<moment>", in delivery order.
 inline std::vector<std::string>& Events() {
@@ -31,7 +31,7 @@ inline std::vector<std::string> EventsOf(std::string_view object) {
   return out;
 }
 
-class Recorder : public host::Behaviour {
+class Recorder : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestRecorder";
   void OnCreate() override { Note("create"); }
@@ -48,7 +48,7 @@ class Recorder : public host::Behaviour {
 };
 
 // Overrides no per-frame moment, so it must never be put on the frame list.
-class Quiet : public host::Behaviour {
+class Quiet : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestQuiet";
   void OnCreate() override { ++created; }
@@ -58,7 +58,7 @@ class Quiet : public host::Behaviour {
 };
 
 // Acts from inside a frame step.
-class Hook : public host::Behaviour {
+class Hook : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestHook";
   void OnFrame() override {
@@ -68,17 +68,18 @@ class Hook : public host::Behaviour {
 };
 
 // Something to look up.
-class Marker : public host::Behaviour {
+class Marker : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestMarker";
   std::string id;
 };
 
-inline void PrintVec(host::Vec3 v, std::ostream& os) {
+inline void PrintVec(platform::Vec3 v, std::ostream& os) {
   os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
 
-inline testing::AssertionResult VecNear(host::Vec3 actual, host::Vec3 expected, float tol = 1e-4f) {
+inline testing::AssertionResult VecNear(platform::Vec3 actual, platform::Vec3 expected,
+                                        float tol = 1e-4f) {
   if (std::fabs(actual.x - expected.x) <= tol && std::fabs(actual.y - expected.y) <= tol &&
       std::fabs(actual.z - expected.z) <= tol)
     return testing::AssertionSuccess();
@@ -92,11 +93,11 @@ inline testing::AssertionResult VecNear(host::Vec3 actual, host::Vec3 expected, 
 }
 
 // Same rotation, whatever the sign of the quaternion.
-inline testing::AssertionResult SameRotation(host::Quat actual, host::Quat expected,
+inline testing::AssertionResult SameRotation(platform::Quat actual, platform::Quat expected,
                                              float tolDegrees = 1e-2f) {
-  float angle = host::Angle(actual, expected);
+  float angle = platform::Angle(actual, expected);
   if (angle <= tolDegrees) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "rotations are " << angle << " degrees apart";
 }
 
-}  // namespace host_test
+}  // namespace platform_test

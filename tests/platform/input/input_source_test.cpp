@@ -4,7 +4,7 @@
 
 #include "platform/input/input.h"
 
-namespace host {
+namespace platform {
 namespace {
 
 TimelineEvent Event(TimelineEvent::Kind kind, float x = 0, float y = 0, const char* text = "") {
@@ -52,4 +52,4 @@ TEST(ScriptedInputSource, FeedsWhatWasPushedOnTheNextPump) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

@@ -9,11 +9,11 @@
 namespace {
 
 TEST(Input, PressAndReleaseLastOneFrameHoldLastsUntilRelease) {
-  host::Input in;
+  platform::Input in;
   in.PointerDown(10, 20);
   EXPECT_TRUE(in.PointerPressed());
   EXPECT_TRUE(in.PointerHeld());
-  EXPECT_EQ(in.PointerPosition(), (host::Vec3{10, 20, 0}));
+  EXPECT_EQ(in.PointerPosition(), (platform::Vec3{10, 20, 0}));
   in.EndFrame();
   EXPECT_FALSE(in.PointerPressed());
   EXPECT_TRUE(in.PointerHeld());
@@ -35,12 +35,12 @@ TEST(Input, PressAndReleaseLastOneFrameHoldLastsUntilRelease) {
 }
 
 TEST(Input, TheRightButtonIsNotThePointer) {
-  host::Input in;
+  platform::Input in;
   in.MouseButtonDown(1, 30, 40);
   EXPECT_TRUE(in.MouseButtonPressed(1));
   EXPECT_TRUE(in.MouseButtonHeld(1));
   EXPECT_FALSE(in.PointerHeld());  // steering never sees the editor's look drag
-  EXPECT_EQ(in.PointerPosition(), (host::Vec3{30, 40, 0}));
+  EXPECT_EQ(in.PointerPosition(), (platform::Vec3{30, 40, 0}));
   in.PointerDown(50, 60);
   EXPECT_TRUE(in.MouseButtonHeld(0));
   EXPECT_TRUE(in.MouseButtonHeld(1));
@@ -53,7 +53,7 @@ TEST(Input, TheRightButtonIsNotThePointer) {
 }
 
 TEST(Input, KeysByNameIgnoreCaseAndScrollIsPerFrame) {
-  host::Input in;
+  platform::Input in;
   in.KeyDown("W");
   EXPECT_TRUE(in.KeyPressed("w"));
   EXPECT_TRUE(in.KeyHeld("W"));
@@ -73,9 +73,9 @@ TEST(Input, KeysByNameIgnoreCaseAndScrollIsPerFrame) {
 }
 
 TEST(InputTimeline, AppliesEventsInTimeOrderUpToNow) {
-  host::InputTimeline t;
+  platform::InputTimeline t;
   std::string error;
-  ASSERT_TRUE(host::InputTimeline::Parse(R"({"screen": [800, 600], "events": [
+  ASSERT_TRUE(platform::InputTimeline::Parse(R"({"screen": [800, 600], "events": [
       {"t": 1.0, "pointer": "up"},
       {"t": 0.5, "pointer": "down", "x": 270, "y": 800},
       {"t": 0.7, "pointer": "down", "x": 10, "y": 10, "button": 1},
@@ -83,11 +83,11 @@ TEST(InputTimeline, AppliesEventsInTimeOrderUpToNow) {
       {"t": 2.0, "key": "w", "action": "down"},
       {"t": 3.0, "scroll": -0.5},
       {"t": 4.0, "call": "GameManager.Win"}]})",
-                                         "t.json", t, error))
+                                             "t.json", t, error))
       << error;
   EXPECT_EQ(t.ScreenWidth(), 800);
   EXPECT_EQ(t.ScreenHeight(), 600);
-  host::Input in;
+  platform::Input in;
   std::vector<std::string> calls;
   t.Apply(0.49, in, calls);
   EXPECT_FALSE(in.PointerHeld());
@@ -110,23 +110,23 @@ TEST(InputTimeline, AppliesEventsInTimeOrderUpToNow) {
 }
 
 TEST(InputTimeline, WindowEventsGoToTheHostInOrder) {
-  host::InputTimeline t;
+  platform::InputTimeline t;
   std::string error;
-  ASSERT_TRUE(host::InputTimeline::Parse(R"({"events": [
+  ASSERT_TRUE(platform::InputTimeline::Parse(R"({"events": [
       {"t": 2, "window": "restored"}, {"t": 1, "window": "focus-lost"},
       {"t": 1, "window": "minimised"}, {"t": 3, "window": "focus-gained"}]})",
-                                         "t.json", t, error))
+                                             "t.json", t, error))
       << error;
-  host::Input in;
+  platform::Input in;
   std::vector<std::string> calls;
-  std::vector<host::WindowEvent> window;
+  std::vector<platform::WindowEvent> window;
   t.Apply(2, in, calls, &window);
-  EXPECT_EQ(window, (std::vector<host::WindowEvent>{host::WindowEvent::kFocusLost,
-                                                    host::WindowEvent::kMinimised,
-                                                    host::WindowEvent::kRestored}));
+  EXPECT_EQ(window, (std::vector<platform::WindowEvent>{platform::WindowEvent::kFocusLost,
+                                                        platform::WindowEvent::kMinimised,
+                                                        platform::WindowEvent::kRestored}));
   t.Apply(3, in, calls);  // with nowhere to go they are passed over
   EXPECT_TRUE(t.Finished());
-  EXPECT_STREQ(host::WindowEventName(host::WindowEvent::kFocusGained), "focus-gained");
+  EXPECT_STREQ(platform::WindowEventName(platform::WindowEvent::kFocusGained), "focus-gained");
 }
 
 TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
@@ -165,27 +165,27 @@ TEST(InputTimeline, RefusesMalformedTimelinesNamingTheEvent) {
   };
   // Too deep to walk: refused before parsing, at the bracket that goes one level too far.
   {
-    host::InputTimeline t;
+    platform::InputTimeline t;
     std::string error;
     const std::string deep =
         "{\"events\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
-    EXPECT_FALSE(host::InputTimeline::Parse(deep, "in.json", t, error));
+    EXPECT_FALSE(platform::InputTimeline::Parse(deep, "in.json", t, error));
     EXPECT_NE(
         error.find("in.json: not valid JSON: nested deeper than 256 levels at line 1, column 267"),
         std::string::npos)
         << error;
   }
   // Names are checked case-insensitively, as keys are looked up.
-  host::InputTimeline mixedCase;
+  platform::InputTimeline mixedCase;
   std::string mixedError;
-  EXPECT_TRUE(
-      host::InputTimeline::Parse(R"({"events": [{"t": 1, "key": "Left Shift", "action": "down"}]})",
-                                 "in.json", mixedCase, mixedError))
+  EXPECT_TRUE(platform::InputTimeline::Parse(
+      R"({"events": [{"t": 1, "key": "Left Shift", "action": "down"}]})", "in.json", mixedCase,
+      mixedError))
       << mixedError;
   for (const Case& c : cases) {
-    host::InputTimeline t;
+    platform::InputTimeline t;
     std::string error;
-    EXPECT_FALSE(host::InputTimeline::Parse(c.text, "in.json", t, error)) << c.text;
+    EXPECT_FALSE(platform::InputTimeline::Parse(c.text, "in.json", t, error)) << c.text;
     EXPECT_EQ(error.rfind("in.json: ", 0), 0u) << error;
     EXPECT_NE(error.find(c.where), std::string::npos) << c.text << " -> " << error;
   }

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-namespace host {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,4 +147,4 @@ TEST_F(AtomicFileTest, ReadDistinguishesMissingFromUnreadable) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

@@ -6,7 +6,7 @@
 
 #include "platform/math/math.h"
 
-namespace host {
+namespace platform {
 
 // Readable failure messages instead of byte dumps.
 void PrintTo(const Vec3& v, std::ostream* os) {
@@ -445,4 +445,4 @@ TEST(Mat4Test, InverseUndoesAndSingularGivesZero) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

@@ -18,15 +18,15 @@
 
 namespace {
 
-using host::ParticleEmitter;
+using platform::ParticleEmitter;
 
 class Emitters : public ::testing::Test {
  protected:
   // An emitter whose fields are set before it is created, as a scene file sets them.
-  ParticleEmitter& Make(const std::function<void(ParticleEmitter&)>& set, host_test::FrameDriver& d,
-                        const std::string& name = "Fx") {
+  ParticleEmitter& Make(const std::function<void(ParticleEmitter&)>& set,
+                        platform_test::FrameDriver& d, const std::string& name = "Fx") {
     d.scene.HoldMoments();
-    host::SceneObject& o = d.scene.CreateObject(name);
+    platform::SceneObject& o = d.scene.CreateObject(name);
     auto& e = d.scene.AddBehaviour<ParticleEmitter>(o);
     set(e);
     d.scene.ReleaseMoments();
@@ -36,7 +36,7 @@ class Emitters : public ::testing::Test {
     return Make(set, driver);
   }
 
-  host_test::FrameDriver driver{1.0 / 60};
+  platform_test::FrameDriver driver{1.0 / 60};
 };
 
 TEST_F(Emitters, BurstLeavesOnTheFirstFrameWithinTheRoom) {
@@ -46,7 +46,7 @@ TEST_F(Emitters, BurstLeavesOnTheFirstFrameWithinTheRoom) {
     size_t expected;
   };
   for (const Case& c : {Case{5, 64, 0, 1, 5}, Case{100, 20, 0, 1, 20}, Case{10, 15, 600, 30, 15}}) {
-    host_test::FrameDriver d{1.0 / 60};
+    platform_test::FrameDriver d{1.0 / 60};
     ParticleEmitter& e = Make(
         [&](ParticleEmitter& x) {
           x.burst = c.burst;
@@ -73,7 +73,7 @@ TEST_F(Emitters, RateCarriesFractionsAndStopsAfterTheDuration) {
        {Case{10, 1, false, 30, 5}, Case{10, 1, false, 60, 10}, Case{10, 1, false, 120, 10},
         Case{7.5f, 1, false, 60, 7}, Case{7.5f, 2, false, 120, 15}, Case{3, 0.5f, true, 120, 6},
         Case{0.5f, 10, false, 240, 2}}) {
-    host_test::FrameDriver d{1.0 / 60};
+    platform_test::FrameDriver d{1.0 / 60};
     ParticleEmitter& e = Make(
         [&](ParticleEmitter& x) {
           x.rate = c.rate;
@@ -118,7 +118,7 @@ TEST_F(Emitters, ParticlesDieAtTheirLifetime) {
   bool shrank = false;
   for (int f = 0; f < 60; ++f) {
     driver.Step();
-    for (const host::Particle& p : spread.Particles()) {
+    for (const platform::Particle& p : spread.Particles()) {
       ASSERT_LT(p.age, p.lifetime);
       ASSERT_GE(p.lifetime, 0.25f);
       ASSERT_LE(p.lifetime, 1);
@@ -135,7 +135,7 @@ TEST_F(Emitters, GravityAndDragActOnVelocityInTheObjectsAxes) {
   // A cone with no spread on an object turned so its up is world +x, moved to (3, 4, 5).
   ParticleEmitter& e = Make([](ParticleEmitter& x) {
     x.burst = 1;
-    x.shape = host::EmitterShape::kCone;
+    x.shape = platform::EmitterShape::kCone;
     x.coneAngle = 0;
     x.radius = 0;
     x.speedMin = x.speedMax = 10;
@@ -143,7 +143,7 @@ TEST_F(Emitters, GravityAndDragActOnVelocityInTheObjectsAxes) {
     x.lifetimeMin = x.lifetimeMax = 100;
   });
   e.GetNode().SetLocalPosition({3, 4, 5});
-  e.GetNode().SetLocalRotation(host::Quat::Euler({0, 0, -90}));
+  e.GetNode().SetLocalRotation(platform::Quat::Euler({0, 0, -90}));
   ASSERT_NEAR(e.GetNode().Up().x, 1, 1e-5f);
   ParticleEmitter& falling = Make([](ParticleEmitter& x) {
     x.burst = 1;
@@ -154,30 +154,31 @@ TEST_F(Emitters, GravityAndDragActOnVelocityInTheObjectsAxes) {
 
   driver.Step();
   ASSERT_EQ(e.Particles().size(), 1u);
-  const host::Particle& born = e.Particles()[0];
-  EXPECT_NEAR(host::Distance(born.position, {3, 4, 5}), 0, 1e-5f);
-  EXPECT_NEAR(host::Distance(born.velocity, {10, 0, 0}), 0, 1e-4f);
+  const platform::Particle& born = e.Particles()[0];
+  EXPECT_NEAR(platform::Distance(born.position, {3, 4, 5}), 0, 1e-5f);
+  EXPECT_NEAR(platform::Distance(born.velocity, {10, 0, 0}), 0, 1e-4f);
 
   driver.Steps(60);
-  const host::Particle& p = e.Particles()[0];
+  const platform::Particle& p = e.Particles()[0];
   const float keep = std::pow(1 - 0.5f / 60, 60.0f);
   EXPECT_NEAR(p.velocity.x, 10 * keep, 1e-3f);
   EXPECT_NEAR(p.velocity.y, 0, 1e-5f);
   EXPECT_GT(p.position.x, 3 + 10 * keep);  // it travelled faster than it ends
   EXPECT_LT(p.position.x, 3 + 10);
 
-  const host::Particle& q = falling.Particles()[0];
+  const platform::Particle& q = falling.Particles()[0];
   EXPECT_NEAR(q.velocity.y, -9.81f, 1e-3f);
   EXPECT_NEAR(q.velocity.x, 0, 1e-6f);
   // Explicit steps: the sum of 1..60 frames of speed gain.
   EXPECT_NEAR(q.position.y, -9.81f / 60 / 60 * (60 * 61 / 2), 1e-3f);
 }
 
-std::vector<host::Particle> Snapshot(const ParticleEmitter& e) {
+std::vector<platform::Particle> Snapshot(const ParticleEmitter& e) {
   return e.Particles();
 }
 
-void ExpectSame(const std::vector<host::Particle>& a, const std::vector<host::Particle>& b) {
+void ExpectSame(const std::vector<platform::Particle>& a,
+                const std::vector<platform::Particle>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
     EXPECT_EQ(a[i].position, b[i].position) << i;
@@ -194,7 +195,7 @@ void Sparks(ParticleEmitter& x) {
   x.rate = 30;
   x.duration = 2;
   x.maxParticles = 200;
-  x.shape = host::EmitterShape::kSphere;
+  x.shape = platform::EmitterShape::kSphere;
   x.radius = 1;
   x.speedMin = 1;
   x.speedMax = 4;
@@ -225,7 +226,7 @@ TEST_F(Emitters, SwitchingOffAndOnReplaysTheSameParticles) {
 
 TEST_F(Emitters, RunsAreAlikeWhateverElseEmits) {
   // Alone, then after another emitter that draws first every frame: the same particles.
-  host_test::FrameDriver alone{1.0 / 60}, crowded{1.0 / 60};
+  platform_test::FrameDriver alone{1.0 / 60}, crowded{1.0 / 60};
   ParticleEmitter& a = Make(Sparks, alone);
   Make(
       [](ParticleEmitter& x) {
@@ -239,7 +240,7 @@ TEST_F(Emitters, RunsAreAlikeWhateverElseEmits) {
   ExpectSame(Snapshot(a), Snapshot(b));
 
   // And the seed matters: another one gives other particles.
-  host_test::FrameDriver reseeded{1.0 / 60};
+  platform_test::FrameDriver reseeded{1.0 / 60};
   ParticleEmitter& c = Make(
       [](ParticleEmitter& x) {
         Sparks(x);
@@ -255,7 +256,7 @@ TEST_F(Emitters, SphereAndBoxStayWithinTheirShape) {
   ParticleEmitter& sphere = Make([](ParticleEmitter& x) {
     x.burst = 200;
     x.maxParticles = 200;
-    x.shape = host::EmitterShape::kSphere;
+    x.shape = platform::EmitterShape::kSphere;
     x.radius = 2;
     x.speedMin = x.speedMax = 1;
   });
@@ -263,27 +264,27 @@ TEST_F(Emitters, SphereAndBoxStayWithinTheirShape) {
   ParticleEmitter& box = Make([](ParticleEmitter& x) {
     x.burst = 200;
     x.maxParticles = 200;
-    x.shape = host::EmitterShape::kBox;
+    x.shape = platform::EmitterShape::kBox;
     x.boxSize = {4, 0, 2};
     x.speedMin = x.speedMax = 1;
   });
-  box.GetNode().SetLocalRotation(host::Quat::Euler({0, 90, 0}));  // x and z swap over
+  box.GetNode().SetLocalRotation(platform::Quat::Euler({0, 90, 0}));  // x and z swap over
   driver.Step();
   float far = 0;
-  for (const host::Particle& p : sphere.Particles()) {
-    const host::Vec3 out = p.position - host::Vec3{0, 10, 0};
+  for (const platform::Particle& p : sphere.Particles()) {
+    const platform::Vec3 out = p.position - platform::Vec3{0, 10, 0};
     ASSERT_LE(out.Length(), 2 + 1e-4f);
     far = std::max(far, out.Length());
     // Outwards: along the offset from the centre.
-    ASSERT_GT(host::Dot(out, p.velocity), -1e-5f);
+    ASSERT_GT(platform::Dot(out, p.velocity), -1e-5f);
   }
   EXPECT_GT(far, 1.5f);
   float wideZ = 0;
-  for (const host::Particle& p : box.Particles()) {
+  for (const platform::Particle& p : box.Particles()) {
     ASSERT_LE(std::abs(p.position.x), 1 + 1e-4f);
     ASSERT_LE(std::abs(p.position.z), 2 + 1e-4f);
     ASSERT_NEAR(p.position.y, 0, 1e-5f);
-    ASSERT_NEAR(host::Distance(p.velocity, {0, 1, 0}), 0, 1e-4f);
+    ASSERT_NEAR(platform::Distance(p.velocity, {0, 1, 0}), 0, 1e-4f);
     wideZ = std::max(wideZ, std::abs(p.position.z));
   }
   EXPECT_GT(wideZ, 1.5f);
@@ -299,11 +300,11 @@ TEST_F(Emitters, ColourAndSizeGoTowardsTheirEnds) {
     x.endColor = {0, 0, 1, 0};
   });
   driver.Step();
-  const host::Particle& born = e.Particles()[0];
-  EXPECT_EQ(e.ColorOf(born), (host::ColorRGBA{1, 0, 0, 1}));
+  const platform::Particle& born = e.Particles()[0];
+  EXPECT_EQ(e.ColorOf(born), (platform::ColorRGBA{1, 0, 0, 1}));
   EXPECT_FLOAT_EQ(e.SizeOf(born), 0.4f);
   driver.Steps(30);
-  const host::Particle& half = e.Particles()[0];
+  const platform::Particle& half = e.Particles()[0];
   EXPECT_NEAR(e.ColorOf(half).r, 0.5f, 1e-4f);
   EXPECT_NEAR(e.ColorOf(half).b, 0.5f, 1e-4f);
   EXPECT_NEAR(e.ColorOf(half).a, 0.5f, 1e-4f);
@@ -318,7 +319,7 @@ TEST_F(Emitters, SteadyEmissionAllocatesNothing) {
     x.maxParticles = 100;
   });
   driver.Steps(5);
-  const host::Particle* storage = e.Particles().data();
+  const platform::Particle* storage = e.Particles().data();
   testsupport::ResetAllocCounts();
   {
     testsupport::CountingScope counting;
@@ -331,18 +332,18 @@ TEST_F(Emitters, SteadyEmissionAllocatesNothing) {
 
 class EmitterFiles : public Emitters {
  protected:
-  EmitterFiles() { host::RegisterParticleBehaviours(types); }
+  EmitterFiles() { platform::RegisterParticleBehaviours(types); }
   bool Load(const std::string& fields, std::string& error) {
-    host::Json doc;
+    platform::Json doc;
     const std::string text =
         R"({"format": 1, "objects": [{"name": "Fx", "behaviours": [{"type": "ParticleEmitter", "fields": )" +
         fields + "}]}]}";
-    if (!host::ParseJson(text, doc, error)) return false;
-    host::SceneLoader loader{host::ContentRoot("."), types};
+    if (!platform::ParseJson(text, doc, error)) return false;
+    platform::SceneLoader loader{platform::ContentRoot("."), types};
     return loader.LoadSceneJson(doc, "fx.json", driver.scene, library, error);
   }
-  host::TypeRegistry types;
-  host::TemplateLibrary library;
+  platform::TypeRegistry types;
+  platform::TemplateLibrary library;
 };
 
 TEST_F(EmitterFiles, AnEmitterLoadsAndRuns) {
@@ -357,7 +358,7 @@ TEST_F(EmitterFiles, AnEmitterLoadsAndRuns) {
   driver.scene.ReleaseMoments();
   auto* e = driver.scene.FindObject("Fx")->GetBehaviour<ParticleEmitter>();
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->shape, host::EmitterShape::kCone);
+  EXPECT_EQ(e->shape, platform::EmitterShape::kCone);
   ASSERT_EQ(e->colors.size(), 2u);
   EXPECT_TRUE(e->stretch);
   EXPECT_EQ(e->Room(), 30);

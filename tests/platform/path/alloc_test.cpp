@@ -16,30 +16,32 @@ namespace {
 using SteadyLevel = PathScene;
 
 TEST_F(SteadyLevel, RunsSixHundredFramesWithoutAllocating) {
-  host::Path& road = MakePath(UnevenRoad());
-  host::TemplateLibrary library;
-  host::SceneObject& tile = library.Store().CreateObject("Tile");
+  platform::Path& road = MakePath(UnevenRoad());
+  platform::TemplateLibrary library;
+  platform::SceneObject& tile = library.Store().CreateObject("Tile");
 
   driver.scene.HoldMoments();
-  host::SceneObject& runner = driver.scene.CreateObject("Runner");
-  auto& f = driver.scene.AddBehaviour<host::PathFollower>(runner);
+  platform::SceneObject& runner = driver.scene.CreateObject("Runner");
+  auto& f = driver.scene.AddBehaviour<platform::PathFollower>(runner);
   f.path = &road;
   f.followSpeed = 10;
-  f.wrapMode = host::PathWrapMode::kPingPong;
+  f.wrapMode = platform::PathWrapMode::kPingPong;
   driver.scene.CreateObject("Character", &runner).GetNode().SetLocalPosition({1, 0, 0});
-  auto& mesh = driver.scene.AddBehaviour<host::RoadMeshGenerator>(driver.scene.CreateObject("M"));
+  auto& mesh =
+      driver.scene.AddBehaviour<platform::RoadMeshGenerator>(driver.scene.CreateObject("M"));
   mesh.path = &road;
-  auto& tiles = driver.scene.AddBehaviour<host::ObjectController>(driver.scene.CreateObject("T"));
+  auto& tiles =
+      driver.scene.AddBehaviour<platform::ObjectController>(driver.scene.CreateObject("T"));
   tiles.path = &road;
   tiles.objects = {{&tile, "templates/Tile.json"}};
   tiles.spawnCount = 10;
-  auto& item = driver.scene.AddBehaviour<host::PathPositioner>(driver.scene.CreateObject("I"));
+  auto& item = driver.scene.AddBehaviour<platform::PathPositioner>(driver.scene.CreateObject("I"));
   item.path = &road;
   item.percent = 0.5f;
   driver.scene.ReleaseMoments();
   driver.Steps(5);  // first actives, the road's mesh, the lists settled
 
-  const host::Vec3 before = runner.GetNode().Position();
+  const platform::Vec3 before = runner.GetNode().Position();
   testsupport::ResetAllocCounts();
   {
     testsupport::CountingScope counting;
@@ -47,7 +49,7 @@ TEST_F(SteadyLevel, RunsSixHundredFramesWithoutAllocating) {
   }
   EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
   // It did run: 60 units in ten seconds, turning back at the far end.
-  EXPECT_GT(host::Distance(before, runner.GetNode().Position()), 1);
+  EXPECT_GT(platform::Distance(before, runner.GetNode().Position()), 1);
   EXPECT_NEAR(f.Distance(), 5 * 10.0f / 60 + 100, 0.05);
 }
 

@@ -16,9 +16,9 @@
 namespace path_test {
 namespace {
 
-using host::Path;
-using host::PathInterpolation;
-using host::Vec3;
+using platform::Path;
+using platform::PathInterpolation;
+using platform::Vec3;
 
 class FitToPath : public PathScene {
  protected:
@@ -26,25 +26,25 @@ class FitToPath : public PathScene {
   template <class T>
   T& Make(const std::string& name, const std::function<void(T&)>& set) {
     driver.scene.HoldMoments();
-    host::SceneObject& o = driver.scene.CreateObject(name);
+    platform::SceneObject& o = driver.scene.CreateObject(name);
     T& b = driver.scene.AddBehaviour<T>(o);
     set(b);
     driver.scene.ReleaseMoments();
     driver.Step();
     return b;
   }
-  size_t LiveChildren(const host::Behaviour& b) const {
+  size_t LiveChildren(const platform::Behaviour& b) const {
     size_t n = 0;
-    for (host::Node* c : b.GetNode().Children())
+    for (platform::Node* c : b.GetNode().Children())
       n += c->GetObject().PendingDestroy() ? 0 : 1;
     return n;
   }
-  host::TemplateLibrary library;
+  platform::TemplateLibrary library;
 };
 
 TEST_F(FitToPath, APositionerStandsItsDistanceBeforeTheEndWhateverTheLength) {
   Path& road = MakePath(Points({{0, 0, 0}, {0, 0, 20}, {20, 0, 20}}), PathInterpolation::kLinear);
-  auto& finish = Make<host::PathPositioner>("Finish", [&](host::PathPositioner& p) {
+  auto& finish = Make<platform::PathPositioner>("Finish", [&](platform::PathPositioner& p) {
     p.path = &road;
     p.percent = 0.5f;  // unused while distanceFromEnd is set
     p.distanceFromEnd = 5;
@@ -64,8 +64,8 @@ TEST_F(FitToPath, APositionerStandsItsDistanceBeforeTheEndWhateverTheLength) {
 
 TEST_F(FitToPath, ACountPerLengthFollowsThePathAsItChanges) {
   Path& road = MakePath(Points({{0, 0, 0}, {0, 0, 200}}), PathInterpolation::kLinear);
-  host::SceneObject& tree = library.Store().CreateObject("Tree");
-  auto& row = Make<host::ObjectController>("Trees", [&](host::ObjectController& c) {
+  platform::SceneObject& tree = library.Store().CreateObject("Tree");
+  auto& row = Make<platform::ObjectController>("Trees", [&](platform::ObjectController& c) {
     c.path = &road;
     c.objects = {{&tree, "templates/Tree.json"}};
     c.spawnCount = 99;  // overruled by the length
@@ -73,7 +73,7 @@ TEST_F(FitToPath, ACountPerLengthFollowsThePathAsItChanges) {
   });
   EXPECT_EQ(row.SpawnCount(), 8);
   EXPECT_EQ(LiveChildren(row), 8u);
-  const host::ObjectRef first = row.Spawned()[0];
+  const platform::ObjectRef first = row.Spawned()[0];
   // Longer: more copies, the first ones kept and spread over the whole road.
   road.SetPoints(Points({{0, 0, 0}, {0, 0, 200}, {150, 0, 200}}));
   EXPECT_EQ(row.SpawnCount(), 14);
@@ -87,7 +87,7 @@ TEST_F(FitToPath, ACountPerLengthFollowsThePathAsItChanges) {
   EXPECT_EQ(LiveChildren(row), 2u);
   EXPECT_TRUE(Near(row.Spawned()[1]->GetNode().Position(), {0, 0, 60}, 1e-3f));
   // Without the field the count is the file's, whatever the length.
-  auto& fixed = Make<host::ObjectController>("Fixed", [&](host::ObjectController& c) {
+  auto& fixed = Make<platform::ObjectController>("Fixed", [&](platform::ObjectController& c) {
     c.path = &road;
     c.objects = {{&tree, "templates/Tree.json"}};
     c.spawnCount = 3;
@@ -101,7 +101,7 @@ TEST_F(FitToPath, ACountPerLengthFollowsThePathAsItChanges) {
 TEST_F(FitToPath, BoundsPlaceAndSizeTheirObjectAroundTheCurve) {
   // An L of two 40-unit legs, rising 4.
   Path& road = MakePath(Points({{0, 0, 0}, {0, 2, 40}, {-40, 4, 40}}), PathInterpolation::kLinear);
-  auto& ground = Make<host::PathBounds>("Ground", [&](host::PathBounds& b) {
+  auto& ground = Make<platform::PathBounds>("Ground", [&](platform::PathBounds& b) {
     b.path = &road;
     b.margin = {80, 0, 80};
     b.offset = {0, -0.3f, 0};
@@ -109,7 +109,7 @@ TEST_F(FitToPath, BoundsPlaceAndSizeTheirObjectAroundTheCurve) {
   });
   EXPECT_TRUE(Near(ground.GetNode().Position(), {-20, -0.3f, 20}, 1e-4f));
   EXPECT_TRUE(Near(ground.GetNode().LocalScale(), {200, 1, 200}, 1e-3f));
-  auto& mountain = Make<host::PathBounds>("Mountain", [&](host::PathBounds& b) {
+  auto& mountain = Make<platform::PathBounds>("Mountain", [&](platform::PathBounds& b) {
     b.path = &road;
     b.margin = {100, 0, 100};
     b.anchor = {1, 0, 0.5f};
@@ -127,7 +127,7 @@ TEST_F(FitToPath, BoundsPlaceAndSizeTheirObjectAroundTheCurve) {
   road.SetInterpolation(PathInterpolation::kCatmullRom);
   road.SetPoints(Points({{0, 0, 0}, {0, 0, 40}, {40, 0, 40}, {40, 0, 80}}));
   Vec3 min, max;
-  ASSERT_TRUE(host::PathBounds::BoxOf(road, min, max));
+  ASSERT_TRUE(platform::PathBounds::BoxOf(road, min, max));
   EXPECT_LT(min.x, -0.5f);
   EXPECT_GT(max.x, 40.5f);
   EXPECT_TRUE(Near(ground.GetNode().Position(),

@@ -14,17 +14,17 @@
 namespace path_test {
 namespace {
 
-using host::Path;
-using host::PathFollower;
-using host::PathInterpolation;
-using host::PathWrapMode;
-using host::Vec3;
+using platform::Path;
+using platform::PathFollower;
+using platform::PathInterpolation;
+using platform::PathWrapMode;
+using platform::Vec3;
 
 class Following : public PathScene {
  protected:
   PathFollower& Follow(Path& p, float speed, PathWrapMode mode = PathWrapMode::kClamp,
                        float start = 0) {
-    host::SceneObject& o = driver.scene.CreateObject("Runner");
+    platform::SceneObject& o = driver.scene.CreateObject("Runner");
     PathFollower& f = driver.scene.AddBehaviour<PathFollower>(o);
     f.followSpeed = speed;
     f.wrapMode = mode;
@@ -46,7 +46,7 @@ TEST_P(WorldSpeed, IsTheFollowSpeedEverySecond) {
   ASSERT_GT(road.Length(), 160);
   driver.dt = 1.0 / 120;  // fine steps, so the measured chords cut no corner of a Linear road
   PathFollower& f = Follow(road, 10);
-  const host::Node& node = f.GetNode();
+  const platform::Node& node = f.GetNode();
   ASSERT_TRUE(Near(node.Position(), road.GetPoint(0).position, 1e-4f));
   driver.Step();
 
@@ -66,14 +66,13 @@ TEST_P(WorldSpeed, IsTheFollowSpeedEverySecond) {
   RecordProperty("worstSpeedError", std::to_string(worst));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, WorldSpeed,
-                         ::testing::Values(PathInterpolation::kCatmullRom,
-                                           PathInterpolation::kBezier, PathInterpolation::kLinear,
-                                           PathInterpolation::kBSpline),
-                         [](const auto& info) {
-                           return std::string(
-                               host::EnumNames<PathInterpolation>::kNames[int(info.param)].second);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WorldSpeed,
+    ::testing::Values(PathInterpolation::kCatmullRom, PathInterpolation::kBezier,
+                      PathInterpolation::kLinear, PathInterpolation::kBSpline),
+    [](const auto& info) {
+      return std::string(platform::EnumNames<PathInterpolation>::kNames[int(info.param)].second);
+    });
 
 TEST_F(Following, EndsAsItsWrapModeSays) {
   struct Case {
@@ -111,7 +110,7 @@ TEST_F(Following, FacesAlongThePathWithItsUp) {
                         PathInterpolation::kLinear);
   PathFollower& f = Follow(road, 0);
   driver.Step();
-  const host::Node& n = f.GetNode();
+  const platform::Node& n = f.GetNode();
   struct Case {
     float distance;
     Vec3 forward, up, euler;
@@ -125,9 +124,9 @@ TEST_F(Following, FacesAlongThePathWithItsUp) {
     EXPECT_TRUE(Near(n.Forward(), c.forward, 1e-4f));
     EXPECT_TRUE(Near(n.Up(), c.up, 1e-4f));
     const Vec3 e = n.Euler();
-    EXPECT_NEAR(host::DeltaAngle(e.x, c.euler.x), 0, 0.01);
-    EXPECT_NEAR(host::DeltaAngle(e.y, c.euler.y), 0, 0.01);
-    EXPECT_NEAR(host::DeltaAngle(e.z, c.euler.z), 0, 0.01);
+    EXPECT_NEAR(platform::DeltaAngle(e.x, c.euler.x), 0, 0.01);
+    EXPECT_NEAR(platform::DeltaAngle(e.y, c.euler.y), 0, 0.01);
+    EXPECT_NEAR(platform::DeltaAngle(e.z, c.euler.z), 0, 0.01);
   }
 }
 
@@ -135,7 +134,7 @@ TEST_F(Following, CarriesAChildThatSteersInItsFrame) {
   Path& road = MakePath(Points({{0, 0, 0}, {0, 0, 20}, {20, 0, 20}}), PathInterpolation::kLinear);
   PathFollower& f = Follow(road, 0);
   f.offset = {0, 0.5f, 0};
-  host::SceneObject& character = driver.scene.CreateObject("Character", &f.GetObject());
+  platform::SceneObject& character = driver.scene.CreateObject("Character", &f.GetObject());
   character.GetNode().SetLocalPosition({1.5f, 0, 0});  // steered to the right
   f.SetDistance(30);
   driver.Step();
@@ -175,11 +174,11 @@ TEST_F(Positioning, StandsAtItsPercentAndFollowsThePath) {
   Path& road = MakePath(Points({{0, 0, 0}, {0, 0, 20}, {20, 0, 20}}), PathInterpolation::kLinear);
   // Made as a scene load makes it: fields first, then the moments.
   driver.scene.HoldMoments();
-  host::SceneObject& o = driver.scene.CreateObject("Item");
-  auto& pos = driver.scene.AddBehaviour<host::PathPositioner>(o);
+  platform::SceneObject& o = driver.scene.CreateObject("Item");
+  auto& pos = driver.scene.AddBehaviour<platform::PathPositioner>(o);
   pos.path = &road;
   pos.percent = 0.25f;
-  driver.scene.AddBehaviour<host::PathPositioner>(driver.scene.CreateObject("Unset"));
+  driver.scene.AddBehaviour<platform::PathPositioner>(driver.scene.CreateObject("Unset"));
   driver.scene.ReleaseMoments();
   EXPECT_EQ(o.GetNode().Position(), Vec3::Zero());  // placed when first active
   driver.Step();

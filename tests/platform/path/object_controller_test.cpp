@@ -19,11 +19,11 @@
 namespace path_test {
 namespace {
 
-using host::ObjectController;
-using host::Path;
-using host::PathInterpolation;
-using host::SceneObject;
-using host::Vec3;
+using platform::ObjectController;
+using platform::Path;
+using platform::PathInterpolation;
+using platform::SceneObject;
+using platform::Vec3;
 
 // Every moment a tile meets, per object.
 std::map<const SceneObject*, std::vector<std::string>>& TileMoments() {
@@ -35,7 +35,7 @@ std::vector<std::string>& Order() {
   return v;
 }
 
-class TileProbe : public host::Behaviour {
+class TileProbe : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PathTestTile";
   void OnCreate() override { Note("create"); }
@@ -57,13 +57,13 @@ class Controllers : public PathScene {
     TileMoments().clear();
     Order().clear();
   }
-  host::Template MakeTemplate(const std::string& name) {
+  platform::Template MakeTemplate(const std::string& name) {
     SceneObject& t = library.Store().CreateObject(name);
     library.Store().AddBehaviour<TileProbe>(t);
     return {&t, "templates/" + name + ".json"};
   }
   // Built as a scene load builds it: fields set, then every moment released at once.
-  ObjectController& Make(Path& p, std::vector<host::Template> objects, int32_t count,
+  ObjectController& Make(Path& p, std::vector<platform::Template> objects, int32_t count,
                          const std::string& name = "Tiles") {
     driver.scene.HoldMoments();
     SceneObject& o = driver.scene.CreateObject(name);
@@ -77,12 +77,12 @@ class Controllers : public PathScene {
   }
   std::vector<const SceneObject*> Children(const ObjectController& c) const {
     std::vector<const SceneObject*> out;
-    for (host::Node* n : c.GetNode().Children())
+    for (platform::Node* n : c.GetNode().Children())
       if (!n->GetObject().PendingDestroy()) out.push_back(&n->GetObject());
     return out;
   }
 
-  host::TemplateLibrary library;
+  platform::TemplateLibrary library;
   std::function<void(ObjectController&)> controllerSetUp = [](ObjectController&) {};
 };
 
@@ -145,11 +145,11 @@ TEST_F(Controllers, MoveTheirCopiesWhenThePathChanges) {
 
 TEST_F(Controllers, RandomIterationAndOffsetsComeFromTheSeed) {
   Path& road = MakePath(Points({{0, 0, 0}, {0, 0, 100}}), PathInterpolation::kLinear);
-  std::vector<host::Template> kinds = {MakeTemplate("Gem"), MakeTemplate("Can"),
-                                       MakeTemplate("Tree")};
+  std::vector<platform::Template> kinds = {MakeTemplate("Gem"), MakeTemplate("Can"),
+                                           MakeTemplate("Tree")};
   auto run = [&](int32_t seed, const std::string& name) {
     controllerSetUp = [seed](ObjectController& c) {
-      c.iteration = host::SpawnIteration::kRandom;
+      c.iteration = platform::SpawnIteration::kRandom;
       c.seed = seed;
       c.randomOffset = {1.5f, 0, 0.5f};
     };
@@ -194,18 +194,18 @@ TEST_F(Controllers, CopiesMadeAtLoadGetTheirMoments) {
   testsupport::WriteFile(
       dir.Path() / "templates" / "Tile.json",
       R"({"format": 1, "object": {"name": "Tile", "behaviours": [{"type": "PathTestTile"}]}})");
-  host::Json doc;
+  platform::Json doc;
   std::string error;
-  ASSERT_TRUE(host::ParseJson(R"({"objects": [
+  ASSERT_TRUE(platform::ParseJson(R"({"objects": [
     {"name": "Road", "behaviours": [{"type": "Path", "fields": {"interpolation": "Linear",
       "points": [{"position": [0, 0, 0]}, {"position": [0, 0, 30]}]}}]},
     {"name": "Tiles", "behaviours": [{"type": "ObjectController", "fields": {"path": "Road",
       "objects": ["templates/Tile.json"], "spawnCount": 3}}]},
     {"name": "Later", "behaviours": [{"type": "PathTestTile"}]}]})",
-                              doc, error))
+                                  doc, error))
       << error;
-  host::TemplateLibrary lib;
-  host::SceneLoader loader{host::ContentRoot(dir.Path()), types};
+  platform::TemplateLibrary lib;
+  platform::SceneLoader loader{platform::ContentRoot(dir.Path()), types};
   ASSERT_TRUE(loader.LoadSceneJson(doc, "tiles.json", driver.scene, lib, error)) << error;
   driver.scene.ReleaseMoments();
 
@@ -229,11 +229,11 @@ TEST_F(Controllers, CopiesMadeAtLoadGetTheirMoments) {
 TEST_F(Controllers, ACopiedControllerKeepsItsCopiesInsteadOfMakingMore) {
   Path& road = MakePath(Points({{0, 0, 0}, {0, 0, 30}}), PathInterpolation::kLinear);
   ObjectController& c = Make(road, {MakeTemplate("Tile")}, 3);
-  SceneObject& copy = host::Instantiate(c.GetObject(), driver.scene);
+  SceneObject& copy = platform::Instantiate(c.GetObject(), driver.scene);
   ObjectController& cc = *copy.GetBehaviour<ObjectController>();
   EXPECT_EQ(copy.GetNode().ChildCount(), 3u);
   ASSERT_EQ(cc.Spawned().size(), 3u);
-  for (const host::ObjectRef& r : cc.Spawned())
+  for (const platform::ObjectRef& r : cc.Spawned())
     EXPECT_EQ(r->Parent(), &copy);
   EXPECT_EQ(cc.GetPath(), &road);
 }

@@ -15,37 +15,37 @@
 
 namespace path_test {
 
-inline host::PathPoint At(float x, float y, float z) {
-  host::PathPoint p;
+inline platform::PathPoint At(float x, float y, float z) {
+  platform::PathPoint p;
   p.position = {x, y, z};
   return p;
 }
 
-inline std::vector<host::PathPoint> Points(std::initializer_list<host::Vec3> positions) {
-  std::vector<host::PathPoint> out;
-  for (host::Vec3 v : positions)
+inline std::vector<platform::PathPoint> Points(std::initializer_list<platform::Vec3> positions) {
+  std::vector<platform::PathPoint> out;
+  for (platform::Vec3 v : positions)
     out.push_back(At(v.x, v.y, v.z));
   return out;
 }
 
 // Bezier handles along the line through the neighbours, each reaching a third of the way to
 // the neighbour on its side, as the editor lays them.
-inline std::vector<host::PathPoint> WithHandles(std::vector<host::PathPoint> pts) {
+inline std::vector<platform::PathPoint> WithHandles(std::vector<platform::PathPoint> pts) {
   for (size_t i = 0; i < pts.size(); ++i) {
-    const host::Vec3 here = pts[i].position;
-    const host::Vec3 prev = pts[i > 0 ? i - 1 : i].position;
-    const host::Vec3 next = pts[i + 1 < pts.size() ? i + 1 : i].position;
-    const host::Vec3 dir = (next - prev).Normalized();
-    pts[i].type = host::PathPointType::kSmoothFree;
-    pts[i].tangent = here + dir * (host::Distance(here, next) / 3);
-    pts[i].tangent2 = here - dir * (host::Distance(prev, here) / 3);
+    const platform::Vec3 here = pts[i].position;
+    const platform::Vec3 prev = pts[i > 0 ? i - 1 : i].position;
+    const platform::Vec3 next = pts[i + 1 < pts.size() ? i + 1 : i].position;
+    const platform::Vec3 dir = (next - prev).Normalized();
+    pts[i].type = platform::PathPointType::kSmoothFree;
+    pts[i].tangent = here + dir * (platform::Distance(here, next) / 3);
+    pts[i].tangent2 = here - dir * (platform::Distance(prev, here) / 3);
   }
   return pts;
 }
 
 // The level editor's layout: 20-unit legs, a corner of two extra points 20 apart, 1-unit
 // steps where it nudges a point, heights raised point by point.
-inline std::vector<host::PathPoint> UnevenRoad() {
+inline std::vector<platform::PathPoint> UnevenRoad() {
   return Points({{0, 0, 0},
                  {0, 0, 20},
                  {0, 0, 21},
@@ -65,32 +65,34 @@ inline std::vector<host::PathPoint> UnevenRoad() {
                  {14, 5, 125}});
 }
 
-inline bool Finite(host::Vec3 v) {
+inline bool Finite(platform::Vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-inline ::testing::AssertionResult Near(host::Vec3 a, host::Vec3 b, float eps) {
-  if (Finite(a) && Finite(b) && host::Distance(a, b) <= eps) return ::testing::AssertionSuccess();
+inline ::testing::AssertionResult Near(platform::Vec3 a, platform::Vec3 b, float eps) {
+  if (Finite(a) && Finite(b) && platform::Distance(a, b) <= eps)
+    return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", "
-         << b.z << "), apart " << host::Distance(a, b) << " > " << eps;
+         << b.z << "), apart " << platform::Distance(a, b) << " > " << eps;
 }
 
 class PathScene : public ::testing::Test {
  protected:
   PathScene() : driver(1.0 / 60) {
-    host::RegisterPathBehaviours(types);
+    platform::RegisterPathBehaviours(types);
     driver.scene.SetTypes(&types);
-    driver.services.Provide<host::Log>(&log);
-    driver.services.Provide<host::Trace>(&trace);
+    driver.services.Provide<platform::Log>(&log);
+    driver.services.Provide<platform::Trace>(&trace);
     log.SetWarningOut([this](const std::string& w) { warnings.push_back(w); });
   }
 
-  host::Path& MakePath(std::vector<host::PathPoint> pts,
-                       host::PathInterpolation kind = host::PathInterpolation::kCatmullRom,
-                       const std::string& name = "Road") {
-    host::SceneObject& o = driver.scene.CreateObject(name);
-    host::Path& p = driver.scene.AddBehaviour<host::Path>(o);
+  platform::Path& MakePath(
+      std::vector<platform::PathPoint> pts,
+      platform::PathInterpolation kind = platform::PathInterpolation::kCatmullRom,
+      const std::string& name = "Road") {
+    platform::SceneObject& o = driver.scene.CreateObject(name);
+    platform::Path& p = driver.scene.AddBehaviour<platform::Path>(o);
     p.SetInterpolation(kind);
     p.SetPoints(std::move(pts));
     return p;
@@ -99,11 +101,11 @@ class PathScene : public ::testing::Test {
   void Seconds(double s) { driver.Steps(static_cast<int>(std::lround(s / driver.dt))); }
 
   // The diagnostics outlive the scene, which unloads with the driver.
-  host::TypeRegistry types;
-  host::Trace trace;
-  host::Log log{trace};
+  platform::TypeRegistry types;
+  platform::Trace trace;
+  platform::Log log{trace};
   std::vector<std::string> warnings;
-  host_test::FrameDriver driver;
+  platform_test::FrameDriver driver;
 };
 
 }  // namespace path_test

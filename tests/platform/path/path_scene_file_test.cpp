@@ -12,17 +12,18 @@
 namespace path_test {
 namespace {
 
-using host::Vec3;
+using platform::Vec3;
 
 class PathFiles : public PathScene {
  protected:
   bool Load(const std::string& objects, std::string& error) {
-    host::Json doc;
-    if (!host::ParseJson(R"({"format": 1, "objects": )" + objects + "}", doc, error)) return false;
-    host::SceneLoader loader{host::ContentRoot("."), types};
+    platform::Json doc;
+    if (!platform::ParseJson(R"({"format": 1, "objects": )" + objects + "}", doc, error))
+      return false;
+    platform::SceneLoader loader{platform::ContentRoot("."), types};
     return loader.LoadSceneJson(doc, "level.json", driver.scene, library, error);
   }
-  host::TemplateLibrary library;
+  platform::TemplateLibrary library;
 };
 
 TEST_F(PathFiles, AFollowerRunsAlongAPathFromAFile) {
@@ -37,12 +38,12 @@ TEST_F(PathFiles, AFollowerRunsAlongAPathFromAFile) {
                    error))
       << error;
   driver.scene.ReleaseMoments();
-  auto* road = driver.scene.FindObject("Road")->GetBehaviour<host::Path>();
-  auto* f = driver.scene.FindObject("Runner")->GetBehaviour<host::PathFollower>();
+  auto* road = driver.scene.FindObject("Road")->GetBehaviour<platform::Path>();
+  auto* f = driver.scene.FindObject("Runner")->GetBehaviour<platform::PathFollower>();
   ASSERT_NE(road, nullptr);
   ASSERT_EQ(road->PointCount(), 3);
-  EXPECT_EQ(road->GetPoint(1).type, host::PathPointType::kBroken);
-  EXPECT_EQ(road->GetPoint(1).color, (host::ColorRGBA{1, 0, 0, 1}));
+  EXPECT_EQ(road->GetPoint(1).type, platform::PathPointType::kBroken);
+  EXPECT_EQ(road->GetPoint(1).color, (platform::ColorRGBA{1, 0, 0, 1}));
   EXPECT_FLOAT_EQ(road->GetPoint(1).size, 2);
   EXPECT_EQ(road->GetPoint(0).normal, Vec3::Up());  // the default
   EXPECT_NEAR(road->Length(), 40, 1e-3);

@@ -12,10 +12,10 @@
 namespace path_test {
 namespace {
 
-using host::Path;
-using host::PathInterpolation;
-using host::PathPoint;
-using host::Vec3;
+using platform::Path;
+using platform::PathInterpolation;
+using platform::PathPoint;
+using platform::Vec3;
 
 using PathEdits = PathScene;
 
@@ -51,7 +51,7 @@ TEST_F(PathEdits, SetPointAppendsAtTheCountAndRefusesBeyond) {
 TEST_F(PathEdits, PointsGoRoundTripAndHandlesFollowTheirType) {
   std::vector<PathPoint> pts = Points({{0, 0, 0}, {3, 1, 20}, {-2, 0, 40}});
   for (size_t i = 0; i < pts.size(); ++i) {
-    pts[i].type = host::PathPointType::kBroken;
+    pts[i].type = platform::PathPointType::kBroken;
     pts[i].tangent = pts[i].position + Vec3{1, 0, 2};
     pts[i].tangent2 = pts[i].position + Vec3{0, 3, -1};
     pts[i].normal = Vec3{0.1f * float(i), 1, 0};
@@ -70,7 +70,7 @@ TEST_F(PathEdits, PointsGoRoundTripAndHandlesFollowTheirType) {
   m.tangent2 = {99, 99, 99};
   ASSERT_TRUE(p.SetPoint(1, m));
   EXPECT_TRUE(Near(p.GetPoint(1).tangent2, {10, 0, 6}, 1e-5f));
-  m.type = host::PathPointType::kSmoothFree;
+  m.type = platform::PathPointType::kSmoothFree;
   m.tangent2 = {10, 2, 10};
   ASSERT_TRUE(p.SetPoint(1, m));
   EXPECT_TRUE(Near(p.GetPoint(1).tangent2, {10, 0, 8}, 1e-5f));
@@ -89,14 +89,14 @@ TEST_F(PathEdits, AnEditTouchesOnlyTheSegmentsItsPointReaches) {
     raised.position.y += 3;
     ASSERT_TRUE(edited.SetPoint(c.point, raised));
     EXPECT_GT(edited.Version(), before);
-    const host::SegmentRange r = edited.ChangedSince(before);
+    const platform::SegmentRange r = edited.ChangedSince(before);
     EXPECT_EQ(r.first, c.first) << "point " << c.point;
     EXPECT_EQ(r.last, c.last) << "point " << c.point;
   }
   // Appending changes the new segment and the ones whose curve now reaches the new point.
   const uint64_t before = edited.Version();
   ASSERT_TRUE(edited.SetPoint(17, At(0, 5, 125)));
-  const host::SegmentRange r = edited.ChangedSince(before);
+  const platform::SegmentRange r = edited.ChangedSince(before);
   EXPECT_EQ(r.first, 15);
   EXPECT_EQ(r.last, 16);
 
@@ -106,7 +106,7 @@ TEST_F(PathEdits, AnEditTouchesOnlyTheSegmentsItsPointReaches) {
   ASSERT_EQ(whole.Length(), edited.Length());
   for (int i = 0; i <= 400; ++i) {
     const float d = edited.Length() * float(i) / 400;
-    const host::PathSample a = edited.Evaluate(d), b = whole.Evaluate(d);
+    const platform::PathSample a = edited.Evaluate(d), b = whole.Evaluate(d);
     ASSERT_EQ(a.position, b.position) << "at " << d;
     ASSERT_EQ(a.forward, b.forward) << "at " << d;
   }
@@ -117,13 +117,13 @@ TEST_F(PathEdits, SwitchingTheInterpolationChangesEverySegment) {
   const uint64_t before = p.Version();
   const float catmullRom = p.Length();
   p.SetInterpolation(PathInterpolation::kLinear);
-  const host::SegmentRange r = p.ChangedSince(before);
+  const platform::SegmentRange r = p.ChangedSince(before);
   EXPECT_EQ(r.first, 0);
   EXPECT_EQ(r.last, p.SegmentCount() - 1);
   // Straight legs are the shortest way through the same points.
   float legs = 0;
   for (size_t i = 1; i < p.GetPoints().size(); ++i)
-    legs += host::Distance(p.GetPoints()[i - 1].position, p.GetPoints()[i].position);
+    legs += platform::Distance(p.GetPoints()[i - 1].position, p.GetPoints()[i].position);
   EXPECT_NEAR(p.Length(), legs, 1e-3);
   EXPECT_GT(catmullRom, legs);
 }
@@ -149,7 +149,7 @@ TEST_P(DegeneratePaths, GiveWholeFramesAndNoNaN) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (float d :
        {-5.0f, 0.0f, length * 0.25f, length * 0.5f, length * 0.75f, length, length + 5, nan}) {
-    const host::PathSample s = p.Evaluate(d);
+    const platform::PathSample s = p.Evaluate(d);
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(d));
     EXPECT_TRUE(Finite(s.position));
     EXPECT_NEAR(s.forward.Length(), 1, 1e-4);
@@ -179,8 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
             Degenerate{"1-unit next to 20", {{0, 0, 0}, {0, 0, 20}, {0, 0, 21}, {20, 0, 21}}}),
         ::testing::Values(0, 1, 2, 3)),
     [](const auto& info) {
-      std::string n = std::string(std::get<0>(info.param).name) + "_" +
-                      host::EnumNames<PathInterpolation>::kNames[std::get<1>(info.param)].second;
+      std::string n =
+          std::string(std::get<0>(info.param).name) + "_" +
+          platform::EnumNames<PathInterpolation>::kNames[std::get<1>(info.param)].second;
       for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
@@ -196,7 +197,7 @@ TEST_F(PathEdits, ARepeatedPointTakesItsWayFromItsNeighbours) {
     EXPECT_TRUE(Near(p.Evaluate(0).forward, {1, 0, 0}, 1e-3f));
   }
   Path& empty = MakePath({});
-  const host::PathSample s = empty.Evaluate(3);
+  const platform::PathSample s = empty.Evaluate(3);
   EXPECT_EQ(s.position, Vec3::Zero());
   EXPECT_EQ(s.forward, Vec3::Forward());
   EXPECT_EQ(s.up, Vec3::Up());
@@ -213,7 +214,7 @@ TEST_F(PathEdits, UpFollowsTheNormalsSquareToTheWay) {
   const Vec3 f = Vec3{0, 10, 20}.Normalized();
   const float t = 5 / Distance(pts[1].position, pts[2].position);
   const Vec3 n = LerpUnclamped(pts[1].normal, pts[2].normal, t);
-  const host::PathSample rise = p.Evaluate(20 + 5);
+  const platform::PathSample rise = p.Evaluate(20 + 5);
   EXPECT_TRUE(Near(rise.forward, f, 1e-4f));
   EXPECT_TRUE(Near(rise.up, (n - f * Dot(n, f)).Normalized(), 1e-4f));
   EXPECT_LT(rise.up.z, 0);
@@ -222,7 +223,7 @@ TEST_F(PathEdits, UpFollowsTheNormalsSquareToTheWay) {
 TEST_F(PathEdits, ProjectFindsTheNearestPlaceAlongThePath) {
   Path& road = MakePath(UnevenRoad());
   for (float d : {0.0f, 3.0f, 20.5f, 44.0f, 70.3f, 101.0f, road.Length() - 1}) {
-    const host::PathSample s = road.Evaluate(d);
+    const platform::PathSample s = road.Evaluate(d);
     // A little off the road, to the side: the nearest place is still where it was sampled.
     EXPECT_NEAR(road.Project(s.position + s.Right() * 0.3f + s.up * 0.2f), d, 2e-3) << d;
   }

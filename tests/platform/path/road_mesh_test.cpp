@@ -12,11 +12,11 @@
 namespace path_test {
 namespace {
 
-using host::Mesh;
-using host::Path;
-using host::PathInterpolation;
-using host::RoadMeshGenerator;
-using host::Vec3;
+using platform::Mesh;
+using platform::Path;
+using platform::PathInterpolation;
+using platform::RoadMeshGenerator;
+using platform::Vec3;
 
 class Roads : public PathScene {
  protected:
@@ -73,8 +73,8 @@ TEST_F(Roads, AFlatStripIsAsWideAsTheRoadAndFacesUp) {
     EXPECT_NEAR(m.Uvs()[v].v, 0.1f * z, 1e-4);
   }
   // Colours run from the points' colours: red to blue over the first segment.
-  EXPECT_EQ(m.Colors().front(), (host::ColorRGBA{1, 0, 0, 1}));
-  const host::ColorRGBA mid = m.Colors()[10];  // cross-section 5 of the first segment
+  EXPECT_EQ(m.Colors().front(), (platform::ColorRGBA{1, 0, 0, 1}));
+  const platform::ColorRGBA mid = m.Colors()[10];  // cross-section 5 of the first segment
   EXPECT_NEAR(mid.r, 0.5f, 1e-5);
   EXPECT_NEAR(mid.b, 0.5f, 1e-5);
   ExpectWindingFacesNormals(m);
@@ -85,15 +85,15 @@ TEST_F(Roads, AFlatStripIsAsWideAsTheRoadAndFacesUp) {
 TEST_F(Roads, HandTheirMeshToTheRendererBesideThem) {
   Path& road = MakePath(Points({{0, 0, 0}, {0, 0, 40}}));
   driver.scene.HoldMoments();
-  host::SceneObject& o = driver.scene.CreateObject("Road");
+  platform::SceneObject& o = driver.scene.CreateObject("Road");
   auto& gen = driver.scene.AddBehaviour<RoadMeshGenerator>(o);
   gen.path = &road;
-  auto& renderer = driver.scene.AddBehaviour<host::MeshRenderer>(o);
+  auto& renderer = driver.scene.AddBehaviour<platform::MeshRenderer>(o);
   driver.scene.ReleaseMoments();
   driver.Step();
   ASSERT_EQ(renderer.GetMesh(), &gen.GetMesh());
   // Its bounds are the road's: 6 wide, 40 long.
-  const host::MeshBounds b = renderer.WorldBounds();
+  const platform::MeshBounds b = renderer.WorldBounds();
   EXPECT_NEAR(b.max.z - b.min.z, 40, 1e-3);
   EXPECT_NEAR(b.max.x - b.min.x, 6, 1e-3);
 }
@@ -123,12 +123,12 @@ TEST_F(Roads, AOnePointEditRebuildsOnlyTheSegmentsItReaches) {
 
   // The editor raises one point, then lengthens an early leg (which moves every later
   // texture coordinate, but rebuilds nothing beyond the segments it reaches).
-  host::PathPoint raised = road.GetPoint(8);
+  platform::PathPoint raised = road.GetPoint(8);
   raised.position.y += 2;
   ASSERT_TRUE(road.SetPoint(8, raised));
   EXPECT_EQ(gen.SegmentsRebuilt(), road.SegmentCount() + 4);
   EXPECT_GT(gen.GetMesh().Version(), version);
-  host::PathPoint pulled = road.GetPoint(1);
+  platform::PathPoint pulled = road.GetPoint(1);
   pulled.position.z -= 5;
   ASSERT_TRUE(road.SetPoint(1, pulled));
   EXPECT_EQ(gen.SegmentsRebuilt(), road.SegmentCount() + 4 + 3);

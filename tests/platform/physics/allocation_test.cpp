@@ -35,8 +35,8 @@ const bool g_hooked = [] {
 
 namespace {
 
-using host::Vec3;
 using physics_test::World;
+using platform::Vec3;
 
 TEST(Physics, SteadyStepsAllocateNothing) {
   ASSERT_TRUE(g_hooked);
@@ -46,17 +46,17 @@ TEST(Physics, SteadyStepsAllocateNothing) {
   // 300 static trigger items along the path, a few solid ones, a falling crate on a floor and
   // the runner: a kinematic body on a child of the object moved every frame.
   for (int i = 0; i < 300; ++i) {
-    host::SceneObject& item = world.Object("Item", {(i % 3) - 1.0f, 1, 2.0f + 0.5f * i});
+    platform::SceneObject& item = world.Object("Item", {(i % 3) - 1.0f, 1, 2.0f + 0.5f * i});
     world.Box(item, {0.4f, 0.4f, 0.4f}, true);
     world.Log(item).log = nullptr;
   }
-  host::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});
+  platform::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});
   world.Box(floor, {10, 1, 400}, false);
-  host::SceneObject& crate = world.Object("Crate", {4, 2, 4});
+  platform::SceneObject& crate = world.Object("Crate", {4, 2, 4});
   world.Body(crate, false);
   world.Box(crate, {1, 1, 1}, false);
-  host::SceneObject& runner = world.Object("Runner", {0, 0, 0});
-  host::SceneObject& character = world.Object("Character", {0, 1, 0}, &runner);
+  platform::SceneObject& runner = world.Object("Runner", {0, 0, 0});
+  platform::SceneObject& character = world.Object("Character", {0, 1, 0}, &runner);
   world.Body(character, true);
   world.Sphere(character, 0.5f);
   auto& heard = world.Log(character);
@@ -64,7 +64,7 @@ TEST(Physics, SteadyStepsAllocateNothing) {
 
   // Forwards down the row and back, weaving between the lanes; rays every step.
   auto pass = [&] {
-    host::RaycastHit hit;
+    platform::RaycastHit hit;
     for (int dir : {1, -1}) {
       for (int s = 0; s < 800; ++s) {
         Vec3 p = runner.GetNode().Position();

@@ -7,8 +7,8 @@
 
 namespace {
 
-using host::Vec3;
 using physics_test::World;
+using platform::Vec3;
 
 struct ForceCase {
   float mass;
@@ -20,7 +20,7 @@ class AddForce : public ::testing::TestWithParam<ForceCase> {};
 TEST_P(AddForce, ChangesVelocityByForceTimesStepOverMassForOneStep) {
   const ForceCase& c = GetParam();
   World world;
-  host::SceneObject& o = world.Object("Piece", {0, 0, 0});
+  platform::SceneObject& o = world.Object("Piece", {0, 0, 0});
   auto& body = world.Body(o, false, c.mass, /*gravity=*/false);
   world.Sphere(o, 0.5f);
   body.AddForce(c.force);
@@ -31,9 +31,9 @@ TEST_P(AddForce, ChangesVelocityByForceTimesStepOverMassForOneStep) {
   EXPECT_NEAR(body.Velocity().z, expected.z, 1e-5f);
   // The force was for that step only: the velocity stays, the node moves with it.
   world.Step(10);
-  EXPECT_TRUE(host::Approximately(body.Velocity(), expected, 1e-5f));
-  EXPECT_TRUE(host::Approximately(body.velocity, expected, 1e-5f));  // the dumped state
-  EXPECT_TRUE(host::Approximately(o.GetNode().Position(), expected * (0.02f * 11), 1e-4f));
+  EXPECT_TRUE(platform::Approximately(body.Velocity(), expected, 1e-5f));
+  EXPECT_TRUE(platform::Approximately(body.velocity, expected, 1e-5f));  // the dumped state
+  EXPECT_TRUE(platform::Approximately(o.GetNode().Position(), expected * (0.02f * 11), 1e-4f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Physics, AddForce,
@@ -42,14 +42,14 @@ INSTANTIATE_TEST_SUITE_P(Physics, AddForce,
 
 TEST(Physics, GravityPullsDynamicBodiesOnly) {
   World world;
-  host::SceneObject& falling = world.Object("Falling", {0, 10, 0});
-  host::SceneObject& floating = world.Object("Floating", {5, 10, 0});
-  host::SceneObject& kinematic = world.Object("Kinematic", {10, 10, 0});
-  host::SceneObject& bare = world.Object("Bare", {15, 10, 0});
+  platform::SceneObject& falling = world.Object("Falling", {0, 10, 0});
+  platform::SceneObject& floating = world.Object("Floating", {5, 10, 0});
+  platform::SceneObject& kinematic = world.Object("Kinematic", {10, 10, 0});
+  platform::SceneObject& bare = world.Object("Bare", {15, 10, 0});
   auto& fb = world.Body(falling, false);
   world.Body(floating, false, 1, /*gravity=*/false);
   world.Body(kinematic, true);
-  for (host::SceneObject* o : {&falling, &floating, &kinematic})
+  for (platform::SceneObject* o : {&falling, &floating, &kinematic})
     world.Sphere(*o, 0.5f);
   auto& bb = world.Body(bare, false);  // no collider: it falls all the same
   world.Step(50);                      // one second
@@ -73,7 +73,7 @@ TEST(Physics, GravityPullsDynamicBodiesOnly) {
 
 TEST(Physics, AKinematicPieceSwitchedToDynamicFallsAndCanBePushed) {
   World world;
-  host::SceneObject& piece = world.Object("Piece", {0, 5, 0});
+  platform::SceneObject& piece = world.Object("Piece", {0, 5, 0});
   auto& body = world.Body(piece, true);
   world.Box(piece, {0.5f, 0.5f, 0.5f}, false);
   world.Step(20);
@@ -96,30 +96,30 @@ TEST(Physics, AKinematicPieceSwitchedToDynamicFallsAndCanBePushed) {
 
 TEST(Physics, ADynamicBodyRestsOnASolidFloorAndPassesThroughATrigger) {
   World world;
-  host::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});  // top face at y = 0
+  platform::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});  // top face at y = 0
   world.Box(floor, {20, 1, 20}, false);
-  host::SceneObject& ghost = world.Object("Ghost", {0, 2, 0});
+  platform::SceneObject& ghost = world.Object("Ghost", {0, 2, 0});
   world.Box(ghost, {20, 0.2f, 20}, true);
-  host::SceneObject& ball = world.Object("Ball", {0, 4, 0});
+  platform::SceneObject& ball = world.Object("Ball", {0, 4, 0});
   world.Body(ball, false);
   world.Sphere(ball, 0.5f);
   world.Step(150);
   EXPECT_NEAR(ball.GetNode().Position().y, 0.5f, 0.02f);
-  EXPECT_NEAR(ball.GetBehaviour<host::RigidBody>()->Velocity().y, 0, 0.05f);
+  EXPECT_NEAR(ball.GetBehaviour<platform::RigidBody>()->Velocity().y, 0, 0.05f);
 }
 
 TEST(Physics, AKinematicBodyMovedByTheSceneGraphPushesWithItsSpeed) {
   World world;
-  host::SceneObject& pusher = world.Object("Pusher", {-3, 0, 0});
+  platform::SceneObject& pusher = world.Object("Pusher", {-3, 0, 0});
   world.Body(pusher, true);
   world.Box(pusher, {1, 2, 2}, false);
-  host::SceneObject& ball = world.Object("Ball", {0, 0, 0});
+  platform::SceneObject& ball = world.Object("Ball", {0, 0, 0});
   auto& body = world.Body(ball, false, 1, /*gravity=*/false);
   world.Sphere(ball, 0.5f);
   // 0.1 m per 0.02 s step: 5 m/s. The world sweeps the pusher from one placement to the next,
   // so it hits with that speed rather than just pushing the overlap apart.
   for (int i = 0; i < 40; ++i) {
-    pusher.GetNode().Translate({0.1f, 0, 0}, host::Space::kWorld);
+    pusher.GetNode().Translate({0.1f, 0, 0}, platform::Space::kWorld);
     world.Step();
   }
   EXPECT_GT(body.Velocity().x, 4.5f);
@@ -128,11 +128,11 @@ TEST(Physics, AKinematicBodyMovedByTheSceneGraphPushesWithItsSpeed) {
 
 TEST(Physics, ATriggerOnABodyDoesNotHoldItUp) {
   World world;
-  host::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});  // top face at y = 0
+  platform::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});  // top face at y = 0
   world.Box(floor, {20, 1, 20}, false);
   world.Log(floor);
-  host::SceneObject& ball = world.Object("Ball", {0, 3, 0});
-  host::SceneObject& sensor = world.Object("Sensor", {0, 2, 0}, &ball);
+  platform::SceneObject& ball = world.Object("Ball", {0, 3, 0});
+  platform::SceneObject& sensor = world.Object("Sensor", {0, 2, 0}, &ball);
   world.Body(ball, false);
   world.Sphere(ball, 0.5f);
   world.Box(sensor, {1, 2, 1}, true);  // reaches 2 m below the ball's centre
@@ -144,7 +144,7 @@ TEST(Physics, ATriggerOnABodyDoesNotHoldItUp) {
 
 TEST(Physics, TheSceneGraphCanPlaceADynamicBodyAndItsOwnMovesAreNotCountedAsSuch) {
   World world;
-  host::SceneObject& ball = world.Object("Ball", {0, 0, 0});
+  platform::SceneObject& ball = world.Object("Ball", {0, 0, 0});
   world.Body(ball, false);
   world.Sphere(ball, 0.5f);
   world.Step(5);
@@ -160,14 +160,14 @@ TEST(Physics, TheSceneGraphCanPlaceADynamicBodyAndItsOwnMovesAreNotCountedAsSuch
 
 TEST(Physics, ColliderCenterAndScaleShapeTheBody) {
   World world;
-  host::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});
+  platform::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});
   world.Box(floor, {20, 1, 20}, false);
   // A box scaled to 2 × 2 × 2, its shape 1 m above its node: it rests with its node 1 m below
   // the box's centre, the box's bottom on the floor.
-  host::SceneObject& crate = world.Object("Crate", {0, 5, 0});
+  platform::SceneObject& crate = world.Object("Crate", {0, 5, 0});
   crate.GetNode().SetLocalScale({2, 2, 2});
   world.Body(crate, false);
-  auto& box = world.scene.AddBehaviour<host::BoxCollider>(crate);
+  auto& box = world.scene.AddBehaviour<platform::BoxCollider>(crate);
   box.SetEnabled(false);
   box.center = {0, 0.5f, 0};  // in the node's own scale: 1 m
   box.SetEnabled(true);
@@ -178,23 +178,23 @@ TEST(Physics, ColliderCenterAndScaleShapeTheBody) {
 // Same inputs, same results, to the bit.
 std::vector<float> RunPile() {
   World world;
-  host::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});
+  platform::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});
   world.Box(floor, {20, 1, 20}, false);
-  std::vector<host::SceneObject*> balls;
+  std::vector<platform::SceneObject*> balls;
   for (int i = 0; i < 6; ++i) {
-    host::SceneObject& b = world.Object("Ball", {0.3f * i, 1.0f + 1.1f * i, 0.1f * i});
+    platform::SceneObject& b = world.Object("Ball", {0.3f * i, 1.0f + 1.1f * i, 0.1f * i});
     world.Body(b, false, 1.0f + i);
     world.Sphere(b, 0.5f);
     balls.push_back(&b);
   }
   std::vector<float> out;
   for (int s = 0; s < 120; ++s) {
-    if (s == 30) balls[2]->GetBehaviour<host::RigidBody>()->AddForce({40, 0, 0});
+    if (s == 30) balls[2]->GetBehaviour<platform::RigidBody>()->AddForce({40, 0, 0});
     world.Step();
   }
-  for (host::SceneObject* b : balls) {
+  for (platform::SceneObject* b : balls) {
     Vec3 p = b->GetNode().Position();
-    host::Quat q = b->GetNode().Rotation();
+    platform::Quat q = b->GetNode().Rotation();
     out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
   }
   return out;

@@ -10,10 +10,10 @@
 namespace physics_test {
 
 // Writes "receiver<other" for every entry it hears.
-class TriggerLog : public host::Behaviour {
+class TriggerLog : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TriggerLog";
-  void OnTriggerEnter(host::Collider& other) override {
+  void OnTriggerEnter(platform::Collider& other) override {
     if (log) log->push_back(GetObject().Name() + "<" + other.GetObject().Name());
     ++count;
   }
@@ -23,7 +23,7 @@ class TriggerLog : public host::Behaviour {
 
 struct World {
   World() {
-    services.Provide<host::Physics>(&physics);
+    services.Provide<platform::Physics>(&physics);
     scene.SetClock(&clock);
   }
 
@@ -38,14 +38,14 @@ struct World {
     }
   }
 
-  host::SceneObject& Object(const std::string& name, host::Vec3 position,
-                            host::SceneObject* parent = nullptr) {
-    host::SceneObject& o = scene.CreateObject(name, parent);
+  platform::SceneObject& Object(const std::string& name, platform::Vec3 position,
+                                platform::SceneObject* parent = nullptr) {
+    platform::SceneObject& o = scene.CreateObject(name, parent);
     o.GetNode().SetPosition(position);
     return o;
   }
-  host::BoxCollider& Box(host::SceneObject& o, host::Vec3 size, bool trigger) {
-    auto& c = scene.AddBehaviour<host::BoxCollider>(o);
+  platform::BoxCollider& Box(platform::SceneObject& o, platform::Vec3 size, bool trigger) {
+    auto& c = scene.AddBehaviour<platform::BoxCollider>(o);
     // Fields are read as the collider joins: switch it off and on to set them.
     c.SetEnabled(false);
     c.size = size;
@@ -53,16 +53,17 @@ struct World {
     c.SetEnabled(true);
     return c;
   }
-  host::SphereCollider& Sphere(host::SceneObject& o, float radius, bool trigger = false) {
-    auto& c = scene.AddBehaviour<host::SphereCollider>(o);
+  platform::SphereCollider& Sphere(platform::SceneObject& o, float radius, bool trigger = false) {
+    auto& c = scene.AddBehaviour<platform::SphereCollider>(o);
     c.SetEnabled(false);
     c.radius = radius;
     c.isTrigger = trigger;
     c.SetEnabled(true);
     return c;
   }
-  host::RigidBody& Body(host::SceneObject& o, bool kinematic, float mass = 1, bool gravity = true) {
-    auto& b = scene.AddBehaviour<host::RigidBody>(o);
+  platform::RigidBody& Body(platform::SceneObject& o, bool kinematic, float mass = 1,
+                            bool gravity = true) {
+    auto& b = scene.AddBehaviour<platform::RigidBody>(o);
     b.SetEnabled(false);
     b.isKinematic = kinematic;
     b.mass = mass;
@@ -70,17 +71,17 @@ struct World {
     b.SetEnabled(true);
     return b;
   }
-  TriggerLog& Log(host::SceneObject& o) {
+  TriggerLog& Log(platform::SceneObject& o) {
     auto& l = scene.AddBehaviour<TriggerLog>(o);
     l.log = &log;
     return l;
   }
 
   // The world first: the scene's colliders leave it as the scene goes.
-  host::Physics physics;
-  host::FrameClock clock;
-  host::Services services;
-  host::Scene scene{"S", &services};
+  platform::Physics physics;
+  platform::FrameClock clock;
+  platform::Services services;
+  platform::Scene scene{"S", &services};
   std::vector<std::string> log;
   int steps = 0;
 };

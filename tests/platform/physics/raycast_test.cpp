@@ -4,9 +4,9 @@
 
 namespace {
 
-using host::RaycastHit;
-using host::Vec3;
 using physics_test::World;
+using platform::RaycastHit;
+using platform::Vec3;
 
 // Along +z from the origin: a trigger at 3, a sphere at 6, a box at 9 and a capsule at 12.
 struct Row : ::testing::Test {
@@ -14,7 +14,7 @@ struct Row : ::testing::Test {
     world.Box(trigger, {1, 1, 1}, true);
     world.Sphere(sphere, 0.5f);
     world.Box(box, {2, 2, 2}, false);
-    auto& c = world.scene.AddBehaviour<host::CapsuleCollider>(capsule);
+    auto& c = world.scene.AddBehaviour<platform::CapsuleCollider>(capsule);
     c.SetEnabled(false);
     c.direction = 0;  // lying across the ray: its side faces the origin
     c.radius = 0.25f;
@@ -22,10 +22,10 @@ struct Row : ::testing::Test {
     world.Step();
   }
   World world;
-  host::SceneObject& trigger = world.Object("Trigger", {0, 0, 3});
-  host::SceneObject& sphere = world.Object("Sphere", {0, 0, 6});
-  host::SceneObject& box = world.Object("Box", {0, 0, 9});
-  host::SceneObject& capsule = world.Object("Capsule", {0, 0, 12});
+  platform::SceneObject& trigger = world.Object("Trigger", {0, 0, 3});
+  platform::SceneObject& sphere = world.Object("Sphere", {0, 0, 6});
+  platform::SceneObject& box = world.Object("Box", {0, 0, 9});
+  platform::SceneObject& capsule = world.Object("Capsule", {0, 0, 12});
   RaycastHit hit;
 };
 
@@ -33,8 +33,8 @@ TEST_F(Row, GivesTheNearestHitWithItsPointNormalAndDistance) {
   ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 5}, 100, hit));  // not unit length
   EXPECT_EQ(&hit.collider->GetObject(), &trigger);
   EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
-  EXPECT_TRUE(host::Approximately(hit.point, {0, 0, 2.5f}, 1e-3f));
-  EXPECT_TRUE(host::Approximately(hit.normal, {0, 0, -1}, 1e-3f));
+  EXPECT_TRUE(platform::Approximately(hit.point, {0, 0, 2.5f}, 1e-3f));
+  EXPECT_TRUE(platform::Approximately(hit.normal, {0, 0, -1}, 1e-3f));
 }
 
 struct RayCase {
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Row, InactiveAndDisabledCollidersAreNeverHit) {
   trigger.SetActive(false);
-  sphere.GetBehaviour<host::Collider>()->SetEnabled(false);
+  sphere.GetBehaviour<platform::Collider>()->SetEnabled(false);
   ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
   EXPECT_EQ(&hit.collider->GetObject(), &box);
   // Under an inactive parent too.
@@ -105,7 +105,7 @@ TEST_F(Row, ShapesFollowTheScaleOfTheirNodesAndReadTheirFieldsOnJoining) {
   ASSERT_TRUE(world.physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, hit, false));
   EXPECT_NEAR(hit.distance, 5, 1e-3f);
   // A field changed in the world waits for the collider to join again, even through a rescale.
-  auto* capsule = this->capsule.GetBehaviour<host::CapsuleCollider>();
+  auto* capsule = this->capsule.GetBehaviour<platform::CapsuleCollider>();
   capsule->direction = 2;
   capsule->radius = 0.5f;
   this->capsule.GetNode().SetLocalScale({2, 2, 2});
@@ -121,10 +121,10 @@ TEST_F(Row, ShapesFollowTheScaleOfTheirNodesAndReadTheirFieldsOnJoining) {
 
 TEST(Physics, ARayTellsWhichColliderOfABodyItHit) {
   World world;
-  host::SceneObject& cart = world.Object("Cart", {0, 0, 5});
-  host::SceneObject& front = world.Object("Front", {0, 0, 5}, &cart);
-  host::SceneObject& back = world.Object("Back", {0, 0, 8}, &cart);
-  host::SceneObject& flag = world.Object("Flag", {0, 0, 6.5f}, &cart);
+  platform::SceneObject& cart = world.Object("Cart", {0, 0, 5});
+  platform::SceneObject& front = world.Object("Front", {0, 0, 5}, &cart);
+  platform::SceneObject& back = world.Object("Back", {0, 0, 8}, &cart);
+  platform::SceneObject& flag = world.Object("Flag", {0, 0, 6.5f}, &cart);
   world.Body(cart, true);
   world.Box(front, {1, 1, 1}, false);
   world.Box(back, {1, 1, 1}, false);

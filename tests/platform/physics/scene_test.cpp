@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
-#include "platform/host/register.h"
+#include "platform/frame/host.h"
+#include "platform/frame/register.h"
 #include "platform/io/json_util.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_file.h"
@@ -15,25 +15,27 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 // Moves its object forwards every frame, as the game's path follower does.
-class Walker : public host::Behaviour {
+class Walker : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Walker";
-  static void Describe(host::TypeBuilder<Walker>& t) { t.Field("speed", &Walker::speed); }
-  void OnFrame() override { GetNode().Translate({0, 0, speed * FrameTime()}, host::Space::kWorld); }
+  static void Describe(platform::TypeBuilder<Walker>& t) { t.Field("speed", &Walker::speed); }
+  void OnFrame() override {
+    GetNode().Translate({0, 0, speed * FrameTime()}, platform::Space::kWorld);
+  }
   float speed = 0;
 };
 
 // Counts the items it meets by their tag.
-class Collector : public host::Behaviour {
+class Collector : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Collector";
-  static void Describe(host::TypeBuilder<Collector>& t) {
+  static void Describe(platform::TypeBuilder<Collector>& t) {
     t.State("collected", &Collector::collected);
   }
-  void OnTriggerEnter(host::Collider& other) override {
+  void OnTriggerEnter(platform::Collider& other) override {
     if (!other.GetObject().CompareTag("Item")) return;
     ++collected;
     other.GetObject().SetActive(false);
@@ -42,10 +44,10 @@ class Collector : public host::Behaviour {
 };
 
 // Counts the calls a gate makes of it.
-class Counter : public host::Behaviour {
+class Counter : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Counter";
-  static void Describe(host::TypeBuilder<Counter>& t) {
+  static void Describe(platform::TypeBuilder<Counter>& t) {
     t.State("count", &Counter::count);
     t.Operation("Count", &Counter::Count);
   }
@@ -53,8 +55,8 @@ class Counter : public host::Behaviour {
   int32_t count = 0;
 };
 
-void Register(host::TypeRegistry& types) {
-  host::RegisterHostBehaviours(types);
+void Register(platform::TypeRegistry& types) {
+  platform::RegisterHostBehaviours(types);
   types.Register<Walker>();
   types.Register<Collector>();
   types.Register<Counter>();
@@ -70,14 +72,14 @@ struct BadCase {
 class BadPhysicsField : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadPhysicsField, RefusesTheFileWithTheFieldsLocation) {
-  host::TypeRegistry types;
+  platform::TypeRegistry types;
   Register(types);
   const BadCase& c = GetParam();
   Json doc = Json::parse(std::string(R"({"objects": [{"name": "A", "behaviours": [)") +
                          c.behaviour + "]}]}");
-  host::SceneLoader loader(host::ContentRoot(RUNNER_CONTENT_DIR), types);
-  host::TemplateLibrary library;
-  host::Scene scene("S");
+  platform::SceneLoader loader(platform::ContentRoot(RUNNER_CONTENT_DIR), types);
+  platform::TemplateLibrary library;
+  platform::Scene scene("S");
   std::string error;
   EXPECT_FALSE(loader.LoadSceneJson(doc, "bad.json", scene, library, error));
   EXPECT_NE(error.find(std::string("bad.json: at /objects/0/behaviours/0/fields/") + c.location),
@@ -138,10 +140,10 @@ class Level : public ::testing::Test {
     testsupport::WriteFile(root_ / "scenes" / "Empty.json", R"({"objects": [{"name": "E"}]})");
     testsupport::WriteFile(root_ / "build.json",
                            R"({"scenes": ["scenes/Level.json", "scenes/Empty.json"]})");
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = root_;
     config.settingsFile = root_ / "settings.json";
-    host_ = std::make_unique<host::Host>(config);
+    host_ = std::make_unique<platform::Host>(config);
     Register(host_->Types());
     host_->GetLog().SetWarningOut({});
     std::string error;
@@ -155,24 +157,24 @@ class Level : public ::testing::Test {
   }
   testsupport::TempDir dir_{"physics-test"};
   std::filesystem::path root_ = dir_.Path();
-  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<platform::Host> host_;
 };
 
 TEST_F(Level, ReadsCollidersAndBodiesFromTheFile) {
-  host::Scene& s = host_->ActiveScene();
-  auto* capsule = s.FindObject("Runner/Character")->GetBehaviour<host::CapsuleCollider>();
+  platform::Scene& s = host_->ActiveScene();
+  auto* capsule = s.FindObject("Runner/Character")->GetBehaviour<platform::CapsuleCollider>();
   ASSERT_NE(capsule, nullptr);
   EXPECT_FLOAT_EQ(capsule->radius, 0.25f);
   EXPECT_FLOAT_EQ(capsule->height, 1);
   EXPECT_EQ(capsule->direction, 1);
   EXPECT_TRUE(capsule->InWorld());
   EXPECT_EQ(capsule->AttachedRigidBody(),
-            s.FindObject("Runner/Character")->GetBehaviour<host::RigidBody>());
-  EXPECT_TRUE(s.FindObject("Items/Near")->GetBehaviour<host::BoxCollider>()->isTrigger);
+            s.FindObject("Runner/Character")->GetBehaviour<platform::RigidBody>());
+  EXPECT_TRUE(s.FindObject("Items/Near")->GetBehaviour<platform::BoxCollider>()->isTrigger);
   EXPECT_EQ(host_->GetPhysics().ColliderCount(), 6u);
   EXPECT_EQ(host_->GetPhysics().BodyCount(), 2u);
   // Behaviours reach the world as a service.
-  EXPECT_EQ(&capsule->Service<host::Physics>(), &host_->GetPhysics());
+  EXPECT_EQ(&capsule->Service<platform::Physics>(), &host_->GetPhysics());
 }
 
 TEST_F(Level, TheWalkingCharacterCollectsTheItemsOnItsWay) {
@@ -203,7 +205,7 @@ TEST_F(Level, ASceneSwitchEmptiesTheWorld) {
   ASSERT_EQ(host_->ActiveScene().Name(), "Empty");
   EXPECT_EQ(host_->GetPhysics().ColliderCount(), 0u);
   EXPECT_EQ(host_->GetPhysics().BodyCount(), 0u);
-  host::RaycastHit hit;
+  platform::RaycastHit hit;
   EXPECT_FALSE(host_->GetPhysics().Raycast({0, 1, -5}, {0, 0, 1}, 100, hit));
   // And back, a fresh level with fresh entries.
   host_->GetSceneManager().LoadScene("Level");
@@ -240,10 +242,10 @@ TEST(TriggerCall, CallsItsBindingWhenTheTaggedColliderEnters) {
   testsupport::TempDir dir("trigger-call-test");
   testsupport::WriteFile(dir.Path() / "build.json", R"({"scenes": ["gates.json"]})");
   testsupport::WriteFile(dir.Path() / "gates.json", kGates);
-  host::HostConfig config;
+  platform::HostConfig config;
   config.contentDir = dir.Path();
   config.settingsFile = dir.Path() / "settings.json";
-  host::Host h(config);
+  platform::Host h(config);
   Register(h.Types());
   h.GetLog().SetWarningOut({});
   std::string error;
@@ -257,7 +259,7 @@ TEST(TriggerCall, CallsItsBindingWhenTheTaggedColliderEnters) {
   EXPECT_EQ(count("Others"), 0) << "the character is not an item";
   EXPECT_EQ(count("Every"), 1);
   // Back through the gates: the one-time gate stays quiet, the other calls again.
-  host::Node& runner = h.ActiveScene().FindObject("Runner")->GetNode();
+  platform::Node& runner = h.ActiveScene().FindObject("Runner")->GetNode();
   runner.SetPosition({0, 0, 0});
   for (int i = 0; i < 120; ++i)
     h.RunFrame(1.0 / 60);

@@ -9,9 +9,9 @@
 
 namespace {
 
-using host::Vec3;
 using physics_test::TriggerLog;
 using physics_test::World;
+using platform::Vec3;
 using Log = std::vector<std::string>;
 
 // An item (a static trigger box) and a kinematic mover that the scene graph moves.
@@ -29,8 +29,8 @@ struct ItemAndMover : ::testing::Test {
     world.Step(steps);
   }
   World world;
-  host::SceneObject& item = world.Object("Item", {0, 0, 0});
-  host::SceneObject& mover = world.Object("Mover", {0, 0, -5});
+  platform::SceneObject& item = world.Object("Item", {0, 0, 0});
+  platform::SceneObject& mover = world.Object("Mover", {0, 0, -5});
 };
 
 TEST_F(ItemAndMover, AnEntryIsReportedOnceToBothSides) {
@@ -53,9 +53,9 @@ TEST_F(ItemAndMover, LeavingAndComingBackIsANewEntry) {
   EXPECT_EQ(world.log, (Log{"Item<Mover", "Mover<Item", "Item<Mover", "Mover<Item"}));
 }
 
-struct TagReader : host::Behaviour {
+struct TagReader : platform::Behaviour {
   static constexpr std::string_view kTypeName = "TagReader";
-  void OnTriggerEnter(host::Collider& other) override { tag = other.GetObject().Tag(); }
+  void OnTriggerEnter(platform::Collider& other) override { tag = other.GetObject().Tag(); }
   std::string tag;
 };
 
@@ -76,8 +76,8 @@ TEST_F(ItemAndMover, AKinematicBodyIsSweptThroughAThinTriggerItPassesInOneStep) 
 // was switched; staying on gives none.
 struct Toggle {
   const char* name;
-  void (*off)(host::SceneObject& item, host::SceneObject& mover);
-  void (*on)(host::SceneObject& item, host::SceneObject& mover);
+  void (*off)(platform::SceneObject& item, platform::SceneObject& mover);
+  void (*on)(platform::SceneObject& item, platform::SceneObject& mover);
   size_t entries;  // after toggling once, counting the first entry
 };
 
@@ -85,8 +85,8 @@ class SwitchedOffAndOn : public ::testing::TestWithParam<Toggle> {};
 
 TEST_P(SwitchedOffAndOn, ReEnters) {
   World world;
-  host::SceneObject& item = world.Object("Item", {0, 0, 0});
-  host::SceneObject& mover = world.Object("Mover", {0, 0, 0.3f});
+  platform::SceneObject& item = world.Object("Item", {0, 0, 0});
+  platform::SceneObject& mover = world.Object("Mover", {0, 0, 0.3f});
   world.Box(item, {1, 1, 1}, true);
   world.Body(mover, true);
   world.Sphere(mover, 0.5f);
@@ -105,33 +105,35 @@ INSTANTIATE_TEST_SUITE_P(
     Physics, SwitchedOffAndOn,
     ::testing::Values(
         Toggle{"ItemCollider",
-               [](host::SceneObject& i, host::SceneObject&) {
-                 i.GetBehaviour<host::Collider>()->SetEnabled(false);
+               [](platform::SceneObject& i, platform::SceneObject&) {
+                 i.GetBehaviour<platform::Collider>()->SetEnabled(false);
                },
-               [](host::SceneObject& i, host::SceneObject&) {
-                 i.GetBehaviour<host::Collider>()->SetEnabled(true);
+               [](platform::SceneObject& i, platform::SceneObject&) {
+                 i.GetBehaviour<platform::Collider>()->SetEnabled(true);
                },
                2},
-        Toggle{"ItemObject", [](host::SceneObject& i, host::SceneObject&) { i.SetActive(false); },
-               [](host::SceneObject& i, host::SceneObject&) { i.SetActive(true); }, 2},
-        Toggle{"MoverObject", [](host::SceneObject&, host::SceneObject& m) { m.SetActive(false); },
-               [](host::SceneObject&, host::SceneObject& m) { m.SetActive(true); }, 2},
+        Toggle{"ItemObject",
+               [](platform::SceneObject& i, platform::SceneObject&) { i.SetActive(false); },
+               [](platform::SceneObject& i, platform::SceneObject&) { i.SetActive(true); }, 2},
+        Toggle{"MoverObject",
+               [](platform::SceneObject&, platform::SceneObject& m) { m.SetActive(false); },
+               [](platform::SceneObject&, platform::SceneObject& m) { m.SetActive(true); }, 2},
         // Without its body the mover's collider is static too: two static colliders never pair.
         Toggle{"MoverBody",
-               [](host::SceneObject&, host::SceneObject& m) {
-                 m.GetBehaviour<host::RigidBody>()->SetEnabled(false);
+               [](platform::SceneObject&, platform::SceneObject& m) {
+                 m.GetBehaviour<platform::RigidBody>()->SetEnabled(false);
                },
-               [](host::SceneObject&, host::SceneObject& m) {
-                 m.GetBehaviour<host::RigidBody>()->SetEnabled(true);
+               [](platform::SceneObject&, platform::SceneObject& m) {
+                 m.GetBehaviour<platform::RigidBody>()->SetEnabled(true);
                },
                2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Physics, TwoStaticCollidersNeverPairButABodyMakesThemCount) {
   World world;
-  host::SceneObject& a = world.Object("A", {0, 0, 0});
-  host::SceneObject& b = world.Object("B", {0.5f, 0, 0});
-  host::SceneObject& c = world.Object("C", {0, 0.5f, 0});
+  platform::SceneObject& a = world.Object("A", {0, 0, 0});
+  platform::SceneObject& b = world.Object("B", {0.5f, 0, 0});
+  platform::SceneObject& c = world.Object("C", {0, 0.5f, 0});
   world.Box(a, {1, 1, 1}, true);
   world.Box(b, {1, 1, 1}, true);
   world.Box(c, {1, 1, 1}, false);
@@ -147,9 +149,9 @@ TEST(Physics, TwoStaticCollidersNeverPairButABodyMakesThemCount) {
   EXPECT_EQ(world.log, (Log{"A<B"}));
   EXPECT_EQ(world.physics.OverlapCount(), 2u);
   // Solid colliders are no trigger pair, bodies or not.
-  host::SceneObject& d = world.Object("D", {10, 0, 0});
-  host::SceneObject& e = world.Object("E", {10.5f, 0, 0});
-  host::SceneObject& f = world.Object("F", {10, 0.5f, 0});
+  platform::SceneObject& d = world.Object("D", {10, 0, 0});
+  platform::SceneObject& e = world.Object("E", {10.5f, 0, 0});
+  platform::SceneObject& f = world.Object("F", {10, 0.5f, 0});
   world.Body(d, true);
   world.Box(d, {1, 1, 1}, false);
   world.Body(e, true);
@@ -161,8 +163,8 @@ TEST(Physics, TwoStaticCollidersNeverPairButABodyMakesThemCount) {
 
 TEST(Physics, TriggersCountShapesNotTheirBoundingBoxes) {
   World world;
-  host::SceneObject& item = world.Object("Item", {0, 0, 0});
-  host::SceneObject& mover = world.Object("Mover", {0, 0, -5});
+  platform::SceneObject& item = world.Object("Item", {0, 0, 0});
+  platform::SceneObject& mover = world.Object("Mover", {0, 0, -5});
   world.Box(item, {1, 1, 1}, true);
   world.Body(mover, true);
   world.Sphere(mover, 0.5f);
@@ -184,8 +186,8 @@ TEST(Physics, TriggersCountShapesNotTheirBoundingBoxes) {
 
 TEST(Physics, ADynamicBodyFallsIntoATrigger) {
   World world;
-  host::SceneObject& item = world.Object("Item", {0, 0.5f, 0});  // top face at y = 1
-  host::SceneObject& ball = world.Object("Ball", {0, 5, 0});
+  platform::SceneObject& item = world.Object("Item", {0, 0.5f, 0});  // top face at y = 1
+  platform::SceneObject& ball = world.Object("Ball", {0, 5, 0});
   world.Box(item, {4, 1, 4}, true);
   world.Log(item);
   world.Body(ball, false);
@@ -208,16 +210,16 @@ TEST(Physics, ADynamicBodyFallsIntoATrigger) {
 
 TEST(Physics, EntriesReachTheBodysObjectWhenItIsAParent) {
   World world;
-  host::SceneObject& runner = world.Object("Runner", {0, 0, -3});
-  host::SceneObject& feet = world.Object("Feet", {0, 0, -3}, &runner);
-  host::SceneObject& item = world.Object("Item", {0, 0, 0});
+  platform::SceneObject& runner = world.Object("Runner", {0, 0, -3});
+  platform::SceneObject& feet = world.Object("Feet", {0, 0, -3}, &runner);
+  platform::SceneObject& item = world.Object("Item", {0, 0, 0});
   world.Body(runner, true);
   world.Sphere(feet, 0.5f);
   world.Log(runner);
   world.Log(feet);
   world.Box(item, {1, 1, 1}, true);
-  EXPECT_EQ(feet.GetBehaviour<host::Collider>()->AttachedRigidBody(),
-            runner.GetBehaviour<host::RigidBody>());
+  EXPECT_EQ(feet.GetBehaviour<platform::Collider>()->AttachedRigidBody(),
+            runner.GetBehaviour<platform::RigidBody>());
   runner.GetNode().SetPosition({0, 0, 0});
   world.Step();
   EXPECT_EQ(world.log, (Log{"Feet<Item", "Runner<Item"}));
@@ -225,22 +227,22 @@ TEST(Physics, EntriesReachTheBodysObjectWhenItIsAParent) {
 
 TEST(Physics, EntriesNameTheCollidersOfBodiesMadeOfSeveral) {
   World world;
-  host::SceneObject& cart = world.Object("Cart", {0, 0, 0});
-  host::SceneObject& front = world.Object("Front", {0, 0, 0}, &cart);
-  host::SceneObject& back = world.Object("Back", {0, 0, -3}, &cart);
+  platform::SceneObject& cart = world.Object("Cart", {0, 0, 0});
+  platform::SceneObject& front = world.Object("Front", {0, 0, 0}, &cart);
+  platform::SceneObject& back = world.Object("Back", {0, 0, -3}, &cart);
   world.Body(cart, true);
   world.Box(front, {1, 1, 1}, false);
   world.Box(back, {1, 1, 1}, false);
   // A gate with two parts of its own: a solid post, a trigger beam across the path.
-  host::SceneObject& gate = world.Object("Gate", {10, 0, 20});
-  host::SceneObject& post = world.Object("Post", {0.9f, 0, 20}, &gate);
-  host::SceneObject& beam = world.Object("Beam", {0, 0, 20}, &gate);
+  platform::SceneObject& gate = world.Object("Gate", {10, 0, 20});
+  platform::SceneObject& post = world.Object("Post", {0.9f, 0, 20}, &gate);
+  platform::SceneObject& beam = world.Object("Beam", {0, 0, 20}, &gate);
   world.Body(gate, true);
   world.Box(post, {1, 1, 1}, false);
   world.Box(beam, {2, 1, 0.5f}, true);
-  host::SceneObject& item = world.Object("Item", {0, 0, 10});
+  platform::SceneObject& item = world.Object("Item", {0, 0, 10});
   world.Box(item, {1, 1, 1}, true);
-  for (host::SceneObject* o : {&item, &beam, &post, &front, &back})
+  for (platform::SceneObject* o : {&item, &beam, &post, &front, &back})
     world.Log(*o);
   world.Step();
   auto moveTo = [&](float z) {
@@ -259,32 +261,34 @@ TEST(Physics, EntriesNameTheCollidersOfBodiesMadeOfSeveral) {
 
 // The mover that matters most: a path follower moves its object every frame through the scene
 // graph, and the character below it carries a kinematic body and a collider.
-class PathFollower : public host::Behaviour {
+class PathFollower : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "PathFollower";
-  void OnFrame() override { GetNode().Translate({0, 0, speed * FrameTime()}, host::Space::kWorld); }
+  void OnFrame() override {
+    GetNode().Translate({0, 0, speed * FrameTime()}, platform::Space::kWorld);
+  }
   float speed = 6;
 };
 
 TEST(Physics, AKinematicMoverCarriedByItsParentEntersStaticTriggers) {
   World world;
-  host::SceneObject& runner = world.Object("Runner", {0, 0, 0});
+  platform::SceneObject& runner = world.Object("Runner", {0, 0, 0});
   auto& follower = world.scene.AddBehaviour<PathFollower>(runner);
-  host::SceneObject& character = world.Object("Character", {0, 1, 0}, &runner);
+  platform::SceneObject& character = world.Object("Character", {0, 1, 0}, &runner);
   world.Body(character, true);
-  auto& capsule = world.scene.AddBehaviour<host::CapsuleCollider>(character);
+  auto& capsule = world.scene.AddBehaviour<platform::CapsuleCollider>(character);
   world.Log(character);
   // Items along the path, and as many off it that it never reaches.
   std::vector<TriggerLog*> items;
   for (int i = 0; i < 150; ++i) {
-    host::SceneObject& on = world.Object("On" + std::to_string(i), {0, 1, 2.0f + i});
+    platform::SceneObject& on = world.Object("On" + std::to_string(i), {0, 1, 2.0f + i});
     world.Box(on, {0.5f, 0.5f, 0.5f}, true);
     items.push_back(&world.Log(on));
-    host::SceneObject& off = world.Object("Off" + std::to_string(i), {3, 1, 2.0f + i});
+    platform::SceneObject& off = world.Object("Off" + std::to_string(i), {3, 1, 2.0f + i});
     world.Box(off, {0.5f, 0.5f, 0.5f}, true);
     items.push_back(&world.Log(off));
   }
-  EXPECT_EQ(capsule.AttachedRigidBody(), character.GetBehaviour<host::RigidBody>());
+  EXPECT_EQ(capsule.AttachedRigidBody(), character.GetBehaviour<platform::RigidBody>());
 
   // Frames of 1/60 s as the host runs them: fixed steps of 0.02 s first, then the frame step.
   double accumulator = 0;
@@ -321,12 +325,12 @@ TEST(Physics, AKinematicMoverCarriedByItsParentEntersStaticTriggers) {
 // its list, so the next move is heard.
 TEST(Physics, EveryMoveAfterAStepIsHeardAgain) {
   World world;
-  host::SceneObject& parent = world.Object("Parent", {0, 0, 0});
-  host::SceneObject& post = world.Object("Post", {0, 0, 5}, &parent);
+  platform::SceneObject& parent = world.Object("Parent", {0, 0, 0});
+  platform::SceneObject& post = world.Object("Post", {0, 0, 5}, &parent);
   world.Box(post, {1, 1, 1}, false);
   world.Step();
   EXPECT_EQ(world.physics.LastSyncCount(), 0u);
-  host::RaycastHit hit;
+  platform::RaycastHit hit;
   for (int i = 1; i <= 4; ++i) {
     const float x = static_cast<float>(i);
     // Alternately the collider's own node and its parent.
@@ -345,16 +349,16 @@ TEST(Physics, EveryMoveAfterAStepIsHeardAgain) {
 
 TEST(Physics, AStaticColliderMovedUnderABodyBecomesPartOfIt) {
   World world;
-  host::SceneObject& carrier = world.Object("Carrier", {0, 0, 0});
-  host::SceneObject& box = world.Object("Box", {0, 0, 2});
+  platform::SceneObject& carrier = world.Object("Carrier", {0, 0, 0});
+  platform::SceneObject& box = world.Object("Box", {0, 0, 2});
   world.Body(carrier, true);
   auto& collider = world.Box(box, {1, 1, 1}, true);
   EXPECT_EQ(collider.AttachedRigidBody(), nullptr);
   box.GetNode().SetParent(&carrier.GetNode());
   world.Step();
-  EXPECT_EQ(collider.AttachedRigidBody(), carrier.GetBehaviour<host::RigidBody>());
+  EXPECT_EQ(collider.AttachedRigidBody(), carrier.GetBehaviour<platform::RigidBody>());
   // It moves with its body now, and with a body it counts against static triggers.
-  host::SceneObject& item = world.Object("Item", {0, 0, 10});
+  platform::SceneObject& item = world.Object("Item", {0, 0, 10});
   world.Box(item, {1, 1, 1}, true);
   world.Log(item);
   carrier.GetNode().SetPosition({0, 0, 8});
@@ -368,7 +372,7 @@ TEST(Physics, AStaticColliderMovedUnderABodyBecomesPartOfIt) {
 // What handlers do to the scene while entries are being delivered. Destruction waits for the
 // end of the frame, so a destroyed object still hears the rest of its step; a deactivated one
 // hears nothing more.
-struct Mischief : host::Behaviour {
+struct Mischief : platform::Behaviour {
   static constexpr std::string_view kTypeName = "Mischief";
   enum class Act {
     kDestroyOther,
@@ -378,9 +382,9 @@ struct Mischief : host::Behaviour {
     kDestroySelf,
     kAddToSelf
   };
-  void OnTriggerEnter(host::Collider& other) override {
+  void OnTriggerEnter(platform::Collider& other) override {
     ++*heard;
-    host::SceneObject& o = other.GetObject();
+    platform::SceneObject& o = other.GetObject();
     switch (act) {
       case Act::kDestroyOther:
         GetScene().Destroy(o);
@@ -421,7 +425,7 @@ class DeliveryMischief : public ::testing::TestWithParam<MischiefCase> {};
 TEST_P(DeliveryMischief, LeavesTheWorldSound) {
   const MischiefCase& c = GetParam();
   World world;
-  host::SceneObject& mover = world.Object("Mover", {0, 0, -10});
+  platform::SceneObject& mover = world.Object("Mover", {0, 0, -10});
   world.Body(mover, true);
   world.Sphere(mover, 0.5f);
   auto& mischief = world.scene.AddBehaviour<Mischief>(mover);
@@ -432,7 +436,7 @@ TEST_P(DeliveryMischief, LeavesTheWorldSound) {
   // Three items overlapping the same spot: three entries in the same step, the mover's side
   // first in each (it joined first).
   for (int i = 0; i < 3; ++i) {
-    host::SceneObject& item = world.Object("Item" + std::to_string(i), {0, 0, 0.1f * i});
+    platform::SceneObject& item = world.Object("Item" + std::to_string(i), {0, 0, 0.1f * i});
     world.Box(item, {1, 1, 1}, true);
     world.Log(item);
   }

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(Random, TheSameSeedGivesTheSameDrawsAndAnotherSeedOthers) {
-  host::Random a(42), b(42), c(43);
+  platform::Random a(42), b(42), c(43);
   std::vector<float> da, db, dc;
   for (int i = 0; i < 64; ++i) {
     da.push_back(a.Value());
@@ -22,7 +22,7 @@ TEST(Random, TheSameSeedGivesTheSameDrawsAndAnotherSeedOthers) {
 }
 
 TEST(Random, DrawsStayInTheirRanges) {
-  host::Random r(7);
+  platform::Random r(7);
   for (int i = 0; i < 20000; ++i) {
     float v = r.Value();
     ASSERT_GE(v, 0.0f);
@@ -45,7 +45,7 @@ TEST(Random, DrawsStayInTheirRanges) {
 
 TEST(Random, WholeNumbersAreEvenlySpread) {
   // A chi-square test with 9 degrees of freedom: 27.9 is exceeded by chance one time in a thousand.
-  host::Random r(12345);
+  platform::Random r(12345);
   std::array<int, 10> counts{};
   const int n = 100000;
   for (int i = 0; i < n; ++i)

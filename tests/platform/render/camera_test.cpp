@@ -9,27 +9,27 @@
 
 namespace {
 
-using host::Camera;
-using host::Vec3;
+using platform::Camera;
+using platform::Vec3;
 
 class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
     input.SetScreenSize(540, 960);
-    services.Provide<host::Input>(&input);
+    services.Provide<platform::Input>(&input);
   }
-  Camera& Make(host::Scene& s, const char* name, bool main) {
+  Camera& Make(platform::Scene& s, const char* name, bool main) {
     Camera& c = s.AddBehaviour<Camera>(s.CreateObject(name));
     c.main = main;
     return c;
   }
-  host::Input input;
-  host::Services services;
-  host::Scene scene{"S", &services};
+  platform::Input input;
+  platform::Services services;
+  platform::Scene scene{"S", &services};
 };
 
 TEST_F(CameraTest, TheMainCameraIsTheFirstMarkedOneThatIsOnInThisScene) {
-  host::Scene other{"Other", &services};
+  platform::Scene other{"Other", &services};
   Make(other, "Elsewhere", true);
   EXPECT_EQ(Camera::Main(scene), nullptr);
   Make(scene, "Side", false);
@@ -48,7 +48,7 @@ TEST_F(CameraTest, TheMainCameraIsTheFirstMarkedOneThatIsOnInThisScene) {
 TEST_F(CameraTest, SeesWhatIsInsideItsFrustumFromItsOwnPlacement) {
   Camera& c = Make(scene, "Cam", true);
   c.GetNode().SetPosition({0, 10, 0});
-  c.GetNode().SetRotation(host::Quat::Euler(0, 90, 0));  // looking along +x
+  c.GetNode().SetRotation(platform::Quat::Euler(0, 90, 0));  // looking along +x
   struct Case {
     Vec3 centre;
     float radius;
@@ -73,18 +73,18 @@ TEST_F(CameraTest, SeesWhatIsInsideItsFrustumFromItsOwnPlacement) {
 TEST_F(CameraTest, ScreenPointsBecomeRaysThroughTheView) {
   Camera& c = Make(scene, "Cam", true);
   c.GetNode().SetPosition({1, 2, 3});
-  host::Ray centre = c.ScreenPointToRay(270, 480, 540, 960);
-  EXPECT_NEAR(host::Distance(centre.direction, Vec3::Forward()), 0, 1e-6);
+  platform::Ray centre = c.ScreenPointToRay(270, 480, 540, 960);
+  EXPECT_NEAR(platform::Distance(centre.direction, Vec3::Forward()), 0, 1e-6);
   EXPECT_EQ(centre.origin, (Vec3{1, 2, 3}));
   // The top edge is half the vertical view above forward; pixels grow downwards.
-  host::Ray top = c.ScreenPointToRay(270, 0, 540, 960);
+  platform::Ray top = c.ScreenPointToRay(270, 0, 540, 960);
   EXPECT_NEAR(std::atan2(top.direction.y, top.direction.z) * 180 / 3.14159265f, 30, 1e-3);
-  host::Ray left = c.ScreenPointToRay(0, 480, 540, 960);
+  platform::Ray left = c.ScreenPointToRay(0, 480, 540, 960);
   EXPECT_LT(left.direction.x, 0);
   // A point on the ray through a corner is seen; a little further out is not.
-  host::Ray corner = c.ScreenPointToRay(10, 10, 540, 960);
+  platform::Ray corner = c.ScreenPointToRay(10, 10, 540, 960);
   EXPECT_TRUE(c.SeesSphere(corner.origin + corner.direction * 50, 0.01f));
-  host::Ray outside = c.ScreenPointToRay(-40, -40, 540, 960);
+  platform::Ray outside = c.ScreenPointToRay(-40, -40, 540, 960);
   EXPECT_FALSE(c.SeesSphere(outside.origin + outside.direction * 50, 0.01f));
 }
 
@@ -106,12 +106,12 @@ TEST_F(CameraTest, ViewAndProjectionPutEveryRaysPointsOnItsPixel) {
   const float pixels[][2] = {{0.5f, 0.5f}, {0.1f, 0.9f}, {0.95f, 0.05f}, {0.3f, 0.6f}};
   for (const Case& k : cases) {
     c.GetNode().SetPosition(k.position);
-    c.GetNode().SetRotation(host::Quat::Euler(k.euler.x, k.euler.y, k.euler.z));
+    c.GetNode().SetRotation(platform::Quat::Euler(k.euler.x, k.euler.y, k.euler.z));
     c.fieldOfView = k.fieldOfView;
-    const host::Mat4 viewProj = c.ProjectionMatrix(k.width / k.height) * c.ViewMatrix();
+    const platform::Mat4 viewProj = c.ProjectionMatrix(k.width / k.height) * c.ViewMatrix();
     for (const auto& at : pixels) {
       const float x = at[0] * k.width, y = at[1] * k.height;
-      const host::Ray ray = c.ScreenPointToRay(x, y, k.width, k.height);
+      const platform::Ray ray = c.ScreenPointToRay(x, y, k.width, k.height);
       const Vec3 clip = viewProj.MultiplyPoint(ray.origin + ray.direction * 25);
       SCOPED_TRACE(std::to_string(k.fieldOfView) + " at " + std::to_string(x) + "," +
                    std::to_string(y));

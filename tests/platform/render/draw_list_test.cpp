@@ -19,34 +19,34 @@
 
 namespace {
 
-using host::DrawList;
-using host::Material;
-using host::Vec3;
+using platform::DrawList;
+using platform::Material;
+using platform::Vec3;
 
 // A camera at the origin looking down +z, and renderers placed in front of it.
 class DrawLists : public ::testing::Test {
  protected:
   void SetUp() override {
     input.SetScreenSize(540, 960);
-    services.Provide<host::Input>(&input);
+    services.Provide<platform::Input>(&input);
     opaque.shader = "Toon";
     other.shader = "Toon";
     glass.shader = "Toon";
     glass.SetFloat("_Transparent", 1);
-    std::vector<host::ShapePart> parts(1);
-    parts[0].shape = host::ShapeKind::kBox;
+    std::vector<platform::ShapePart> parts(1);
+    parts[0].shape = platform::ShapeKind::kBox;
     box.Set(parts);
-    parts[0].shape = host::ShapeKind::kSphere;
+    parts[0].shape = platform::ShapeKind::kSphere;
     ball.Set(parts);
     parts[0].morphScale = {2, 2, 2};
     morphing.Set(parts);
-    auto& c = scene.AddBehaviour<host::Camera>(scene.CreateObject("Camera"));
+    auto& c = scene.AddBehaviour<platform::Camera>(scene.CreateObject("Camera"));
     c.main = true;
     c.farClip = 200;
   }
-  template <class R = host::MeshRenderer>
-  R& Make(Vec3 at, const host::MeshParts& mesh, Material* m) {
-    host::SceneObject& o = scene.CreateObject("R");
+  template <class R = platform::MeshRenderer>
+  R& Make(Vec3 at, const platform::MeshParts& mesh, Material* m) {
+    platform::SceneObject& o = scene.CreateObject("R");
     o.GetNode().SetPosition(at);
     scene.HoldMoments();
     auto& r = scene.AddBehaviour<R>(o);
@@ -60,11 +60,11 @@ class DrawLists : public ::testing::Test {
     return list;
   }
 
-  host::Input input;
-  host::Services services;
-  host::Scene scene{"S", &services};
+  platform::Input input;
+  platform::Services services;
+  platform::Scene scene{"S", &services};
   Material opaque, other, glass;
-  host::MeshParts box, ball, morphing;
+  platform::MeshParts box, ball, morphing;
   DrawList list;
 };
 
@@ -77,7 +77,7 @@ TEST_F(DrawLists, OnlyWhatTheCameraSeesOnActiveObjectsAndEnabledRenderers) {
   off.SetEnabled(false);
   auto& hidden = Make({-1, 0, 12}, box, &opaque);
   hidden.GetObject().SetActive(false);
-  Make({0, 0, 30}, host::MeshParts{}, &opaque);  // no mesh: nothing to draw
+  Make({0, 0, 30}, platform::MeshParts{}, &opaque);  // no mesh: nothing to draw
   ASSERT_EQ(Build().Items().size(), 1u);
   EXPECT_EQ(list.Items()[0].renderer, &ahead);
   // The model matrix is the object's world placement.
@@ -130,8 +130,8 @@ TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
   auto& copied = Make({0, 1, 10}, box, &opaque);
   copied.OwnMaterial(0)->SetMainColor({1, 0, 0, 1});
   Make({0, 2, 10}, ball, &opaque);
-  auto& skinned = Make<host::SkinnedMeshRenderer>({0, 3, 10}, morphing, &opaque);
-  auto& skinnedTwin = Make<host::SkinnedMeshRenderer>({1, 3, 10}, morphing, &opaque);
+  auto& skinned = Make<platform::SkinnedMeshRenderer>({0, 3, 10}, morphing, &opaque);
+  auto& skinnedTwin = Make<platform::SkinnedMeshRenderer>({1, 3, 10}, morphing, &opaque);
   Make({0, -1, 10}, box, &glass);
   Make({1, -1, 10}, box, &glass);
   Build();
@@ -145,7 +145,7 @@ TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
   Build();
   EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 2 + 2) << "deformed shapes are drawn one by one";
   EXPECT_EQ(list.Stats().batches, 1);
-  for (const host::DrawBatch& b : list.Batches())
+  for (const platform::DrawBatch& b : list.Batches())
     if (b.count > 1)
       for (uint32_t i = b.first; i < b.first + b.count; ++i) {
         EXPECT_EQ(list.Items()[i].material, &opaque);
@@ -154,10 +154,10 @@ TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
 }
 
 TEST_F(DrawLists, SubMeshesAreItemsWithTheirSlotsMaterial) {
-  std::vector<host::ShapePart> parts(2);
+  std::vector<platform::ShapePart> parts(2);
   parts[1].slot = 1;
-  parts[1].shape = host::ShapeKind::kCone;
-  host::MeshParts two;
+  parts[1].shape = platform::ShapeKind::kCone;
+  platform::MeshParts two;
   two.Set(parts);
   auto& r = Make({0, 0, 10}, two, &opaque);
   r.materials.push_back(&glass);
@@ -174,8 +174,8 @@ TEST_F(DrawLists, ParticlesAreTransparentItemsAmongTheOthers) {
   Make({0, 0, 30}, box, &glass);
   Material spark;
   spark.shader = "Particle";
-  std::vector<host::ParticleSource> sources = {{nullptr, &spark, {0, 0, 20}, 7},
-                                               {nullptr, &spark, {0, 0, 15}, 0}};
+  std::vector<platform::ParticleSource> sources = {{nullptr, &spark, {0, 0, 20}, 7},
+                                                   {nullptr, &spark, {0, 0, 15}, 0}};
   list.Build(scene, 540.0f / 960.0f, &sources);
   const auto& items = list.Items();
   ASSERT_EQ(items.size(), 3u) << "an emitter with no live particles draws nothing";
@@ -202,9 +202,9 @@ TEST_F(DrawLists, RebuildingEachFrameAllocatesNothingOnceWarm) {
 // The headless scene renderer counts what a GPU renderer draws of a list: a call a batch and one
 // for the sky; nothing before a sound Init, without a camera or without a size.
 TEST_F(DrawLists, TheCountingRendererCountsACallForEachBatchAndOneForTheSky) {
-  host::CountingSceneRenderer renderer;
-  host::RenderSettings settings;
-  host::ShaderGlobals globals;
+  platform::CountingSceneRenderer renderer;
+  platform::RenderSettings settings;
+  platform::ShaderGlobals globals;
   Make({0, 0, 10}, box, &opaque);
   Make({1, 0, 10}, box, &opaque);  // batched with the first
   Make({0, 0, 12}, ball, &glass);  // blended: a call of its own
@@ -227,13 +227,13 @@ TEST_F(DrawLists, TheCountingRendererCountsACallForEachBatchAndOneForTheSky) {
   EXPECT_EQ(renderer.LastTime(), 2);
   renderer.Render(list, settings, globals, 0, 480, 2);
   EXPECT_EQ(renderer.LastStats().drawCalls, 0) << "no size";
-  host::Camera::Main(scene)->SetEnabled(false);
+  platform::Camera::Main(scene)->SetEnabled(false);
   Build();
   renderer.Render(list, settings, globals, 540, 960, 3);
   EXPECT_EQ(renderer.LastStats().drawCalls, 0) << "no camera";
   EXPECT_EQ(renderer.Frames(), 5);
 
-  host::CountingSceneRenderer failing;
+  platform::CountingSceneRenderer failing;
   failing.FailInit("shaders/toon.frag: it is empty", true);
   EXPECT_FALSE(failing.Init("content", error));
   EXPECT_EQ(error, "shaders/toon.frag: it is empty");

@@ -14,32 +14,32 @@
 
 namespace {
 
-using host::ColorRGBA;
-using host::Json;
-using host::Material;
+using platform::ColorRGBA;
+using platform::Json;
+using platform::Material;
 
 TEST(PropertyIds, OneIdPerNameForTheProcess) {
-  const int32_t a = host::PropertyToId("_TestColorA");
-  const int32_t b = host::PropertyToId("_TestColorB");
+  const int32_t a = platform::PropertyToId("_TestColorA");
+  const int32_t b = platform::PropertyToId("_TestColorB");
   EXPECT_NE(a, b);
-  EXPECT_EQ(host::PropertyToId("_TestColorA"), a);
-  EXPECT_EQ(host::PropertyName(a), "_TestColorA");
-  EXPECT_EQ(host::PropertyName(-1), "");
+  EXPECT_EQ(platform::PropertyToId("_TestColorA"), a);
+  EXPECT_EQ(platform::PropertyName(a), "_TestColorA");
+  EXPECT_EQ(platform::PropertyName(-1), "");
 }
 
 TEST(MaterialProperties, ByNameAndByIdAreTheSameProperty) {
   Material m;
-  const int32_t h = host::PropertyToId("_HColor");
+  const int32_t h = platform::PropertyToId("_HColor");
   m.SetColor("_HColor", {0.1f, 0.2f, 0.3f, 1});
   EXPECT_EQ(m.GetColor(h), (ColorRGBA{0.1f, 0.2f, 0.3f, 1}));
   m.SetColor(h, {1, 0, 0, 1});
   EXPECT_EQ(m.GetColor("_HColor"), (ColorRGBA{1, 0, 0, 1})) << "set again, not added twice";
-  EXPECT_FALSE(m.HasColor(host::PropertyToId("_SColor")));
+  EXPECT_FALSE(m.HasColor(platform::PropertyToId("_SColor")));
   EXPECT_EQ(m.GetColor("_SColor"), ColorRGBA{});
   m.SetMainColor({0, 1, 0, 1});
   EXPECT_EQ(m.GetColor("_Color"), (ColorRGBA{0, 1, 0, 1}));
   m.SetFloat("_Blend", 0.35f);
-  EXPECT_FLOAT_EQ(m.GetFloat(host::PropertyToId("_Blend")), 0.35f);
+  EXPECT_FLOAT_EQ(m.GetFloat(platform::PropertyToId("_Blend")), 0.35f);
   EXPECT_EQ(m.GetFloat("_Unset"), 0);
   m.SetTexture("_MainTex", "textures/road.png");
   EXPECT_EQ(m.GetTexture("_MainTex"), "textures/road.png");
@@ -96,26 +96,26 @@ TEST(MaterialFiles, BadFilesNameTheLocationAndTheReason) {
 class MaterialScenes : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterRenderBehaviours(types_);
+    platform::RegisterRenderBehaviours(types_);
     dir_.Write("content/materials/Leaf.json",
                R"({"shader": "Toon", "colors": {"_Color": "#00ff00"}})");
     dir_.Write("content/templates/Bush.json",
                R"({"object": {"name": "Bush", "behaviours": [{"type": "MeshRenderer",
                    "fields": {"materials": ["materials/Leaf.json"]}}]}})");
   }
-  bool Load(const std::string& scene, host::Scene& out, host::TemplateLibrary& lib,
+  bool Load(const std::string& scene, platform::Scene& out, platform::TemplateLibrary& lib,
             std::string& error) {
     dir_.Write("content/scenes/S.json", scene);
-    host::SceneLoader loader{host::ContentRoot(dir_ / "content"), types_};
+    platform::SceneLoader loader{platform::ContentRoot(dir_ / "content"), types_};
     return loader.LoadScene(dir_ / "content/scenes/S.json", out, lib, error);
   }
   testsupport::TempDir dir_{"material-test"};
-  host::TypeRegistry types_;
+  platform::TypeRegistry types_;
 };
 
 TEST_F(MaterialScenes, OneFileIsOneSharedMaterialPerScene) {
-  host::Scene scene;
-  host::TemplateLibrary lib;
+  platform::Scene scene;
+  platform::TemplateLibrary lib;
   std::string error;
   ASSERT_TRUE(Load(R"({"objects": [
       {"name": "A", "behaviours": [{"type": "MeshRenderer", "fields": {"materials": ["materials/Leaf.json"]}}]},
@@ -123,28 +123,29 @@ TEST_F(MaterialScenes, OneFileIsOneSharedMaterialPerScene) {
                    scene, lib, error))
       << error;
   scene.ReleaseMoments();
-  auto* a = scene.FindObject("A")->GetBehaviour<host::Renderer>();
-  auto* b = scene.FindObject("B")->GetBehaviour<host::Renderer>();
+  auto* a = scene.FindObject("A")->GetBehaviour<platform::Renderer>();
+  auto* b = scene.FindObject("B")->GetBehaviour<platform::Renderer>();
   ASSERT_NE(a->SharedMaterial(0), nullptr);
   EXPECT_EQ(a->SharedMaterial(0), b->SharedMaterial(0));
   a->SharedMaterial(0)->SetMainColor({1, 0, 0, 1});
   EXPECT_EQ(b->DrawnMaterial(0)->MainColor(), (ColorRGBA{1, 0, 0, 1}));
   // Another scene load reads the file afresh.
-  host::Scene again;
-  host::TemplateLibrary lib2;
+  platform::Scene again;
+  platform::TemplateLibrary lib2;
   ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "behaviours": [{"type": "MeshRenderer",
       "fields": {"materials": ["materials/Leaf.json"]}}]}]})",
                    again, lib2, error));
-  EXPECT_EQ(again.FindObject("A")->GetBehaviour<host::Renderer>()->SharedMaterial(0)->MainColor(),
-            (ColorRGBA{0, 1, 0, 1}));
+  EXPECT_EQ(
+      again.FindObject("A")->GetBehaviour<platform::Renderer>()->SharedMaterial(0)->MainColor(),
+      (ColorRGBA{0, 1, 0, 1}));
 }
 
 TEST_F(MaterialScenes, ABadMaterialFileRefusesTheScene) {
   dir_.Write("content/materials/Bad.json", R"({"colors": {"_Color": "green"}})");
   for (const char* path : {"materials/Bad.json", "materials/Missing.json"}) {
     SCOPED_TRACE(path);
-    host::Scene scene;
-    host::TemplateLibrary lib;
+    platform::Scene scene;
+    platform::TemplateLibrary lib;
     std::string error;
     EXPECT_FALSE(Load(std::string(R"({"objects": [{"name": "A", "behaviours": [{"type":
         "MeshRenderer", "fields": {"materials": [")") +
@@ -160,13 +161,13 @@ TEST_F(MaterialScenes, ABadMaterialFileRefusesTheScene) {
 namespace {
 
 TEST(ShaderGlobalsTest, FloatsByNameOrIdAndKeywordsOnceEach) {
-  host::ShaderGlobals g;
-  EXPECT_FALSE(g.HasFloat(host::PropertyToId("_WindStrength")));
+  platform::ShaderGlobals g;
+  EXPECT_FALSE(g.HasFloat(platform::PropertyToId("_WindStrength")));
   EXPECT_EQ(g.GetFloat("_WindStrength"), 0);
   g.SetFloat("_WindStrength", 0.4f);
-  g.SetFloat(host::PropertyToId("_WindStrength"), 0.6f);
+  g.SetFloat(platform::PropertyToId("_WindStrength"), 0.6f);
   EXPECT_EQ(g.GetFloat("_WindStrength"), 0.6f) << "one value per name";
-  EXPECT_TRUE(g.HasFloat(host::PropertyToId("_WindStrength")));
+  EXPECT_TRUE(g.HasFloat(platform::PropertyToId("_WindStrength")));
   g.EnableKeyword("DEBUG_GRASS");
   g.EnableKeyword("DEBUG_GRASS");
   EXPECT_TRUE(g.IsKeywordEnabled("DEBUG_GRASS"));

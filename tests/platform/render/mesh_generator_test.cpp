@@ -7,10 +7,10 @@
 
 namespace {
 
-using host::Mesh;
-using host::ShapeKind;
-using host::ShapePart;
-using host::Vec3;
+using platform::Mesh;
+using platform::ShapeKind;
+using platform::ShapePart;
+using platform::Vec3;
 
 ShapePart Part(ShapeKind kind, Vec3 size, Vec3 offset, int slot = 0) {
   ShapePart p;
@@ -29,15 +29,15 @@ TEST(ShapeMeshes, EveryShapeFacesOutwards) {
        {ShapeKind::kBox, ShapeKind::kCylinder, ShapeKind::kCone, ShapeKind::kSphere}) {
     SCOPED_TRACE(static_cast<int>(kind));
     Mesh m;
-    host::BuildShapeMesh({Part(kind, {2, 3, 2}, {1, 0, 0})}, m);
+    platform::BuildShapeMesh({Part(kind, {2, 3, 2}, {1, 0, 0})}, m);
     ASSERT_GT(m.TriangleCount(), 4u);
     const Vec3 middle{1, 1.5f, 0};
     const auto& p = m.Positions();
     const auto& idx = m.Indices();
     for (size_t t = 0; t < idx.size(); t += 3) {
       const Vec3 a = p[idx[t]], b = p[idx[t + 1]], c = p[idx[t + 2]];
-      const Vec3 n = host::Cross(b - a, c - a);
-      EXPECT_GT(host::Dot(n, (a + b + c) * (1.0f / 3) - middle), 0) << "triangle " << t / 3;
+      const Vec3 n = platform::Cross(b - a, c - a);
+      EXPECT_GT(platform::Dot(n, (a + b + c) * (1.0f / 3) - middle), 0) << "triangle " << t / 3;
     }
     EXPECT_NEAR(m.Bounds().min.y, 0, 1e-5);
     EXPECT_NEAR(m.Bounds().max.y, 3, 1e-5);
@@ -55,7 +55,7 @@ TEST(ShapeMeshes, SlotsAndThePollutedForm) {
   crown.morphOffset = {0, -0.5f, 0};
   crown.morphDroop = 0.2f;
   Mesh m;
-  host::BuildShapeMesh({body, crown}, m);
+  platform::BuildShapeMesh({body, crown}, m);
   ASSERT_EQ(m.SubMeshes().size(), 3u) << "slots 0 to 2, slot 1 empty";
   EXPECT_GT(m.SubMeshes()[0].indexCount, 0u);
   EXPECT_EQ(m.SubMeshes()[1].indexCount, 0u);
@@ -73,15 +73,15 @@ TEST(ShapeMeshes, SlotsAndThePollutedForm) {
     // The cone's 8 vertices (a ring of 6, the base centre and the tip) come last.
     const bool inCrown = i >= base.size() - 8;
     if (!inCrown) {
-      EXPECT_TRUE(host::Approximately(full[i], base[i])) << "the body keeps its shape";
+      EXPECT_TRUE(platform::Approximately(full[i], base[i])) << "the body keeps its shape";
       continue;
     }
     const Vec3 local = base[i] - Vec3{0, 2, 0};
     Vec3 want = Vec3{local.x * 0.25f, local.y * 0.5f - 0.5f, local.z * 0.25f};
     want.y -= 0.2f * (want.x * want.x + want.z * want.z);
-    EXPECT_TRUE(host::Approximately(full[i], want + Vec3{0, 2, 0}, 1e-4f)) << i;
-    EXPECT_TRUE(host::Approximately(half[i], (base[i] + full[i]) * 0.5f, 1e-4f));
-    moved += !host::Approximately(full[i], base[i]);
+    EXPECT_TRUE(platform::Approximately(full[i], want + Vec3{0, 2, 0}, 1e-4f)) << i;
+    EXPECT_TRUE(platform::Approximately(half[i], (base[i] + full[i]) * 0.5f, 1e-4f));
+    moved += !platform::Approximately(full[i], base[i]);
   }
   EXPECT_GT(moved, 5u);
   EXPECT_NEAR(m.Bounds().min.y, 0, 1e-5) << "bounds hold both forms";
@@ -90,10 +90,10 @@ TEST(ShapeMeshes, SlotsAndThePollutedForm) {
 
 TEST(ShapeMeshes, APartWithoutAPollutedFormMakesNoBlendShape) {
   Mesh m;
-  host::BuildShapeMesh({Part(ShapeKind::kPlane, {4, 1, 4}, {})}, m);
+  platform::BuildShapeMesh({Part(ShapeKind::kPlane, {4, 1, 4}, {})}, m);
   EXPECT_EQ(m.BlendShapeCount(), 0u);
   for (const Vec3& n : m.Normals())
-    EXPECT_TRUE(host::Approximately(n, Vec3::Up()));
+    EXPECT_TRUE(platform::Approximately(n, Vec3::Up()));
 }
 
 }  // namespace

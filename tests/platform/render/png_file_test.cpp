@@ -22,7 +22,7 @@ TEST(PngFile, TheRowsComeBackInOrderAndOpaque) {
   const std::filesystem::path file = dir.Path() / "picture.png";
   testsupport::WriteFile(file, "an older picture");
   std::string error;
-  ASSERT_TRUE(host::WritePngFile(file, kWidth, kHeight, rgba, error)) << error;
+  ASSERT_TRUE(platform::WritePngFile(file, kWidth, kHeight, rgba, error)) << error;
   int w = 0, h = 0, n = 0;
   unsigned char* back = stbi_load(file.c_str(), &w, &h, &n, 4);
   ASSERT_NE(back, nullptr) << "replaced by a PNG";
@@ -38,15 +38,15 @@ TEST(PngFile, AMissingFolderOrAWrongSizeWritesNothingAndSaysWhy) {
   std::vector<uint8_t> rgba(4 * 4 * 4, 200);
   std::string error;
   const std::filesystem::path lost = dir.Path() / "no-such-folder" / "picture.png";
-  EXPECT_FALSE(host::WritePngFile(lost, 4, 4, rgba, error));
+  EXPECT_FALSE(platform::WritePngFile(lost, 4, 4, rgba, error));
   EXPECT_NE(error.find("its folder " + lost.parent_path().string() + " does not exist"),
             std::string::npos)
       << error;
   EXPECT_FALSE(std::filesystem::exists(lost.parent_path()));
   const std::filesystem::path file = dir.Path() / "picture.png";
-  EXPECT_FALSE(host::WritePngFile(file, 4, 5, rgba, error));
+  EXPECT_FALSE(platform::WritePngFile(file, 4, 5, rgba, error));
   EXPECT_NE(error.find("nothing to write at 4x5"), std::string::npos) << error;
-  EXPECT_FALSE(host::WritePngFile(file, 0, 4, rgba, error));
+  EXPECT_FALSE(platform::WritePngFile(file, 0, 4, rgba, error));
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

@@ -12,45 +12,45 @@
 
 namespace {
 
-using host::ColorRGBA;
-using host::Material;
-using host::Vec3;
+using platform::ColorRGBA;
+using platform::Material;
+using platform::Vec3;
 
 class Renderers : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterRenderBehaviours(types);
+    platform::RegisterRenderBehaviours(types);
     scene.SetTypes(&types);
     input.SetScreenSize(540, 960);
-    services.Provide<host::Input>(&input);
+    services.Provide<platform::Input>(&input);
     shared.SetMainColor({0, 1, 0, 1});
     shared.SetFloat("_Blend", 0.5f);
   }
-  host::MeshRenderer& Make(const char* name, size_t slots = 1) {
-    host::SceneObject& o = scene.CreateObject(name);
+  platform::MeshRenderer& Make(const char* name, size_t slots = 1) {
+    platform::SceneObject& o = scene.CreateObject(name);
     scene.HoldMoments();
-    auto& r = scene.AddBehaviour<host::MeshRenderer>(o);
+    auto& r = scene.AddBehaviour<platform::MeshRenderer>(o);
     r.materials.assign(slots, &shared);
     r.boundsSize = {1, 1, 1};
     scene.ReleaseMoments(&o);
     return r;
   }
-  host::Camera& MainCamera() {
-    auto& c = scene.AddBehaviour<host::Camera>(scene.CreateObject("Camera"));
+  platform::Camera& MainCamera() {
+    auto& c = scene.AddBehaviour<platform::Camera>(scene.CreateObject("Camera"));
     c.main = true;
     return c;
   }
-  host::TypeRegistry types;
-  host::Input input;
-  host::Services services;
-  host::Scene scene{"S", &services};
+  platform::TypeRegistry types;
+  platform::Input input;
+  platform::Services services;
+  platform::Scene scene{"S", &services};
   Material shared;
 };
 
 // An own copy is made from the shared material on first access, kept, and private.
 TEST_F(Renderers, OwnCopiesAreMadeOnFirstAccessKeptAndPrivate) {
-  host::MeshRenderer& a = Make("A", 2);
-  host::MeshRenderer& b = Make("B");
+  platform::MeshRenderer& a = Make("A", 2);
+  platform::MeshRenderer& b = Make("B");
   EXPECT_FALSE(a.HasOwnMaterial(0));
   EXPECT_EQ(a.DrawnMaterial(0), &shared);
   Material* own = a.OwnMaterial(0);
@@ -71,10 +71,10 @@ TEST_F(Renderers, OwnCopiesAreMadeOnFirstAccessKeptAndPrivate) {
 }
 
 TEST_F(Renderers, ACopiedRendererStartsWithTheSharedMaterials) {
-  host::MeshRenderer& a = Make("A");
+  platform::MeshRenderer& a = Make("A");
   a.OwnMaterial(0)->SetMainColor({1, 0, 0, 1});
-  host::SceneObject& copy = host::Instantiate(a.GetObject(), scene);
-  auto* c = copy.GetBehaviour<host::Renderer>();
+  platform::SceneObject& copy = platform::Instantiate(a.GetObject(), scene);
+  auto* c = copy.GetBehaviour<platform::Renderer>();
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE(c->HasOwnMaterial(0));
   EXPECT_EQ(c->DrawnMaterial(0), &shared);
@@ -82,9 +82,9 @@ TEST_F(Renderers, ACopiedRendererStartsWithTheSharedMaterials) {
 
 // Visible: on, with a main camera whose frustum holds the world bounds.
 TEST_F(Renderers, VisibleThroughTheMainCamerasFrustum) {
-  host::MeshRenderer& r = Make("R");
+  platform::MeshRenderer& r = Make("R");
   EXPECT_FALSE(r.IsVisible()) << "no main camera";
-  host::Camera& cam = MainCamera();
+  platform::Camera& cam = MainCamera();
   struct Case {
     Vec3 at;
     bool seen;
@@ -106,12 +106,12 @@ TEST_F(Renderers, VisibleThroughTheMainCamerasFrustum) {
 }
 
 TEST_F(Renderers, BlendShapeWeightsAreHeldWithinTheRangeAndTheMeshesShapes) {
-  host::SceneObject& o = scene.CreateObject("Flower");
+  platform::SceneObject& o = scene.CreateObject("Flower");
   scene.HoldMoments();
-  auto& r = scene.AddBehaviour<host::SkinnedMeshRenderer>(o);
-  auto& g = scene.AddBehaviour<host::MeshGenerator>(o);
-  host::ShapePart part;
-  part.shape = host::ShapeKind::kCone;
+  auto& r = scene.AddBehaviour<platform::SkinnedMeshRenderer>(o);
+  auto& g = scene.AddBehaviour<platform::MeshGenerator>(o);
+  platform::ShapePart part;
+  part.shape = platform::ShapeKind::kCone;
   part.morphScale = {0.5f, 0.5f, 0.5f};
   g.parts.Set({part});
   scene.ReleaseMoments(&o);

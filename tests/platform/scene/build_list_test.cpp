@@ -11,15 +11,15 @@ class BuildListTest : public ::testing::Test {
     for (const char* s : {"Boot", "Level1", "Level2"})
       dir_.Write(std::string("scenes/") + s + ".json", "{}");
   }
-  bool Load(const std::string& text, host::BuildList& list, std::string& error) {
+  bool Load(const std::string& text, platform::BuildList& list, std::string& error) {
     dir_.Write("build.json", text);
-    return host::BuildList::Load(host::ContentRoot(dir_.Path()), "build.json", list, error);
+    return platform::BuildList::Load(platform::ContentRoot(dir_.Path()), "build.json", list, error);
   }
   testsupport::TempDir dir_{"build-list-test"};
 };
 
 TEST_F(BuildListTest, NamesAreFileNamesWithoutFolderOrExtension) {
-  host::BuildList list;
+  platform::BuildList list;
   std::string error;
   ASSERT_TRUE(
       Load(R"({"scenes": ["scenes/Boot.json", "scenes/Level1.json", "scenes/Level2.json"]})", list,
@@ -47,7 +47,7 @@ TEST_F(BuildListTest, RefusesBadLists) {
         Case{R"({"scenes": ["scenes/Boot.json", "scenes/Boot.json"]})", "a second scene named"},
         Case{R"({"scenes": [3]})", "expected a scene path"}, Case{R"({"list": []})", "expected"},
         Case{R"({"scenes": [)", "not valid JSON"}}) {
-    host::BuildList list;
+    platform::BuildList list;
     std::string error;
     EXPECT_FALSE(Load(c.text, list, error)) << c.text;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " -> " << error;

@@ -20,7 +20,7 @@
 
 namespace {
 
-using host::Json;
+using platform::Json;
 
 int g_created = 0;
 
@@ -28,28 +28,28 @@ enum class Mood { kBad = 0, kGood = 3 };
 
 // An entry of a list the scene fills.
 struct Pairing {
-  static void DescribeRecord(host::RecordBuilder<Pairing>& r) {
+  static void DescribeRecord(platform::RecordBuilder<Pairing>& r) {
     r.Field("id", &Pairing::id);
     r.Field("with", &Pairing::with);
   }
   int32_t id = -1;
-  host::ObjectRef with;
+  platform::ObjectRef with;
 };
 
 }  // namespace
 
 template <>
-struct host::EnumNames<Mood> {
+struct platform::EnumNames<Mood> {
   static constexpr std::pair<Mood, const char*> kNames[] = {{Mood::kBad, "BAD"},
                                                             {Mood::kGood, "GOOD"}};
 };
 
 namespace {
 
-class Probe : public host::Behaviour {
+class Probe : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Probe";
-  static void Describe(host::TypeBuilder<Probe>& t) {
+  static void Describe(platform::TypeBuilder<Probe>& t) {
     t.Field("count", &Probe::count);
     t.Field("speed", &Probe::speed);
     t.Field("flag", &Probe::flag);
@@ -75,24 +75,24 @@ class Probe : public host::Behaviour {
   float speed = 0;
   bool flag = false;
   std::string label;
-  host::Vec3 offset;
-  host::ColorRGBA tint;
-  host::ObjectRef target;
-  host::Ref<Probe> friendProbe;
-  host::Template spawn;
-  const host::AudioClip* clip = nullptr;
+  platform::Vec3 offset;
+  platform::ColorRGBA tint;
+  platform::ObjectRef target;
+  platform::Ref<Probe> friendProbe;
+  platform::Template spawn;
+  const platform::AudioClip* clip = nullptr;
   std::vector<int32_t> list;
-  std::vector<host::ObjectRef> objects;
+  std::vector<platform::ObjectRef> objects;
   Mood mood = Mood::kBad;
   std::vector<Pairing> pairings;
   int32_t hits = 0;
-  host::Quat facing = host::Quat::Euler(0, 90, 0);
+  platform::Quat facing = platform::Quat::Euler(0, 90, 0);
 };
 
-class Needy : public host::Behaviour {
+class Needy : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Needy";
-  static void Describe(host::TypeBuilder<Needy>& t) {
+  static void Describe(platform::TypeBuilder<Needy>& t) {
     t.Field("must", &Needy::must).Required();
     t.Field("low", &Needy::low);
     t.Field("high", &Needy::high);
@@ -103,14 +103,14 @@ class Needy : public host::Behaviour {
     reason = "high must not be below low";
     return false;
   }
-  host::ObjectRef must;
+  platform::ObjectRef must;
   int32_t low = 0, high = 0;
 };
 
 class ContentDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterUiBehaviours(types_);
+    platform::RegisterUiBehaviours(types_);
     types_.Register<Probe>();
     types_.Register<Needy>();
     // A minimal valid PCM WAV: 4 samples of 16-bit mono.
@@ -129,19 +129,19 @@ class ContentDir : public ::testing::Test {
   void Write(const std::string& rel, const std::string& text) {
     dir_.Write("content/" + rel, text);
   }
-  bool Load(const std::string& text, host::Scene& scene, std::string& error) {
+  bool Load(const std::string& text, platform::Scene& scene, std::string& error) {
     Write("scene.json", text);
-    host::SceneLoader loader(host::ContentRoot(dir_ / "content"), types_);
+    platform::SceneLoader loader(platform::ContentRoot(dir_ / "content"), types_);
     return loader.LoadScene(dir_ / "content/scene.json", scene, library_, error);
   }
 
   testsupport::TempDir dir_{"scene-test"};
-  host::TypeRegistry types_;
-  host::TemplateLibrary library_;
+  platform::TypeRegistry types_;
+  platform::TemplateLibrary library_;
 };
 
 TEST_F(ContentDir, ReadsEveryKindOfFieldAndResolvesReferencesInAnyOrder) {
-  host::Scene scene("S");
+  platform::Scene scene("S");
   std::string error;
   // "A" refers to "B/C" and to B's probe before either is read.
   ASSERT_TRUE(Load(R"({"format": 1, "objects": [
@@ -155,14 +155,14 @@ TEST_F(ContentDir, ReadsEveryKindOfFieldAndResolvesReferencesInAnyOrder) {
        "children": [{"name": "C"}]}]})",
                    scene, error))
       << error;
-  host::SceneObject* a = scene.FindObject("A");
+  platform::SceneObject* a = scene.FindObject("A");
   ASSERT_NE(a, nullptr);
   auto* p = a->GetBehaviour<Probe>();
   EXPECT_EQ(p->count, -7);
   EXPECT_FLOAT_EQ(p->speed, 2.5f);
   EXPECT_TRUE(p->flag);
   EXPECT_EQ(p->label, "hi");
-  EXPECT_EQ(p->offset, (host::Vec3{1, 0, -1}));
+  EXPECT_EQ(p->offset, (platform::Vec3{1, 0, -1}));
   EXPECT_FLOAT_EQ(p->tint.r, 1.0f);
   EXPECT_NEAR(p->tint.a, 128 / 255.0f, 1e-6);
   EXPECT_EQ(p->target.Get(), scene.FindObject("B/C"));
@@ -182,15 +182,15 @@ TEST_F(ContentDir, ReadsEveryKindOfFieldAndResolvesReferencesInAnyOrder) {
   EXPECT_EQ(p->pairings[1].id, 5);
   EXPECT_EQ(p->pairings[1].with.Get(), nullptr);
   // The declaration writes what it read: names for enumerations, objects for records.
-  const host::BehaviourType* type = types_.Find("Probe");
+  const platform::BehaviourType* type = types_.Find("Probe");
   auto write = [&](const char* field) { return type->FindField(field)->write(*p); };
   EXPECT_EQ(write("mood"), "GOOD");
   EXPECT_EQ(write("pairings").dump(), R"([{"id":4,"with":"B/C"},{"id":5,"with":null}])");
   EXPECT_EQ(write("tint").dump(), "[1.0,0.0,0.0,0.5019608]");
   EXPECT_NEAR(write("facing")[1].get<double>(), std::sqrt(0.5), 1e-6);
   EXPECT_EQ(a->Tag(), "Player");
-  EXPECT_TRUE(host::Approximately(a->GetNode().Position(), {1, 2, 3}));
-  EXPECT_TRUE(host::Approximately(a->GetNode().Forward(), host::Vec3::Right(), 1e-5f));
+  EXPECT_TRUE(platform::Approximately(a->GetNode().Position(), {1, 2, 3}));
+  EXPECT_TRUE(platform::Approximately(a->GetNode().Forward(), platform::Vec3::Right(), 1e-5f));
   EXPECT_FALSE(scene.FindObject("B")->ActiveSelf());
   EXPECT_FALSE(scene.FindObject("B/C")->ActiveInScene());
   EXPECT_FALSE(scene.FindObject("B")->GetBehaviour<Probe>()->Enabled());
@@ -201,20 +201,21 @@ TEST_F(ContentDir, ReadsEveryKindOfFieldAndResolvesReferencesInAnyOrder) {
 }
 
 TEST_F(ContentDir, TemplateInstancesTakeOverridesAndKeepInnerReferences) {
-  host::Scene scene("S");
+  platform::Scene scene("S");
   std::string error;
   ASSERT_TRUE(Load(R"({"objects": [
       {"name": "Left", "template": "templates/item.json", "position": [-2, 0, 0]},
       {"template": "templates/item.json", "position": [2, 0, 0], "active": false}]})",
                    scene, error))
       << error;
-  host::SceneObject* left = scene.FindObject("Left");
+  platform::SceneObject* left = scene.FindObject("Left");
   ASSERT_NE(left, nullptr);
   auto* probe = left->GetBehaviour<Probe>();
   EXPECT_EQ(probe->count, 3);
   EXPECT_EQ(probe->target.Get(), scene.FindObject("Left/Gem"));
   EXPECT_EQ(left->Tag(), "Natural");
-  EXPECT_TRUE(host::Approximately(scene.FindObject("Left/Gem")->GetNode().Position(), {-2, 1, 0}));
+  EXPECT_TRUE(
+      platform::Approximately(scene.FindObject("Left/Gem")->GetNode().Position(), {-2, 1, 0}));
   // Without a name the instance keeps the template's, not a "(Clone)" one.
   ASSERT_EQ(scene.Roots().size(), 2u);
   EXPECT_EQ(scene.Roots()[1]->Name(), "Item");
@@ -226,29 +227,29 @@ TEST_F(ContentDir, TemplateInstancesTakeOverridesAndKeepInnerReferences) {
 TEST_F(ContentDir, EachLoaderAndSceneUsesItsOwnTypes) {
   const char* text = R"({"objects": [{"name": "A", "behaviours": [{"type": "Probe"}]}]})";
   Write("probe.json", text);
-  host::TypeRegistry others;
-  host::RegisterUiBehaviours(others);
-  host::SceneLoader without(host::ContentRoot(dir_ / "content"), others);
-  host::Scene refused("R");
+  platform::TypeRegistry others;
+  platform::RegisterUiBehaviours(others);
+  platform::SceneLoader without(platform::ContentRoot(dir_ / "content"), others);
+  platform::Scene refused("R");
   std::string error;
   EXPECT_FALSE(without.LoadScene(dir_ / "content/probe.json", refused, library_, error));
   EXPECT_NE(error.find("unknown behaviour type 'Probe'"), std::string::npos) << error;
 
-  host::Scene scene("S");
+  platform::Scene scene("S");
   ASSERT_TRUE(Load(text, scene, error)) << error;
   scene.ReleaseMoments();
   EXPECT_EQ(scene.Types(), &types_);
-  host::SceneObject& a = *scene.FindObject("A");
+  platform::SceneObject& a = *scene.FindObject("A");
   a.GetBehaviour<Probe>()->count = 9;
-  EXPECT_EQ(host::Instantiate(a, scene).GetBehaviour<Probe>()->count, 9);
+  EXPECT_EQ(platform::Instantiate(a, scene).GetBehaviour<Probe>()->count, 9);
 
-  host::CallBinding poke;
-  ASSERT_TRUE(host::CallBinding::Parse("Probe.Poke", poke, error, types_)) << error;
-  EXPECT_FALSE(host::CallBinding::Parse("Probe.Poke", poke, error, others));
+  platform::CallBinding poke;
+  ASSERT_TRUE(platform::CallBinding::Parse("Probe.Poke", poke, error, types_)) << error;
+  EXPECT_FALSE(platform::CallBinding::Parse("Probe.Poke", poke, error, others));
   EXPECT_NE(error.find("unknown behaviour type 'Probe'"), std::string::npos) << error;
-  host::Scene elsewhere("E");
+  platform::Scene elsewhere("E");
   elsewhere.SetTypes(&others);
-  EXPECT_THROW(host::Instantiate(a, elsewhere), std::logic_error);
+  EXPECT_THROW(platform::Instantiate(a, elsewhere), std::logic_error);
   EXPECT_FALSE(poke.Invoke(elsewhere, error));
   EXPECT_TRUE(poke.Invoke(scene, error)) << error;
   EXPECT_EQ(a.GetBehaviour<Probe>()->hits, 1);
@@ -271,7 +272,7 @@ TEST_P(BadScene, IsRefusedWithFileLocationAndReasonAndLeavesNothing) {
   Write(
       "templates/broken.json",
       R"({"object": {"name": "X", "behaviours": [{"type": "Probe", "fields": {"count": "many"}}]}})");
-  host::Scene scene("S");
+  platform::Scene scene("S");
   std::string error;
   EXPECT_FALSE(Load(c.scene, scene, error));
   EXPECT_NE(error.find("scene.json"), std::string::npos) << error;
@@ -383,7 +384,7 @@ TEST_F(ContentDir, BrokenTemplateErrorNamesTheTemplateFileAndTheUse) {
   Write(
       "templates/broken.json",
       R"({"object": {"name": "X", "behaviours": [{"type": "Probe", "fields": {"count": "many"}}]}})");
-  host::Scene scene("S");
+  platform::Scene scene("S");
   std::string error;
   EXPECT_FALSE(
       Load(R"({"objects": [{"name": "A"}, {"template": "templates/broken.json"}]})", scene, error));
@@ -395,7 +396,7 @@ TEST_F(ContentDir, BrokenTemplateErrorNamesTheTemplateFileAndTheUse) {
 }
 
 TEST_F(ContentDir, BindingsCallTheFirstActiveBehaviourOrTheNamedObject) {
-  host::Scene scene("S");
+  platform::Scene scene("S");
   std::string error;
   ASSERT_TRUE(Load(R"({"objects": [
       {"name": "Off", "active": false, "behaviours": [{"type": "Probe"}]},
@@ -403,18 +404,18 @@ TEST_F(ContentDir, BindingsCallTheFirstActiveBehaviourOrTheNamedObject) {
                    scene, error))
       << error;
   scene.ReleaseMoments();
-  host::CallBinding first, named, bad;
-  ASSERT_TRUE(host::CallBinding::Parse("Probe.Poke", first, error, types_)) << error;
-  ASSERT_TRUE(host::CallBinding::Parse("Off:Probe.Poke", named, error, types_)) << error;
+  platform::CallBinding first, named, bad;
+  ASSERT_TRUE(platform::CallBinding::Parse("Probe.Poke", first, error, types_)) << error;
+  ASSERT_TRUE(platform::CallBinding::Parse("Off:Probe.Poke", named, error, types_)) << error;
   ASSERT_TRUE(first.Invoke(scene, error)) << error;
   ASSERT_TRUE(named.Invoke(scene, error)) << error;
   EXPECT_EQ(scene.FindObject("On")->GetBehaviour<Probe>()->hits, 1);
   EXPECT_EQ(scene.FindObject("Off")->GetBehaviour<Probe>()->hits, 1);
-  ASSERT_TRUE(host::CallBinding::Parse("Missing:Probe.Poke", bad, error, types_));
+  ASSERT_TRUE(platform::CallBinding::Parse("Missing:Probe.Poke", bad, error, types_));
   EXPECT_FALSE(bad.Invoke(scene, error));
   EXPECT_NE(error.find("no object 'Missing'"), std::string::npos) << error;
   for (const char* text : {"Probe", "Probe.", ".Poke", ":Probe.Poke", "Nope.Poke", "Probe.Nope"})
-    EXPECT_FALSE(host::CallBinding::Parse(text, bad, error, types_)) << text;
+    EXPECT_FALSE(platform::CallBinding::Parse(text, bad, error, types_)) << text;
 }
 
 // A document of another kind ("kind": "sign" here) plays as the scene its registered assembler
@@ -424,17 +425,17 @@ TEST_F(ContentDir, ADocumentOfARegisteredKindLoadsAsTheSceneItsAssemblerMakes) {
                                   std::string& error)>;
   Write("sign.json", R"({"kind": "sign", "words": ["Go", "Left"]})");
   const std::filesystem::path file = dir_ / "content/sign.json";
-  host::SceneLoader loader(host::ContentRoot(dir_ / "content"), types_);
+  platform::SceneLoader loader(platform::ContentRoot(dir_ / "content"), types_);
   std::string error;
   {
-    host::Scene scene("Sign");
+    platform::Scene scene("Sign");
     EXPECT_FALSE(loader.LoadScene(file, scene, library_, error));
     EXPECT_EQ(error, file.string() + ": a sign file, but this program has no way to play one");
   }
 
   Make make;
   loader.AddDocumentKind(
-      {"sign", [&make](const Json& doc, const std::string& name, const host::ContentRoot&,
+      {"sign", [&make](const Json& doc, const std::string& name, const platform::ContentRoot&,
                        Json& scene, std::string& why) { return make(doc, name, scene, why); }});
   std::string seenName;
   make = [&seenName](const Json& doc, const std::string& name, Json& scene, std::string&) {
@@ -445,7 +446,7 @@ TEST_F(ContentDir, ADocumentOfARegisteredKindLoadsAsTheSceneItsAssemblerMakes) {
     return true;
   };
   {
-    host::Scene scene("Sign");
+    platform::Scene scene("Sign");
     ASSERT_TRUE(loader.LoadScene(file, scene, library_, error)) << error;
     EXPECT_EQ(seenName, file.string());
     ASSERT_EQ(scene.Roots().size(), 2u);
@@ -480,14 +481,14 @@ TEST_F(ContentDir, ADocumentOfARegisteredKindLoadsAsTheSceneItsAssemblerMakes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     make = c.make;
-    host::Scene scene("Sign");
+    platform::Scene scene("Sign");
     EXPECT_FALSE(loader.LoadScene(file, scene, library_, error));
     EXPECT_EQ(error, file.string() + c.error);
     EXPECT_EQ(scene.ObjectCount(), 0u);
   }
 
   // Only a text names a kind: anything else is a scene's unknown key.
-  host::Scene scene("S");
+  platform::Scene scene("S");
   EXPECT_FALSE(Load(R"({"kind": 3, "objects": []})", scene, error));
   EXPECT_NE(error.find("at /kind: unknown key 'kind'"), std::string::npos) << error;
 }

@@ -8,19 +8,19 @@
 #include "platform/sequence/sequence.h"
 #include "tests/platform/core/frame_driver.h"
 
-namespace host_test {
+namespace platform_test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class Owner : public host::Behaviour {
+class Owner : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestOwner";
 };
 
 // Runs a hook once, from the frame step of a given frame.
-class AtFrame : public host::Behaviour {
+class AtFrame : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "TestAtFrame";
   void OnFrame() override {
@@ -32,7 +32,7 @@ class AtFrame : public host::Behaviour {
 
 // What the sequences did, as "<name>.<step>@<frame>", and how many of their frames were freed.
 struct Trace {
-  const host::FrameClock* clock = nullptr;
+  const platform::FrameClock* clock = nullptr;
   std::vector<std::string> steps;
   int freed = 0;
   void Note(const std::string& what) { steps.push_back(what + "@" + std::to_string(clock->frame)); }
@@ -46,11 +46,11 @@ struct FreedMark {
 };
 
 // Notes step 0, then step i after the i-th wait.
-host::Sequence Steps(Trace* t, std::string name, std::vector<float> waits) {
+platform::Sequence Steps(Trace* t, std::string name, std::vector<float> waits) {
   FreedMark mark(&t->freed);
   t->Note(name + ".0");
   for (size_t i = 0; i < waits.size(); ++i) {
-    co_await host::WaitSeconds{waits[i]};
+    co_await platform::WaitSeconds{waits[i]};
     t->Note(name + "." + std::to_string(i + 1));
   }
 }
@@ -58,7 +58,7 @@ host::Sequence Steps(Trace* t, std::string name, std::vector<float> waits) {
 class Sequences : public ::testing::Test {
  protected:
   Sequences() { trace.clock = &f.clock; }
-  Owner& MakeOwner(const std::string& name, host::SceneObject* parent = nullptr) {
+  Owner& MakeOwner(const std::string& name, platform::SceneObject* parent = nullptr) {
     return scene.AddBehaviour<Owner>(scene.CreateObject(name, parent));
   }
   // Runs fn from the frame step of the given frame.
@@ -69,13 +69,13 @@ class Sequences : public ::testing::Test {
   }
 
   FrameDriver f;
-  host::Scene& scene = f.scene;
+  platform::Scene& scene = f.scene;
   Trace trace;
 };
 
 TEST_F(Sequences, FirstStepRunsInsideBegin) {
   Owner& owner = MakeOwner("A");
-  EXPECT_TRUE(host::BeginSequence(owner, Steps(&trace, "a", {1.0f})));
+  EXPECT_TRUE(platform::BeginSequence(owner, Steps(&trace, "a", {1.0f})));
   EXPECT_THAT(trace.steps, ElementsAre("a.0@0"));
   EXPECT_EQ(f.scheduler.WaitingCount(), 1u);
 
@@ -103,7 +103,7 @@ TEST_P(WaitLength, ResumesOnTheFrameTheClockReachesTheEnd) {
   const WaitCase& c = GetParam();
   f.dt = c.dt;
   Owner& owner = MakeOwner("A");
-  auto begin = [&] { host::BeginSequence(owner, Steps(&trace, "a", {c.wait})); };
+  auto begin = [&] { platform::BeginSequence(owner, Steps(&trace, "a", {c.wait})); };
   if (c.beginFrame == 0)
     begin();
   else
@@ -124,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaitLength,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sequences, InactiveOwnerDoesNotStart) {
-  host::SceneObject& parent = scene.CreateObject("P");
+  platform::SceneObject& parent = scene.CreateObject("P");
   Owner& own = MakeOwner("Own");
   Owner& underParent = MakeOwner("Child", &parent);
   own.GetObject().SetActive(false);
   parent.SetActive(false);
 
-  EXPECT_FALSE(host::BeginSequence(own, Steps(&trace, "a", {0.1f})));
-  EXPECT_FALSE(host::BeginSequence(underParent, Steps(&trace, "b", {0.1f})));
+  EXPECT_FALSE(platform::BeginSequence(own, Steps(&trace, "a", {0.1f})));
+  EXPECT_FALSE(platform::BeginSequence(underParent, Steps(&trace, "b", {0.1f})));
   EXPECT_THAT(trace.steps, IsEmpty());
   EXPECT_EQ(f.scheduler.WaitingCount(), 0u);
 }
@@ -139,7 +139,7 @@ TEST_F(Sequences, InactiveOwnerDoesNotStart) {
 struct StopCase {
   const char* name;
   // What happens to the owner at frames 10 (off) and 20 (on again).
-  std::function<void(host::Scene&, Owner&, bool on)> set;
+  std::function<void(platform::Scene&, Owner&, bool on)> set;
   bool stops;
   friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -148,9 +148,9 @@ class OwnerLeaves : public Sequences, public ::testing::WithParamInterface<StopC
 
 TEST_P(OwnerLeaves, EndsTheSequenceForGood) {
   const StopCase& c = GetParam();
-  host::SceneObject& parent = scene.CreateObject("P");
+  platform::SceneObject& parent = scene.CreateObject("P");
   Owner& owner = MakeOwner("A", &parent);
-  host::BeginSequence(owner, Steps(&trace, "a", {1.0f, 1.0f}));
+  platform::BeginSequence(owner, Steps(&trace, "a", {1.0f, 1.0f}));
   f.Steps(10);
   c.set(scene, owner, false);
   f.Steps(10);
@@ -169,27 +169,27 @@ TEST_P(OwnerLeaves, EndsTheSequenceForGood) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, OwnerLeaves,
     ::testing::Values(
-        StopCase{"OwnFlag", [](host::Scene&, Owner& o, bool on) { o.GetObject().SetActive(on); },
-                 true},
+        StopCase{"OwnFlag",
+                 [](platform::Scene&, Owner& o, bool on) { o.GetObject().SetActive(on); }, true},
         StopCase{"ParentFlag",
-                 [](host::Scene&, Owner& o, bool on) { o.GetObject().Parent()->SetActive(on); },
+                 [](platform::Scene&, Owner& o, bool on) { o.GetObject().Parent()->SetActive(on); },
                  true},
         StopCase{"Destroyed",
-                 [](host::Scene& s, Owner& o, bool on) {
+                 [](platform::Scene& s, Owner& o, bool on) {
                    if (!on) s.Destroy(o.GetObject());
                  },
                  true},
         // Only the object's state counts: a disabled behaviour keeps its sequences.
-        StopCase{"BehaviourDisabled", [](host::Scene&, Owner& o, bool on) { o.SetEnabled(on); },
+        StopCase{"BehaviourDisabled", [](platform::Scene&, Owner& o, bool on) { o.SetEnabled(on); },
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sequences, BegunAgainAfterReactivationRunsNormally) {
   Owner& owner = MakeOwner("A");
-  host::BeginSequence(owner, Steps(&trace, "old", {1.0f}));
+  platform::BeginSequence(owner, Steps(&trace, "old", {1.0f}));
   owner.GetObject().SetActive(false);
   owner.GetObject().SetActive(true);
-  host::BeginSequence(owner, Steps(&trace, "new", {1.0f}));
+  platform::BeginSequence(owner, Steps(&trace, "new", {1.0f}));
   f.Steps(61);
   EXPECT_THAT(trace.steps, ElementsAre("old.0@0", "new.0@0", "new.1@60"));
 }
@@ -200,7 +200,7 @@ TEST_F(Sequences, SequencesDueTogetherResumeInTheOrderTheyBeganWaiting) {
     owners.push_back(&MakeOwner("O" + std::to_string(i)));
   std::vector<std::string> expected;
   for (int i : {5, 2, 7, 0, 3, 6, 1, 4}) {
-    host::BeginSequence(*owners[i], Steps(&trace, "s" + std::to_string(i), {1.0f}));
+    platform::BeginSequence(*owners[i], Steps(&trace, "s" + std::to_string(i), {1.0f}));
     expected.push_back("s" + std::to_string(i) + ".1@60");
   }
   trace.steps.clear();
@@ -211,27 +211,27 @@ TEST_F(Sequences, SequencesDueTogetherResumeInTheOrderTheyBeganWaiting) {
 TEST_F(Sequences, ASecondWaitQueuesBehindOneBegunEarlierInTheSameFrame) {
   Owner& a = MakeOwner("A");
   Owner& b = MakeOwner("B");
-  host::BeginSequence(a, Steps(&trace, "a", {0.5f, 0.5f}));
+  platform::BeginSequence(a, Steps(&trace, "a", {0.5f, 0.5f}));
   // At frame 30 B begins waiting in the frame step, before A resumes and waits again.
-  At(30, [&] { host::BeginSequence(b, Steps(&trace, "b", {0.5f})); });
+  At(30, [&] { platform::BeginSequence(b, Steps(&trace, "b", {0.5f})); });
   f.Steps(60);
   EXPECT_THAT(trace.steps, ElementsAre("a.0@0", "b.0@30", "a.1@30", "b.1@60", "a.2@60"));
 }
 
-host::Sequence Outer(Trace* t, host::Behaviour* other) {
+platform::Sequence Outer(Trace* t, platform::Behaviour* other) {
   FreedMark mark(&t->freed);
   t->Note("outer.0");
-  host::BeginSequence(*other, Steps(t, "inner", {0.25f}));
+  platform::BeginSequence(*other, Steps(t, "inner", {0.25f}));
   t->Note("outer.begun");
-  co_await host::WaitSeconds{0.5f};
+  co_await platform::WaitSeconds{0.5f};
   t->Note("outer.1");
-  host::BeginSequence(*other, Steps(t, "late", {0.25f}));
+  platform::BeginSequence(*other, Steps(t, "late", {0.25f}));
 }
 
 TEST_F(Sequences, ASequenceCanBeginAnother) {
   Owner& a = MakeOwner("A");
   Owner& b = MakeOwner("B");
-  host::BeginSequence(a, Outer(&trace, &b));
+  platform::BeginSequence(a, Outer(&trace, &b));
   f.Steps(60);
   EXPECT_THAT(trace.steps, ElementsAre("outer.0@0", "inner.0@0", "outer.begun@0", "inner.1@15",
                                        "outer.1@30", "late.0@30", "late.1@45"));
@@ -241,9 +241,9 @@ TEST_F(Sequences, ASequenceCanBeginAnother) {
 
 TEST_F(Sequences, ClearDestroysWaitingSequencesWithoutResumingThem) {
   Owner& a = MakeOwner("A");
-  host::BeginSequence(a, Steps(&trace, "a", {0.5f}));
-  host::BeginSequence(a, Steps(&trace, "b", {1.0f}));
-  host::BeginSequence(a, Outer(&trace, &a));  // and the inner one it begins
+  platform::BeginSequence(a, Steps(&trace, "a", {0.5f}));
+  platform::BeginSequence(a, Steps(&trace, "b", {1.0f}));
+  platform::BeginSequence(a, Outer(&trace, &a));  // and the inner one it begins
   trace.steps.clear();
   f.Steps(5);
   f.scheduler.Clear();
@@ -253,25 +253,25 @@ TEST_F(Sequences, ClearDestroysWaitingSequencesWithoutResumingThem) {
   EXPECT_THAT(trace.steps, IsEmpty());
 
   // The scheduler is still usable.
-  host::BeginSequence(a, Steps(&trace, "c", {0.5f}));
+  platform::BeginSequence(a, Steps(&trace, "c", {0.5f}));
   f.Steps(30);
   EXPECT_THAT(trace.steps, ElementsAre("c.0@125", "c.1@155"));
 }
 
 TEST_F(Sequences, ClearFromInsideASequenceEndsEveryOneOnce) {
   Owner& a = MakeOwner("A");
-  host::BeginSequence(a, Steps(&trace, "early", {0.5f, 0.5f}));
+  platform::BeginSequence(a, Steps(&trace, "early", {0.5f, 0.5f}));
   // Due in the same frame as "early" and "late", it clears the scheduler between them.
-  host::BeginSequence(a, [](Trace* t, host::Scheduler* s) -> host::Sequence {
+  platform::BeginSequence(a, [](Trace* t, platform::Scheduler* s) -> platform::Sequence {
     FreedMark mark(&t->freed);
-    co_await host::WaitSeconds{0.5f};
+    co_await platform::WaitSeconds{0.5f};
     t->Note("clear");
     s->Clear();
-    co_await host::WaitSeconds{0.5f};
+    co_await platform::WaitSeconds{0.5f};
     t->Note("never");
   }(&trace, &f.scheduler));
-  host::BeginSequence(a, Steps(&trace, "late", {0.5f}));
-  host::BeginSequence(a, Steps(&trace, "waiting", {5.0f}));
+  platform::BeginSequence(a, Steps(&trace, "late", {0.5f}));
+  platform::BeginSequence(a, Steps(&trace, "waiting", {5.0f}));
   f.Steps(400);
   EXPECT_THAT(trace.steps,
               ElementsAre("early.0@0", "late.0@0", "waiting.0@0", "early.1@30", "clear@30"));
@@ -280,4 +280,4 @@ TEST_F(Sequences, ClearFromInsideASequenceEndsEveryOneOnce) {
 }
 
 }  // namespace
-}  // namespace host_test
+}  // namespace platform_test

@@ -19,7 +19,7 @@ namespace testsupport {
 class ChildProcess {
  public:
   // Forks and runs `body` in the child; what it returns is sent to the parent.
-  explicit ChildProcess(const std::function<host::Json()>& body) {
+  explicit ChildProcess(const std::function<platform::Json()>& body) {
     int fds[2];
     if (::pipe(fds) != 0) {
       failure_ = "pipe failed";
@@ -36,9 +36,9 @@ class ChildProcess {
       ::close(fds[0]);
       std::string bytes;
       try {
-        bytes = body().dump(-1, ' ', false, host::Json::error_handler_t::replace);
+        bytes = body().dump(-1, ' ', false, platform::Json::error_handler_t::replace);
       } catch (const std::exception& e) {
-        bytes = host::Json{{"exception", e.what()}}.dump();
+        bytes = platform::Json{{"exception", e.what()}}.dump();
       }
       for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
@@ -62,7 +62,7 @@ class ChildProcess {
 
   // Waits for the child to end; false (and Failure() says why) when it crashed, or had not ended
   // after `limit` and was killed.
-  bool Finish(std::chrono::milliseconds limit, host::Json& report) {
+  bool Finish(std::chrono::milliseconds limit, platform::Json& report) {
     if (!failure_.empty()) return false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string bytes;
@@ -95,7 +95,7 @@ class ChildProcess {
       return false;
     }
     std::string error;
-    if (!host::ParseJson(bytes, report, error)) {
+    if (!platform::ParseJson(bytes, report, error)) {
       failure_ = "its report is not JSON: " + error;
       return false;
     }

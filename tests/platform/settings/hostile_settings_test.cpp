@@ -24,7 +24,7 @@
 #include "platform/settings/settings_store.h"
 #include "support/temp_dir.h"
 
-namespace host {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -313,4 +313,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkedSettingsTest, ::testing::ValuesIn(kLinked)
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

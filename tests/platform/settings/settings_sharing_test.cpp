@@ -20,7 +20,7 @@
 #include "platform/settings/settings_store.h"
 #include "support/temp_dir.h"
 
-namespace host {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -222,4 +222,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsChangedMeanwhileTest, ::testing::ValuesI
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

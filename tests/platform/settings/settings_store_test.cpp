@@ -17,7 +17,7 @@
 
 #include "platform/io/atomic_file.h"
 
-namespace host {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -306,4 +306,4 @@ TEST(SettingsDefaultPathTest, FollowsXdgConfigHomeOnlyWhenAbsolute) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

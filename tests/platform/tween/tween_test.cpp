@@ -11,13 +11,13 @@
 #include "tests/platform/core/frame_driver.h"
 #include "tests/platform/core/test_behaviours.h"
 
-namespace host_test {
+namespace platform_test {
 namespace {
 
-using host::Ease;
-using host::Quat;
-using host::SceneObject;
-using host::Vec3;
+using platform::Ease;
+using platform::Quat;
+using platform::SceneObject;
+using platform::Vec3;
 using ::testing::ElementsAre;
 using ::testing::FloatNear;
 using ::testing::IsEmpty;
@@ -26,13 +26,13 @@ using ::testing::Pointwise;
 class Tweens : public ::testing::Test {
  protected:
   // A float tween on `owner` that records every value it delivers and its completions.
-  host::TweenRef Record(SceneObject& owner, float from, float to, float seconds) {
+  platform::TweenRef Record(SceneObject& owner, float from, float to, float seconds) {
     return tweener.Float(owner, from, to, seconds, [this](float v) { values.push_back(v); })
         .OnComplete([this] { ++completed; });
   }
 
-  host::Scene scene{"S"};
-  host::Tweener tweener;
+  platform::Scene scene{"S"};
+  platform::Tweener tweener;
   SceneObject& obj = scene.CreateObject("O");
   std::vector<float> values;
   int completed = 0;
@@ -49,7 +49,7 @@ class Elapsed : public Tweens, public ::testing::WithParamInterface<ElapsedCase>
 
 TEST_P(Elapsed, GrowsByTheFrameTimeAndIsHeldAtTheDuration) {
   const ElapsedCase& c = GetParam();
-  host::TweenRef t = Record(obj, 0, 10, c.seconds);
+  platform::TweenRef t = Record(obj, 0, 10, c.seconds);
   for (size_t i = 0; i + 1 < c.values.size(); ++i)
     tweener.Update(c.dt);
   EXPECT_TRUE(t.Running());
@@ -123,9 +123,9 @@ class Easing : public Tweens, public ::testing::WithParamInterface<EaseCase> {};
 
 TEST_P(Easing, ShapesTheMiddleAndKeepsTheEnds) {
   const EaseCase& c = GetParam();
-  EXPECT_NEAR(host::ApplyEase(c.ease, 0.5f), c.atHalf, 1e-6f);
-  EXPECT_NEAR(host::ApplyEase(c.ease, 0.0f), 0.0f, 1e-6f);
-  EXPECT_NEAR(host::ApplyEase(c.ease, 1.0f), 1.0f, 1e-6f);
+  EXPECT_NEAR(platform::ApplyEase(c.ease, 0.5f), c.atHalf, 1e-6f);
+  EXPECT_NEAR(platform::ApplyEase(c.ease, 0.0f), 0.0f, 1e-6f);
+  EXPECT_NEAR(platform::ApplyEase(c.ease, 1.0f), 1.0f, 1e-6f);
 
   Record(obj, 2, 10, 1).SetEase(c.ease);
   tweener.Update(0.5f);
@@ -139,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Easing,
                          ::testing::Values(EaseCase{"Linear", Ease::kLinear, 0.5f},
                                            EaseCase{"InCubic", Ease::kInCubic, 0.125f},
                                            EaseCase{"InSine", Ease::kInSine,
-                                                    1.0f - std::cos(host::kPi / 4)}),
+                                                    1.0f - std::cos(platform::kPi / 4)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tweens, PingPongReturnsToTheStartAndNeverCompletes) {
-  host::TweenRef t = Record(obj, 0, 1, 1).SetLoopPingPong();
+  platform::TweenRef t = Record(obj, 0, 1, 1).SetLoopPingPong();
   SceneObject& mover = scene.CreateObject("Mover");
   mover.GetNode().SetPosition({1, 1, 1});
   tweener.Move(mover, {5, 1, 1}, 1).SetLoopPingPong().OnComplete([&] { ++completed; });
@@ -216,8 +216,8 @@ TEST_F(Tweens, ADestroyedObjectsTweensEndSilently) {
 
 struct StartCase {
   const char* name;
-  std::function<void(host::Tweener&, SceneObject&)> begin;  // a 1 s tween
-  std::function<void(SceneObject&)> disturb;                // before the first update
+  std::function<void(platform::Tweener&, SceneObject&)> begin;  // a 1 s tween
+  std::function<void(SceneObject&)> disturb;                    // before the first update
   std::function<Vec3(SceneObject&)> read;
   Vec3 atHalf;
   friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -249,7 +249,7 @@ Vec3 Forward(SceneObject& o) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StartValue,
     ::testing::Values(StartCase{"Move",
-                                [](host::Tweener& t, SceneObject& o) {
+                                [](platform::Tweener& t, SceneObject& o) {
                                   t.Move(o, {10, 0, 0}, 1);
                                 },
                                 [](SceneObject& o) {
@@ -257,13 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 Position, Vec3{5, 0, 0}},
                       StartCase{"MoveLocalY",
-                                [](host::Tweener& t, SceneObject& o) { t.MoveLocalY(o, 4, 1); },
+                                [](platform::Tweener& t, SceneObject& o) { t.MoveLocalY(o, 4, 1); },
                                 [](SceneObject& o) {
                                   o.GetNode().SetLocalPosition({0, 9, 0});
                                 },
                                 LocalPosition, Vec3{0, 2, 0}},
                       StartCase{"Scale",
-                                [](host::Tweener& t, SceneObject& o) {
+                                [](platform::Tweener& t, SceneObject& o) {
                                   t.Scale(o, {3, 3, 3}, 1);
                                 },
                                 [](SceneObject& o) {
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 Scale, Vec3{2, 2, 2}},
                       // Yaw 0 → 90, half way 45: forward points between forward and right.
                       StartCase{"Rotate",
-                                [](host::Tweener& t, SceneObject& o) {
+                                [](platform::Tweener& t, SceneObject& o) {
                                   t.Rotate(o, {0, 90, 0}, 1);
                                 },
                                 [](SceneObject& o) {
@@ -344,7 +344,7 @@ TEST_P(RotateAround, TurnsByExactlyTheAngleInTotal) {
 
   tweener.Update(c.dt);
   const float firstTurn = std::fabs(c.degrees) * c.dt / c.seconds;
-  EXPECT_NEAR(host::Angle(start, o.GetNode().LocalRotation()), firstTurn, 1e-2f);
+  EXPECT_NEAR(platform::Angle(start, o.GetNode().LocalRotation()), firstTurn, 1e-2f);
   for (int i = 0; i < 1000 && completed == 0; ++i)
     tweener.Update(c.dt);
   ASSERT_EQ(completed, 1);
@@ -380,14 +380,14 @@ TEST_F(Tweens, RotatingToEulerAnglesTurnsEachAxisTheShortWay) {
   tweener.Rotate(obj, {0, 10, 0}, 1);
   tweener.Update(0.5);
   // Halfway through a 20-degree turn across 0, not a 340-degree one the long way round.
-  EXPECT_NEAR(host::DeltaAngle(obj.GetNode().Euler().y, 0), 0, 1e-3);
+  EXPECT_NEAR(platform::DeltaAngle(obj.GetNode().Euler().y, 0), 0, 1e-3);
   tweener.Update(0.5);
-  EXPECT_NEAR(host::DeltaAngle(obj.GetNode().Euler().y, 10), 0, 1e-3);
+  EXPECT_NEAR(platform::DeltaAngle(obj.GetNode().Euler().y, 10), 0, 1e-3);
   // A pitch read as 350 (that is, -10) up to 20 passes through 0, never upside down.
   obj.GetNode().SetLocalEuler({-10, 0, 0});
   tweener.Rotate(obj, {20, 0, 0}, 1);
   tweener.Update(1.0 / 3);
-  EXPECT_NEAR(host::DeltaAngle(obj.GetNode().Euler().x, 0), 0, 1e-3);
+  EXPECT_NEAR(platform::DeltaAngle(obj.GetNode().Euler().x, 0), 0, 1e-3);
 }
 
 TEST_F(Tweens, EndsOnTheUpdateWhereItsFramesAddUpToItsDuration) {
@@ -411,4 +411,4 @@ TEST_F(Tweens, EndsOnTheUpdateWhereItsFramesAddUpToItsDuration) {
 }
 
 }  // namespace
-}  // namespace host_test
+}  // namespace platform_test

@@ -10,10 +10,10 @@
 
 namespace {
 
-class Counter : public host::Behaviour {
+class Counter : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "UiCounter";
-  static void Describe(host::TypeBuilder<Counter>& t) { t.Operation("Hit", &Counter::Hit); }
+  static void Describe(platform::TypeBuilder<Counter>& t) { t.Operation("Hit", &Counter::Hit); }
   void Hit() { ++hits; }
   int hits = 0;
 };
@@ -21,14 +21,14 @@ class Counter : public host::Behaviour {
 class Ui : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::RegisterUiBehaviours(types);
+    platform::RegisterUiBehaviours(types);
     types.Register<Counter>();
     scene.SetTypes(&types);
     ui.SetScreenSize(400, 800);
   }
-  host::UiRect& Rect(host::SceneObject& o, host::Vec2 amin, host::Vec2 amax, host::Vec2 omin = {},
-                     host::Vec2 omax = {}) {
-    auto& r = scene.AddBehaviour<host::UiRect>(o);
+  platform::UiRect& Rect(platform::SceneObject& o, platform::Vec2 amin, platform::Vec2 amax,
+                         platform::Vec2 omin = {}, platform::Vec2 omax = {}) {
+    auto& r = scene.AddBehaviour<platform::UiRect>(o);
     r.anchorMin = amin;
     r.anchorMax = amax;
     r.offsetMin = omin;
@@ -44,10 +44,10 @@ class Ui : public ::testing::Test {
     input.EndFrame();
   }
 
-  host::TypeRegistry types;
-  host::Scene scene{"S"};
-  host::UiSystem ui;
-  host::Input input;
+  platform::TypeRegistry types;
+  platform::Scene scene{"S"};
+  platform::UiSystem ui;
+  platform::Input input;
 };
 
 TEST_F(Ui, RectanglesNestAnchorsAndPixelOffsets) {
@@ -56,17 +56,17 @@ TEST_F(Ui, RectanglesNestAnchorsAndPixelOffsets) {
   auto& inner = scene.CreateObject("Inner", &panel);
   Rect(inner, {0, 0}, {1, 0}, {10, 10}, {-10, 60});
   auto& plain = scene.CreateObject("Plain", &inner);  // no rectangle of its own
-  host::Rect p = host::LayoutRect(panel, 400, 800);
+  platform::Rect p = platform::LayoutRect(panel, 400, 800);
   EXPECT_FLOAT_EQ(p.x, 100);
   EXPECT_FLOAT_EQ(p.y, 400);
   EXPECT_FLOAT_EQ(p.width, 200);
   EXPECT_FLOAT_EQ(p.height, 400);
-  host::Rect i = host::LayoutRect(inner, 400, 800);
+  platform::Rect i = platform::LayoutRect(inner, 400, 800);
   EXPECT_FLOAT_EQ(i.x, 110);
   EXPECT_FLOAT_EQ(i.y, 410);
   EXPECT_FLOAT_EQ(i.width, 180);
   EXPECT_FLOAT_EQ(i.height, 50);
-  host::Rect q = host::LayoutRect(plain, 400, 800);
+  platform::Rect q = platform::LayoutRect(plain, 400, 800);
   EXPECT_FLOAT_EQ(q.x, i.x);
   EXPECT_FLOAT_EQ(q.height, i.height);
 }
@@ -76,18 +76,19 @@ TEST_F(Ui, RaysHitTheTopMostActiveTargetAndClicksCallTheBinding) {
   auto& counter = scene.AddBehaviour<Counter>(handler);
   auto& back = scene.CreateObject("Back");
   Rect(back, {0, 0}, {1, 1});
-  scene.AddBehaviour<host::Image>(back);
+  scene.AddBehaviour<platform::Image>(back);
   auto& button = scene.CreateObject("Button");
   Rect(button, {0.25f, 0.25f}, {0.75f, 0.5f});
-  scene.AddBehaviour<host::Image>(button);
-  auto& b = scene.AddBehaviour<host::Button>(button);
+  scene.AddBehaviour<platform::Image>(button);
+  auto& b = scene.AddBehaviour<platform::Button>(button);
   std::string error;
-  ASSERT_TRUE(host::CallBinding::Parse("Handler:UiCounter.Hit", b.onClick, error, types)) << error;
+  ASSERT_TRUE(platform::CallBinding::Parse("Handler:UiCounter.Hit", b.onClick, error, types))
+      << error;
   auto& label = scene.CreateObject("Label", &button);
-  scene.AddBehaviour<host::TextLabel>(
+  scene.AddBehaviour<platform::TextLabel>(
       label);  // on top, and the click goes through it to the button
 
-  std::vector<host::Widget*> hits;
+  std::vector<platform::Widget*> hits;
   ui.RaycastAll(scene, 200, 300, hits);
   ASSERT_EQ(hits.size(), 4u);
   EXPECT_EQ(&hits[0]->GetObject(), &label);
@@ -121,7 +122,7 @@ TEST_F(Ui, RaysHitTheTopMostActiveTargetAndClicksCallTheBinding) {
 }
 
 TEST(Widgets, SliderAndImageKeepTheirValuesInRange) {
-  host::Slider s;
+  platform::Slider s;
   s.minValue = 0;
   s.maxValue = 100;
   s.SetValue(150);
@@ -131,7 +132,7 @@ TEST(Widgets, SliderAndImageKeepTheirValuesInRange) {
   s.SetValue(65);
   s.SetMaxValue(50);
   EXPECT_EQ(s.Value(), 50);
-  host::Image i;
+  platform::Image i;
   i.SetFillAmount(1.5f);
   EXPECT_EQ(i.fillAmount, 1);
   i.SetFillAmount(-0.5f);
@@ -143,27 +144,27 @@ TEST(Widgets, SliderAndImageKeepTheirValuesInRange) {
 // them.
 TEST_F(Ui, RenderersDrawTheEnabledWidgetsOfActiveObjectsInSceneOrder) {
   auto& panel = scene.CreateObject("Panel");
-  auto& back = scene.AddBehaviour<host::Image>(panel);
+  auto& back = scene.AddBehaviour<platform::Image>(panel);
   auto& label = scene.CreateObject("Label", &panel);
-  auto& text = scene.AddBehaviour<host::TextLabel>(label);
+  auto& text = scene.AddBehaviour<platform::TextLabel>(label);
   auto& off = scene.CreateObject("Off");
-  scene.AddBehaviour<host::Image>(off);
+  scene.AddBehaviour<platform::Image>(off);
   off.SetActive(false);
   auto& disabled = scene.CreateObject("Disabled");
-  scene.AddBehaviour<host::Image>(disabled).SetEnabled(false);
+  scene.AddBehaviour<platform::Image>(disabled).SetEnabled(false);
   auto& going = scene.CreateObject("Going");
-  scene.AddBehaviour<host::Image>(going);
+  scene.AddBehaviour<platform::Image>(going);
   scene.Destroy(going);
   auto& button = scene.CreateObject("Button");
-  auto& face = scene.AddBehaviour<host::Image>(button);
-  auto& press = scene.AddBehaviour<host::Button>(button);
-  std::vector<const host::Widget*> drawn;
-  host::ForEachDrawnWidget(scene,
-                           [&](host::SceneObject&, host::Widget& w) { drawn.push_back(&w); });
-  const std::vector<const host::Widget*> expected = {&back, &text, &face, &press};
+  auto& face = scene.AddBehaviour<platform::Image>(button);
+  auto& press = scene.AddBehaviour<platform::Button>(button);
+  std::vector<const platform::Widget*> drawn;
+  platform::ForEachDrawnWidget(
+      scene, [&](platform::SceneObject&, platform::Widget& w) { drawn.push_back(&w); });
+  const std::vector<const platform::Widget*> expected = {&back, &text, &face, &press};
   EXPECT_EQ(drawn, expected);
 
-  host::CountingUiRenderer renderer;
+  platform::CountingUiRenderer renderer;
   std::string error;
   renderer.Render(scene, 400, 800);
   EXPECT_EQ(renderer.LastWidgets(), 0) << "before Init";
@@ -179,7 +180,7 @@ TEST_F(Ui, RenderersDrawTheEnabledWidgetsOfActiveObjectsInSceneOrder) {
   renderer.Render(scene, 400, 800);
   EXPECT_EQ(renderer.LastDrawCalls(), 0);
   EXPECT_EQ(renderer.Frames(), 3);
-  host::CountingUiRenderer failing;
+  platform::CountingUiRenderer failing;
   failing.FailInit("fonts/DejaVuSans.ttf: not a TrueType font", true);
   EXPECT_FALSE(failing.Init("content", error));
   EXPECT_TRUE(failing.FailedOnContent());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace host::sdl {
+namespace platform::sdl {
 namespace {
 
 TEST(Window, OffscreenContextIsCoreThreeThreeOrLaterAndReportsWhatItDraws) {
@@ -59,4 +59,4 @@ TEST(Window, APictureReadsBackTopRowFirst) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace platform::sdl

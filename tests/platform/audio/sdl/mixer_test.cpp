@@ -27,7 +27,7 @@
 
 namespace {
 
-using host::sdl::MixerAudioOutput;
+using platform::sdl::MixerAudioOutput;
 
 // Sets environment variables for a test and gives back what was there before.
 class ScopedEnv {
@@ -55,10 +55,11 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-std::shared_ptr<const host::AudioClip> Shipped(const std::string& name) {
+std::shared_ptr<const platform::AudioClip> Shipped(const std::string& name) {
   std::string error;
-  auto clip = host::AudioClip::Load(std::string(RUNNER_CONTENT_DIR) + "/sounds/" + name + ".wav",
-                                    "sounds/" + name + ".wav", error);
+  auto clip =
+      platform::AudioClip::Load(std::string(RUNNER_CONTENT_DIR) + "/sounds/" + name + ".wav",
+                                "sounds/" + name + ".wav", error);
   EXPECT_TRUE(clip) << name << ": " << error;
   return clip;
 }
@@ -74,7 +75,7 @@ double Energy(const int16_t* samples, size_t count, int stride, int rate) {
   return sum / rate;
 }
 
-double ClipEnergy(const host::AudioClip& clip) {
+double ClipEnergy(const platform::AudioClip& clip) {
   EXPECT_EQ(clip.bitsPerSample, 16);
   EXPECT_EQ(clip.channels, 1);
   return Energy(reinterpret_cast<const int16_t*>(clip.samples.data()), clip.samples.size() / 2, 1,
@@ -199,7 +200,7 @@ TEST_F(MixerSilent, BusyChannelsGiveWayOldestFirst) {
 TEST_F(MixerSilent, ACachedClipPlaysWithoutAllocating) {
   const auto tap = Shipped("collect_green");
   ASSERT_TRUE(tap);
-  host::Trace trace;
+  platform::Trace trace;
   std::vector<std::string> lines;
   MixerAudioOutput out(&trace);
   std::string error;
@@ -216,10 +217,10 @@ TEST_F(MixerSilent, ACachedClipPlaysWithoutAllocating) {
 
   // Through a source, as behaviours play: traced like the headless output when the trace is on.
   trace.SetSink([&](const std::string& line) { lines.push_back(line); });
-  host::Services services;
-  host::Scene scene{"S", &services};
-  services.Provide<host::AudioOutput>(&out);
-  auto& source = scene.AddBehaviour<host::AudioSource>(scene.CreateObject("Coin"));
+  platform::Services services;
+  platform::Scene scene{"S", &services};
+  services.Provide<platform::AudioOutput>(&out);
+  auto& source = scene.AddBehaviour<platform::AudioSource>(scene.CreateObject("Coin"));
   source.PlayOneShot(tap.get());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("\"clip\":\"collect_green\""), std::string::npos) << lines[0];

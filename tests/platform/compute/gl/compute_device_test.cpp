@@ -12,7 +12,7 @@
 #include "platform/app/sdl/window.h"
 #include "platform/compute/gl/compute_device.h"
 
-namespace host {
+namespace platform {
 namespace {
 
 class GlCompute : public ::testing::Test {
@@ -115,4 +115,4 @@ TEST_F(GlCompute, AnUnboundBufferIsRefusedAsOnTheCpu) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace platform

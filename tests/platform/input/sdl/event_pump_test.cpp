@@ -8,7 +8,7 @@
 #include "platform/input/input.h"
 #include "platform/input/key_names.h"
 
-namespace host::sdl {
+namespace platform::sdl {
 namespace {
 
 class EventPumpTest : public ::testing::Test {
@@ -136,8 +136,8 @@ TEST_F(EventPumpTest, EditorButtonsKeysAndWheel) {
 // A scripted run names keys as a window reports them: every name the timeline takes is one a
 // key of this backend gives.
 TEST_F(EventPumpTest, EveryKeyNameOfTheTimelineIsOneTheWindowGives) {
-  for (int i = 0; i < host::KeyNameCount(); ++i) {
-    const std::string name(host::KeyNameAt(i));
+  for (int i = 0; i < platform::KeyNameCount(); ++i) {
+    const std::string name(platform::KeyNameAt(i));
     const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
     ASSERT_NE(key, SDLK_UNKNOWN) << name;
     if (key == SDLK_F11) continue;  // the window's own: it toggles fullscreen
@@ -146,7 +146,7 @@ TEST_F(EventPumpTest, EveryKeyNameOfTheTimelineIsOneTheWindowGives) {
     Key(false, key);
     input.EndFrame();
   }
-  EXPECT_FALSE(host::IsKeyName("nosuchkey"));
+  EXPECT_FALSE(platform::IsKeyName("nosuchkey"));
 }
 
 TEST_F(EventPumpTest, FullscreenKeysAndQuitAreTheWindowsNotTheGames) {
@@ -237,4 +237,4 @@ TEST(EventQueue, TheWindowAndTheInputEachGetTheirOwnEventsWhicheverReadsFirst) {
 }
 
 }  // namespace
-}  // namespace host::sdl
+}  // namespace platform::sdl

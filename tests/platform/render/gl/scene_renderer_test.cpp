@@ -16,7 +16,7 @@
 #include "platform/app/sdl/window.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/math/mathf.h"
 #include "platform/particles/particle_emitter.h"
 #include "platform/render/camera.h"
@@ -31,7 +31,7 @@
 #include "support/level_content.h"
 #include "support/temp_dir.h"
 
-namespace host::gl {
+namespace platform::gl {
 namespace {
 
 constexpr int kWidth = 540;
@@ -546,4 +546,4 @@ TEST_F(ObjectRendering, TheWindSwaysTrunksOnlyAndItsDebugViewShowsIt) {
 }
 
 }  // namespace
-}  // namespace host::gl
+}  // namespace platform::gl

@@ -25,8 +25,8 @@ extern "C" const char* __lsan_default_options() {
 
 namespace {
 
-using host::ColorRGBA;
-using host::Vec2;
+using platform::ColorRGBA;
+using platform::Vec2;
 
 struct Pixel {
   int r, g, b, a;
@@ -113,7 +113,7 @@ Ink InkOf(const Target& t, ColorRGBA colour) {
 // loaded until the leak checker has read its one-off allocations' stacks, which the driver's
 // suppressions name by module.
 bool SharedContext(std::string& error) {
-  static auto* window = new host::sdl::Window;
+  static auto* window = new platform::sdl::Window;
   return window->IsOpen() || window->Open({.width = 64, .height = 64, .offscreen = true}, error);
 }
 
@@ -122,29 +122,29 @@ class UiGl : public ::testing::Test {
   static void SetUpTestSuite() {
     std::string error;
     ASSERT_TRUE(SharedContext(error)) << error;
-    renderer_ = std::make_unique<host::gl::UiRenderer>();
+    renderer_ = std::make_unique<platform::gl::UiRenderer>();
     ASSERT_TRUE(renderer_->Init(RUNNER_CONTENT_DIR, error)) << error;
   }
   static void TearDownTestSuite() { renderer_.reset(); }
   void SetUp() override { ASSERT_NE(renderer_, nullptr); }
 
-  host::SceneObject& Object(const std::string& name, Vec2 amin, Vec2 amax,
-                            host::SceneObject* parent = nullptr) {
+  platform::SceneObject& Object(const std::string& name, Vec2 amin, Vec2 amax,
+                                platform::SceneObject* parent = nullptr) {
     auto& o = scene.CreateObject(name, parent);
-    auto& r = scene.AddBehaviour<host::UiRect>(o);
+    auto& r = scene.AddBehaviour<platform::UiRect>(o);
     r.anchorMin = amin;
     r.anchorMax = amax;
     return o;
   }
-  host::Image& AddImage(host::SceneObject& o, ColorRGBA c, float fill = 1) {
-    auto& image = scene.AddBehaviour<host::Image>(o);
+  platform::Image& AddImage(platform::SceneObject& o, ColorRGBA c, float fill = 1) {
+    auto& image = scene.AddBehaviour<platform::Image>(o);
     image.color = c;
     image.fillAmount = fill;
     return image;
   }
-  host::TextLabel& AddLabel(host::SceneObject& o, const std::string& text, ColorRGBA c,
-                            float size) {
-    auto& label = scene.AddBehaviour<host::TextLabel>(o);
+  platform::TextLabel& AddLabel(platform::SceneObject& o, const std::string& text, ColorRGBA c,
+                                float size) {
+    auto& label = scene.AddBehaviour<platform::TextLabel>(o);
     label.text = text;
     label.color = c;
     label.fontSize = size;
@@ -160,11 +160,11 @@ class UiGl : public ::testing::Test {
     return t;
   }
 
-  static std::unique_ptr<host::gl::UiRenderer> renderer_;
-  host::Scene scene{"UiGl"};
+  static std::unique_ptr<platform::gl::UiRenderer> renderer_;
+  platform::Scene scene{"UiGl"};
 };
 
-std::unique_ptr<host::gl::UiRenderer> UiGl::renderer_;
+std::unique_ptr<platform::gl::UiRenderer> UiGl::renderer_;
 
 constexpr ColorRGBA kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kWhite{1, 1, 1, 1};
 
@@ -198,12 +198,12 @@ TEST_F(UiGl, ImagesCoverTheirRectangleFillFromTheLeftAndStackInRayOrder) {
   EXPECT_EQ(t->Count(141, 61, 200, 89, isBlack), 59 * 28);
 
   // Where the two overlap, the colour is that of the widget the ray test names top-most.
-  host::UiSystem ui;
+  platform::UiSystem ui;
   ui.SetScreenSize(200, 100);
-  std::vector<host::Widget*> hits;
+  std::vector<platform::Widget*> hits;
   ui.RaycastAll(scene, 80, 30, hits);
   ASSERT_FALSE(hits.empty());
-  auto* first = dynamic_cast<host::Image*>(hits.front());
+  auto* first = dynamic_cast<platform::Image*>(hits.front());
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(t->At(80, 30).Near(first->color)) << first->GetObject().Name();
   EXPECT_TRUE(t->At(80, 30).Near(kGreen));
@@ -256,7 +256,7 @@ TEST_F(UiGl, ButtonsTintWhenHoveredPressedOrNotInteractable) {
   };
   auto& o = Object("Button", {0, 0}, {1, 1});
   AddImage(o, {1, 0.8f, 0.2f, 1});
-  auto& button = scene.AddBehaviour<host::Button>(o);
+  auto& button = scene.AddBehaviour<platform::Button>(o);
   int hovered = 0, pressed = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,7 +343,7 @@ TEST_F(UiGl, LongTextWrapsAtSpacesWithinItsRectangle) {
   EXPECT_GT(ink.y1 - ink.y0, 70);  // two lines of 40 px type; one is at most 48 px of ink
   EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 200, 10);
   // An explicit line break breaks even where the text would fit.
-  o.GetBehaviour<host::TextLabel>()->text = "A\nB";
+  o.GetBehaviour<platform::TextLabel>()->text = "A\nB";
   const Ink two = InkOf(*Draw(300, 400), kWhite);
   EXPECT_GT(two.y1 - two.y0, 60);
 }
@@ -394,13 +394,13 @@ TEST_F(UiGl, Latin1AndUnknownCharacters) {
 TEST_F(UiGl, SlidersShowTheirValueOnTheirOwnOrThroughTheirFillImages) {
   // A bare slider over x 0..200: a track and its value's share filled from the left.
   auto& bare = Object("Bare", {0, 0}, {1, 0.5f});
-  auto& s = scene.AddBehaviour<host::Slider>(bare);
+  auto& s = scene.AddBehaviour<platform::Slider>(bare);
   s.minValue = 10;
   s.maxValue = 30;
   s.SetValue(15);  // a quarter
   // A slider drawn by its images: a background and, under Fill, one image on each half of it.
   auto& bar = Object("Bar", {0, 0.5f}, {1, 1});
-  auto& s2 = scene.AddBehaviour<host::Slider>(bar);
+  auto& s2 = scene.AddBehaviour<platform::Slider>(bar);
   s2.minValue = 0;
   s2.maxValue = 50;
   s2.SetValue(25);  // a half
@@ -446,7 +446,7 @@ TEST(UiGlInit, AMissingOrBrokenFontIsReportedByName) {
       std::filesystem::create_directories(dir.Path() / "fonts");
       testsupport::WriteFile(dir.Path() / "fonts/DejaVuSans.ttf", c.bytes);
     }
-    host::gl::UiRenderer renderer;
+    platform::gl::UiRenderer renderer;
     error.clear();
     EXPECT_FALSE(renderer.Init(dir.Path(), error));
     EXPECT_NE(error.find((dir.Path() / "fonts/DejaVuSans.ttf").string()), std::string::npos)
@@ -470,10 +470,10 @@ TEST_F(UiGlLevel, TheBalanceBarShowsGreenRightOfCentreAt70AndRedLeftOfItAt30) {
   };
   for (const Case c : {Case{70, true}, Case{30, false}}) {
     SCOPED_TRACE(c.balance);
-    host::Json scene = content.ReadScene("scenes/Level1.json");
+    platform::Json scene = content.ReadScene("scenes/Level1.json");
     testsupport::LevelContent::Fields(scene, "PlayerRoot/Player", "PlayerMove")["balance"] =
         c.balance;
-    std::vector<host::Json> trace;
+    std::vector<platform::Json> trace;
     std::vector<std::string> warnings;
     std::string error;
     auto h = content.StartHost(scene, trace, warnings, error);

@@ -12,15 +12,15 @@
 #include "game/editor/level_scene.h"
 #include "game/register.h"
 #include "platform/core/ref.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/input/timeline.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using host::HandleKind;
-using host::ObjectRef;
-using host::SceneObject;
+using platform::HandleKind;
+using platform::ObjectRef;
+using platform::SceneObject;
 
 constexpr double kDt = 1.0 / 60;
 constexpr int kFrames = 300;
@@ -28,23 +28,23 @@ constexpr int kFrames = 300;
 // A host on one shipped level, played by one of its shipped scripted runs.
 struct Player {
   Player(const testsupport::TempDir& dir, const std::string& scene, const std::string& run) {
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
     config.settingsFile = dir / (scene + "-settings.json");
     config.startScene = scene;
     config.documentKinds = {game::LevelDocumentKind()};
-    h = std::make_unique<host::Host>(config);
+    h = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(h->Types());
     h->GetLog().SetDebugOut({});
     h->GetLog().SetWarningOut({});
     std::string error;
-    EXPECT_TRUE(host::InputTimeline::Load(std::string(RUNNER_CONTENT_DIR) + "/inputs/" + run,
-                                          timeline, error))
+    EXPECT_TRUE(platform::InputTimeline::Load(std::string(RUNNER_CONTENT_DIR) + "/inputs/" + run,
+                                              timeline, error))
         << error;
     h->SetTimeline(&timeline);
     EXPECT_TRUE(h->Start(error)) << error;
   }
-  host::Scene& Scene() const { return h->ActiveScene(); }
+  platform::Scene& Scene() const { return h->ActiveScene(); }
   size_t Live() const { return h->Handles()->LiveCount(); }
   std::vector<SceneObject*> Objects() const {
     std::vector<SceneObject*> all;
@@ -55,8 +55,8 @@ struct Player {
     return all;
   }
 
-  host::InputTimeline timeline;
-  std::unique_ptr<host::Host> h;
+  platform::InputTimeline timeline;
+  std::unique_ptr<platform::Host> h;
 };
 
 class TwoHosts : public ::testing::Test {
@@ -81,16 +81,16 @@ TEST_F(TwoHosts, NeitherResolvesTheOthersHandles) {
   // with the same index, and the same generation, are expected, and are the hard case.
   int sameSlot = 0;
   for (auto [self, other] : {std::pair{a.get(), b.get()}, std::pair{b.get(), a.get()}}) {
-    const host::HandleTable& mine = *self->h->Handles();
-    const host::HandleTable& theirs = *other->h->Handles();
+    const platform::HandleTable& mine = *self->h->Handles();
+    const platform::HandleTable& theirs = *other->h->Handles();
     for (SceneObject* o : self->Objects()) {
-      const host::Handle handle = o->GetHandle();
+      const platform::Handle handle = o->GetHandle();
       ASSERT_EQ(mine.Resolve(handle, HandleKind::kObject), o) << o->Path();
       EXPECT_EQ(theirs.Resolve(handle, HandleKind::kObject), nullptr) << o->Path();
       for (const auto& behaviour : o->Behaviours())
         EXPECT_EQ(theirs.Resolve(behaviour->GetHandle(), HandleKind::kBehaviour), nullptr)
             << o->Path() << " " << behaviour->TypeName();
-      const host::Handle twin{handle.index, handle.generation, theirs.Number()};
+      const platform::Handle twin{handle.index, handle.generation, theirs.Number()};
       if (theirs.Resolve(twin, HandleKind::kObject)) ++sameSlot;
     }
   }
@@ -102,7 +102,7 @@ TEST_F(TwoHosts, ARefOfOneNeverFindsTheOthersObjectAtTheSameSlot) {
   SceneObject* mine = nullptr;
   SceneObject* twin = nullptr;
   for (SceneObject* o : a->Objects()) {
-    const host::Handle h = o->GetHandle();
+    const platform::Handle h = o->GetHandle();
     twin = static_cast<SceneObject*>(b->h->Handles()->Resolve(
         {h.index, h.generation, b->h->Handles()->Number()}, HandleKind::kObject));
     if (twin && !o->Parent() && !twin->Parent()) {

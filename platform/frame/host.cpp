@@ -1,4 +1,4 @@
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 
 #include <cstdio>
 #include <system_error>
@@ -8,7 +8,7 @@
 #include "platform/scene/call_binding.h"
 #include "platform/scene/type_registry.h"
 
-namespace host {
+namespace platform {
 
 Host::Host(HostConfig config)
     : config_(std::move(config)),
@@ -354,4 +354,4 @@ uint64_t Host::StateHash() const {
   return h;
 }
 
-}  // namespace host
+}  // namespace platform

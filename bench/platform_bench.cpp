@@ -17,7 +17,7 @@
 #include "game/flow/game_manager.h"
 #include "game/register.h"
 #include "game/runner/player_move.h"
-#include "platform/host/host.h"
+#include "platform/frame/host.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
@@ -37,7 +37,7 @@ benchmark::Counter PerItem(double itemsPerIteration) {
 
 // Objects at the scene's root, each with one behaviour of type T.
 template <class T>
-std::vector<T*> AddObjects(host::Scene& scene, int64_t count) {
+std::vector<T*> AddObjects(platform::Scene& scene, int64_t count) {
   std::vector<T*> added;
   added.reserve(static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i)
@@ -48,19 +48,19 @@ std::vector<T*> AddObjects(host::Scene& scene, int64_t count) {
 // ---------------------------------------------------------------------------------------------
 // Frame dispatch.
 
-struct Ticker : host::Behaviour {
+struct Ticker : platform::Behaviour {
   static constexpr std::string_view kTypeName = "BenchTicker";
   void OnFrame() override { ++ticks; }
   uint64_t ticks = 0;
 };
 
 // Overrides no frame moment, so it never reaches the frame list.
-struct Idle : host::Behaviour {
+struct Idle : platform::Behaviour {
   static constexpr std::string_view kTypeName = "BenchIdle";
 };
 
 struct DispatchFixture {
-  host::Scene scene{"Dispatch"};
+  platform::Scene scene{"Dispatch"};
   std::vector<Ticker*> tickers;
 
   DispatchFixture(int64_t ticking, int64_t idle) {
@@ -107,20 +107,20 @@ constexpr float kForever = 1e6f;  // seconds: no tween ends while measured
 constexpr float kFrame = 1.0f / 60.0f;
 
 struct TweenFixture {
-  host::Scene scene{"Tweens"};
-  host::Tweener tweener;
+  platform::Scene scene{"Tweens"};
+  platform::Tweener tweener;
   float sink = 0;
 
   TweenFixture(int64_t floats, int64_t moves) {
     const int64_t objects = floats > moves ? floats : moves;
-    std::vector<host::SceneObject*> owners;
+    std::vector<platform::SceneObject*> owners;
     owners.reserve(static_cast<size_t>(objects));
     for (int64_t i = 0; i < objects; ++i)
       owners.push_back(&scene.CreateObject("tweened"));
     for (int64_t i = 0; i < floats; ++i)
       tweener.Float(*owners[i], 0.0f, 1.0f, kForever, [this](float v) { sink += v; });
     for (int64_t i = 0; i < moves; ++i)
-      tweener.Move(*owners[i], host::Vec3{1.0f, 2.0f, 3.0f}, kForever);
+      tweener.Move(*owners[i], platform::Vec3{1.0f, 2.0f, 3.0f}, kForever);
   }
 };
 
@@ -147,11 +147,11 @@ BENCHMARK(BM_TweenUpdate)
 // A power of two, so the wake time a wait computes is exactly the next step's time.
 constexpr double kSequenceStep = 1.0 / 64.0;
 
-struct Waiter : host::Behaviour {
+struct Waiter : platform::Behaviour {
   static constexpr std::string_view kTypeName = "BenchWaiter";
-  host::Sequence Loop() {
+  platform::Sequence Loop() {
     for (;;) {
-      co_await host::WaitSeconds{static_cast<float>(kSequenceStep)};
+      co_await platform::WaitSeconds{static_cast<float>(kSequenceStep)};
       ++resumes;
     }
   }
@@ -159,17 +159,17 @@ struct Waiter : host::Behaviour {
 };
 
 struct SequenceFixture {
-  host::Services services;
-  host::Scheduler scheduler;
-  host::Scene scene{"Sequences", &services};
+  platform::Services services;
+  platform::Scheduler scheduler;
+  platform::Scene scene{"Sequences", &services};
   std::vector<Waiter*> waiters;
   double now = 0;
 
   explicit SequenceFixture(int64_t count) {
-    services.Provide<host::Scheduler>(&scheduler);
+    services.Provide<platform::Scheduler>(&scheduler);
     waiters = AddObjects<Waiter>(scene, count);
     for (Waiter* w : waiters)
-      host::BeginSequence(*w, w->Loop());
+      platform::BeginSequence(*w, w->Loop());
   }
   void Step() {
     now += kSequenceStep;
@@ -206,21 +206,22 @@ constexpr const char* kSteadyScene = "Level1";
 
 struct SteadyLevelFixture {
   std::filesystem::path settingsDir;
-  std::unique_ptr<host::Host> host;
+  std::unique_ptr<platform::Host> host;
   std::string error;
 
   SteadyLevelFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "host_bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "platform_bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
       error = "cannot make a temporary settings folder";
       return;
     }
     settingsDir = pattern;
-    host::HostConfig config;
+    platform::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
     config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settingsDir / "settings.json";
-    host = std::make_unique<host::Host>(config);
+    host = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host->Types());
     // The game's log lines would land in the middle of the report.
     host->GetLog().SetDebugOut([](const std::string&) {});
@@ -261,7 +262,7 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
     // Only the frame itself is counted, never the benchmark library's own bookkeeping.
     testsupport::CountingScope counting;
     if (dragging) {
-      host::Input& input = f.host->GetInput();
+      platform::Input& input = f.host->GetInput();
       const int64_t phase = frame++ % 30;
       if (phase == 0)
         input.PointerDown(200, 800);
@@ -288,39 +289,39 @@ BENCHMARK(BM_SteadyLevelFrame)->ArgName("dragging")->Arg(0)->Arg(1)->Unit(benchm
 // One physics step with a row of static trigger items and the character: a kinematic body on a
 // child of an object moved every step, as the follower carries it. Argument 1 moves it (weaving
 // through the lanes, entering items); 0 leaves it standing, the cost of a world at rest.
-class EntryCounter : public host::Behaviour {
+class EntryCounter : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "BenchEntryCounter";
-  void OnTriggerEnter(host::Collider&) override { ++entries; }
+  void OnTriggerEnter(platform::Collider&) override { ++entries; }
   int64_t entries = 0;
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   const bool moving = state.range(1) != 0;
-  host::Services services;
-  host::Physics physics;
-  services.Provide<host::Physics>(&physics);
-  host::FrameClock clock;
-  host::Scene scene("Bench", &services);
+  platform::Services services;
+  platform::Physics physics;
+  services.Provide<platform::Physics>(&physics);
+  platform::FrameClock clock;
+  platform::Scene scene("Bench", &services);
   scene.SetClock(&clock);
   for (int i = 0; i < items; ++i) {
-    host::SceneObject& item = scene.CreateObject("Item");
+    platform::SceneObject& item = scene.CreateObject("Item");
     item.GetNode().SetPosition({static_cast<float>(i % 3) - 1.0f, 1, 2.0f + 0.5f * i});
-    auto& c = scene.AddBehaviour<host::BoxCollider>(item);
+    auto& c = scene.AddBehaviour<platform::BoxCollider>(item);
     c.SetEnabled(false);
     c.size = {0.4f, 0.4f, 0.4f};
     c.isTrigger = true;
     c.SetEnabled(true);
   }
-  host::SceneObject& runner = scene.CreateObject("Runner");
-  host::SceneObject& character = scene.CreateObject("Character", &runner);
+  platform::SceneObject& runner = scene.CreateObject("Runner");
+  platform::SceneObject& character = scene.CreateObject("Character", &runner);
   character.GetNode().SetLocalPosition({0, 1, 0});
-  auto& body = scene.AddBehaviour<host::RigidBody>(character);
+  auto& body = scene.AddBehaviour<platform::RigidBody>(character);
   body.SetEnabled(false);
   body.isKinematic = true;
   body.SetEnabled(true);
-  scene.AddBehaviour<host::SphereCollider>(character);
+  scene.AddBehaviour<platform::SphereCollider>(character);
   auto& counter = scene.AddBehaviour<EntryCounter>(character);
   scene.RunFirstActives();
   const float length = 0.5f * static_cast<float>(items) + 4;
@@ -330,7 +331,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   for (auto _ : state) {
     testsupport::CountingScope counting;
     if (moving) {
-      host::Vec3 p = runner.GetNode().Position();
+      platform::Vec3 p = runner.GetNode().Position();
       if (p.z > length || p.z < 0) dir = -dir;
       const float lane = static_cast<float>((step / 40) % 3) - 1.0f;
       runner.GetNode().SetPosition({lane, 0, p.z + dir * 0.19f});
@@ -356,14 +357,14 @@ BENCHMARK(BM_PhysicsStep)
 // allocations of the frames in which the character runs (the level is loaded before the clock
 // starts).
 void BM_ScriptedLevelRun(benchmark::State& state) {
-  host::InputTimeline timeline;
+  platform::InputTimeline timeline;
   std::string error;
-  if (!host::InputTimeline::Load(std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json",
-                                 timeline, error)) {
+  if (!platform::InputTimeline::Load(std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json",
+                                     timeline, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "host_bench-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "platform_bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     state.SkipWithError("cannot make a temporary settings folder");
     return;
@@ -373,14 +374,14 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
   uint64_t allocations = 0, bytes = 0, otherAllocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    host::InputTimeline script = timeline;
-    host::HostConfig config;
+    platform::InputTimeline script = timeline;
+    platform::HostConfig config;
     config.contentDir = RUNNER_CONTENT_DIR;
     config.documentKinds = {game::LevelDocumentKind()};
     config.settingsFile = settingsDir / "settings.json";
     config.startScene = kSteadyScene;
     config.checkAllScenes = false;
-    auto host = std::make_unique<host::Host>(config);
+    auto host = std::make_unique<platform::Host>(config);
     game::RegisterBehaviours(host->Types());
     host->GetLog().SetDebugOut([](const std::string&) {});
     if (!host->Start(error)) {
@@ -390,7 +391,7 @@ void BM_ScriptedLevelRun(benchmark::State& state) {
     host->SetTimeline(&script);
     host->RunFrame(kHostFrame);  // first actives: the level is set up
     auto* player = game::PlayerMove::player.Get();
-    host::PathFollower* follower = player ? player->splineFollower.Get() : nullptr;
+    platform::PathFollower* follower = player ? player->splineFollower.Get() : nullptr;
     if (!follower) {
       state.SkipWithError("no character on a path follower in the level");
       break;

@@ -1,10 +1,10 @@
-#include "platform/host/pause.h"
+#include "platform/frame/pause.h"
 
 #include "platform/input/input.h"
 #include "platform/io/json_util.h"
 #include "platform/log/log.h"
 
-namespace host {
+namespace platform {
 
 const char* PauseControl::ReasonName(Reason r) {
   switch (r) {
@@ -81,4 +81,4 @@ void SoundSwitch::SetListener(std::function<void(bool)> listener) {
   if (listener_) listener_(on_);
 }
 
-}  // namespace host
+}  // namespace platform

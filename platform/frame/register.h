@@ -1,6 +1,6 @@
 #pragma once
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -8,4 +8,4 @@ class TypeRegistry;
 // animation, ...) with `types`, so scene files can name them.
 void RegisterHostBehaviours(TypeRegistry& types);
 
-}  // namespace host
+}  // namespace platform

@@ -10,7 +10,7 @@
 
 #include "platform/input/timeline.h"
 
-namespace host {
+namespace platform {
 
 class Input;
 class Trace;
@@ -70,4 +70,4 @@ class SoundSwitch {
   std::function<void(bool)> listener_;
 };
 
-}  // namespace host
+}  // namespace platform

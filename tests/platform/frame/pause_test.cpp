@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
-#include "platform/host/register.h"
+#include "platform/frame/host.h"
+#include "platform/frame/register.h"
 #include "platform/io/json_util.h"
 #include "platform/scene/call_binding.h"
 #include "platform/scene/type_registry.h"
@@ -18,29 +18,29 @@ namespace {
 
 // Offers pausing as a level's pause menu does, and counts the moments it meets; on its first
 // frame it begins a sequence that counts 0.1 s waits and a tween that counts its updates.
-class Pausable : public host::Behaviour {
+class Pausable : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Pausable";
-  static void Describe(host::TypeBuilder<Pausable>& t) {
+  static void Describe(platform::TypeBuilder<Pausable>& t) {
     t.Operation("Resume", &Pausable::Resume);
     t.Operation("Switch", &Pausable::Switch);
   }
   void OnEnable() override {
-    Service<host::PauseControl>().Offer("escape", [this](bool p) { heard.push_back(p); });
+    Service<platform::PauseControl>().Offer("escape", [this](bool p) { heard.push_back(p); });
   }
-  void OnDisable() override { Service<host::PauseControl>().Withdraw(); }
+  void OnDisable() override { Service<platform::PauseControl>().Withdraw(); }
   void OnPhysicsStep() override { ++physics; }
   void OnFrame() override {
     ++frames;
     if (frames > 1) return;
-    host::BeginSequence(*this, Ticks());
-    Service<host::Tweener>().Float(GetObject(), 0, 1, 100, [this](float) { ++tweens; });
+    platform::BeginSequence(*this, Ticks());
+    Service<platform::Tweener>().Float(GetObject(), 0, 1, 100, [this](float) { ++tweens; });
   }
-  void Resume() { Service<host::PauseControl>().Resume(host::PauseControl::Reason::kMenu); }
-  void Switch() { Service<host::SceneManager>().LoadScene("Plain"); }
-  host::Sequence Ticks() {
+  void Resume() { Service<platform::PauseControl>().Resume(platform::PauseControl::Reason::kMenu); }
+  void Switch() { Service<platform::SceneManager>().LoadScene("Plain"); }
+  platform::Sequence Ticks() {
     while (true) {
-      co_await host::WaitSeconds{0.1f};
+      co_await platform::WaitSeconds{0.1f};
       ++ticks;
     }
   }
@@ -64,12 +64,13 @@ class Pause : public ::testing::Test {
   }
   void Start(const std::string& timeline = R"({"events": []})") {
     std::string error;
-    ASSERT_TRUE(host::InputTimeline::Parse(timeline, "test timeline", timeline_, error)) << error;
-    host::HostConfig config;
+    ASSERT_TRUE(platform::InputTimeline::Parse(timeline, "test timeline", timeline_, error))
+        << error;
+    platform::HostConfig config;
     config.contentDir = root_;
     config.settingsFile = root_ / "settings.json";
-    h_ = std::make_unique<host::Host>(config);
-    host::RegisterHostBehaviours(h_->Types());
+    h_ = std::make_unique<platform::Host>(config);
+    platform::RegisterHostBehaviours(h_->Types());
     h_->Types().Register<Pausable>();
     h_->GetLog().SetWarningOut({});
     h_->GetTrace().SetSink([this](const std::string& line) { trace_.push_back(line); });
@@ -90,8 +91,8 @@ class Pause : public ::testing::Test {
 
   testsupport::TempDir dir_{"pause-test"};
   std::filesystem::path root_ = dir_.Path();
-  host::InputTimeline timeline_;
-  std::unique_ptr<host::Host> h_;
+  platform::InputTimeline timeline_;
+  std::unique_ptr<platform::Host> h_;
   std::vector<std::string> trace_;
 };
 
@@ -101,13 +102,13 @@ TEST_F(Pause, APausedFrameRunsNoGameTimeAndResumingContinuesFromWhereItStood) {
   const Counts before = Now();
   EXPECT_EQ(before.physics, 25);
   EXPECT_EQ(before.ticks, 4);  // the first wait began on the first frame
-  h_->GetPauseControl().Pause(host::PauseControl::Reason::kMenu);
+  h_->GetPauseControl().Pause(platform::PauseControl::Reason::kMenu);
   EXPECT_TRUE(h_->GetPauseControl().Paused());
   EXPECT_EQ(P().heard, std::vector<bool>{true});
   Frames(100);
   EXPECT_EQ(Now(), before);
   EXPECT_DOUBLE_EQ(h_->Uptime(), 125 / 50.0);
-  h_->GetPauseControl().Resume(host::PauseControl::Reason::kMenu);
+  h_->GetPauseControl().Resume(platform::PauseControl::Reason::kMenu);
   Frames(25);
   // As if the paused frames had never been.
   EXPECT_EQ(P().physics, 50);
@@ -142,7 +143,7 @@ TEST_F(Pause, TheKeyAFocusLossAndAClickWorkFromTheTimelineAndTakeEffectTheNextFr
   EXPECT_EQ(frameCounts[59], 29);
   std::vector<std::string> pauses;
   for (const std::string& line : trace_) {
-    host::Json e = host::Json::parse(line);
+    platform::Json e = platform::Json::parse(line);
     if (e["event"] == "pause")
       pauses.push_back((e["paused"] ? "pause " : "resume ") + e["reason"].get<std::string>());
     if (e["event"] == "window") pauses.push_back("window " + e["what"].get<std::string>());
@@ -155,33 +156,33 @@ TEST_F(Pause, TheKeyAFocusLossAndAClickWorkFromTheTimelineAndTakeEffectTheNextFr
 TEST_F(Pause, OnlyAnOfferedPauseHappensAndASceneSwitchEndsIt) {
   Start();
   Frames(1);
-  h_->GetPauseControl().Pause(host::PauseControl::Reason::kFocusLost);
+  h_->GetPauseControl().Pause(platform::PauseControl::Reason::kFocusLost);
   ASSERT_TRUE(h_->GetPauseControl().Paused());
   // A scene switch asked for while paused still happens; the new scene runs unpaused, and with
   // no pause menu it cannot be paused.
-  host::CallBinding b;
+  platform::CallBinding b;
   std::string error;
-  ASSERT_TRUE(host::CallBinding::Parse("Pausable.Switch", b, error, h_->Types())) << error;
+  ASSERT_TRUE(platform::CallBinding::Parse("Pausable.Switch", b, error, h_->Types())) << error;
   ASSERT_TRUE(b.Invoke(h_->ActiveScene(), error)) << error;
   Frames(1);
   EXPECT_EQ(h_->GetSceneManager().ActiveSceneName(), "Plain");
   EXPECT_FALSE(h_->GetPauseControl().Paused());
   EXPECT_FALSE(h_->GetPauseControl().Offered());
   const double now = h_->Clock().now;
-  h_->GetPauseControl().OnWindowEvent(host::WindowEvent::kMinimised);
-  h_->GetPauseControl().Pause(host::PauseControl::Reason::kMenu);
+  h_->GetPauseControl().OnWindowEvent(platform::WindowEvent::kMinimised);
+  h_->GetPauseControl().Pause(platform::PauseControl::Reason::kMenu);
   EXPECT_FALSE(h_->GetPauseControl().Paused());
   Frames(1);
   EXPECT_GT(h_->Clock().now, now);
 }
 
 TEST(SoundSwitch, TracesEachChangeAndTellsItsListenerAtOnce) {
-  host::FrameClock clock;
-  host::Trace trace;
+  platform::FrameClock clock;
+  platform::Trace trace;
   trace.SetClock(&clock);
   std::vector<std::string> lines;
   trace.SetSink([&](const std::string& l) { lines.push_back(l); });
-  host::SoundSwitch sound(&trace);
+  platform::SoundSwitch sound(&trace);
   std::vector<bool> heard;
   sound.SetOn(true);  // no change: nothing said
   sound.SetListener([&](bool on) { heard.push_back(on); });
@@ -190,8 +191,8 @@ TEST(SoundSwitch, TracesEachChangeAndTellsItsListenerAtOnce) {
   sound.SetOn(true);
   EXPECT_EQ(heard, (std::vector<bool>{true, false, true}));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(host::Json::parse(lines[0])["on"], false);
-  EXPECT_EQ(host::Json::parse(lines[1])["on"], true);
+  EXPECT_EQ(platform::Json::parse(lines[0])["on"], false);
+  EXPECT_EQ(platform::Json::parse(lines[1])["on"], true);
 }
 
 }  // namespace

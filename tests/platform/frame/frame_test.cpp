@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
-#include "platform/host/register.h"
+#include "platform/frame/host.h"
+#include "platform/frame/register.h"
 #include "platform/io/json_util.h"
 #include "platform/scene/call_binding.h"
 #include "platform/scene/type_registry.h"
@@ -19,10 +19,10 @@ std::vector<std::string> g_log;
 
 // Writes each moment it meets, and on its first frame begins a sequence and a tween so the
 // frame's later phases show up in the log too.
-class Recorder : public host::Behaviour {
+class Recorder : public platform::Behaviour {
  public:
   static constexpr std::string_view kTypeName = "Recorder";
-  static void Describe(host::TypeBuilder<Recorder>& t) {
+  static void Describe(platform::TypeBuilder<Recorder>& t) {
     t.Field("label", &Recorder::label);
     t.Operation("Switch", &Recorder::Switch);
   }
@@ -34,17 +34,17 @@ class Recorder : public host::Behaviour {
     g_log.push_back(label + " frame");
     if (started_) return;
     started_ = true;
-    host::BeginSequence(*this, Steps());
-    Service<host::Tweener>().Float(GetObject(), 0, 1, 0,
-                                   [this](float) { g_log.push_back(label + " tween"); });
+    platform::BeginSequence(*this, Steps());
+    Service<platform::Tweener>().Float(GetObject(), 0, 1, 0,
+                                       [this](float) { g_log.push_back(label + " tween"); });
     GetScene().Destroy(GetScene().CreateObject("Doomed"));
   }
   void OnDestroy() override { g_log.push_back(label + " destroy"); }
-  void Switch() { Service<host::SceneManager>().LoadScene("Two"); }
+  void Switch() { Service<platform::SceneManager>().LoadScene("Two"); }
 
-  host::Sequence Steps() {
+  platform::Sequence Steps() {
     g_log.push_back(label + " sequence first step");
-    co_await host::WaitSeconds{0};
+    co_await platform::WaitSeconds{0};
     g_log.push_back(label + " sequence resumed");
   }
 
@@ -52,7 +52,7 @@ class Recorder : public host::Behaviour {
   bool started_ = false;
 };
 
-class CountingWorld : public host::PhysicsWorld {
+class CountingWorld : public platform::PhysicsWorld {
  public:
   void Step(float seconds) override {
     ++steps;
@@ -77,17 +77,17 @@ class Frame : public ::testing::Test {
     g_log.clear();
   }
   // A host on the test's content, with the host's types and the recorder, not yet started.
-  std::unique_ptr<host::Host> Make() {
-    host::HostConfig config;
+  std::unique_ptr<platform::Host> Make() {
+    platform::HostConfig config;
     config.contentDir = root_;
     config.settingsFile = root_ / "settings.json";
-    auto h = std::make_unique<host::Host>(config);
-    host::RegisterHostBehaviours(h->Types());
+    auto h = std::make_unique<platform::Host>(config);
+    platform::RegisterHostBehaviours(h->Types());
     h->Types().Register<Recorder>();
     h->GetLog().SetWarningOut({});
     return h;
   }
-  std::unique_ptr<host::Host> Start() {
+  std::unique_ptr<platform::Host> Start() {
     auto h = Make();
     std::string error;
     EXPECT_TRUE(h->Start(error)) << error;
@@ -118,9 +118,9 @@ TEST_F(Frame, RunsItsPhasesInTheirOrder) {
   // A scene switch comes last, after destruction: the old scene's behaviours are destroyed, then
   // the new one's created and enabled.
   g_log.clear();
-  host::CallBinding b;
+  platform::CallBinding b;
   std::string error;
-  ASSERT_TRUE(host::CallBinding::Parse("A:Recorder.Switch", b, error, h->Types())) << error;
+  ASSERT_TRUE(platform::CallBinding::Parse("A:Recorder.Switch", b, error, h->Types())) << error;
   ASSERT_TRUE(b.Invoke(h->ActiveScene(), error)) << error;
   h->RunFrame(0.0001);
   EXPECT_EQ(g_log, (std::vector<std::string>{"a frame", "b frame", "a destroy", "b destroy",
@@ -209,9 +209,9 @@ TEST_F(Frame, TheAppCanSwitchToAFileOutsideTheBuildList) {
 // presses of that frame, the timeline's included.
 TEST_F(Frame, TheAfterInputHookSeesTheFramesPresses) {
   auto h = Start();
-  host::InputTimeline timeline;
+  platform::InputTimeline timeline;
   std::string error;
-  ASSERT_TRUE(host::InputTimeline::Parse(
+  ASSERT_TRUE(platform::InputTimeline::Parse(
       R"({"events": [{"t": 0.03, "key": "f5", "action": "down"}]})", "t.json", timeline, error))
       << error;
   h->SetTimeline(&timeline);

@@ -14,7 +14,7 @@
 #include "platform/audio/audio.h"
 #include "platform/compute/compute_device.h"
 #include "platform/core/scene.h"
-#include "platform/host/pause.h"
+#include "platform/frame/pause.h"
 #include "platform/input/input.h"
 #include "platform/input/timeline.h"
 #include "platform/io/json_fwd.h"
@@ -34,7 +34,7 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/ui_system.h"
 
-namespace host {
+namespace platform {
 
 class TypeRegistry;
 
@@ -198,4 +198,4 @@ class Host {
   int sceneLoads_ = 0;
 };
 
-}  // namespace host
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/host/register.h"
+#include "platform/frame/register.h"
 
 #include "platform/animation/animator.h"
 #include "platform/particles/particle_emitter.h"
@@ -7,7 +7,7 @@
 #include "platform/render/register.h"
 #include "platform/ui/widgets.h"
 
-namespace host {
+namespace platform {
 
 void RegisterHostBehaviours(TypeRegistry& types) {
   RegisterUiBehaviours(types);
@@ -18,4 +18,4 @@ void RegisterHostBehaviours(TypeRegistry& types) {
   RegisterParticleBehaviours(types);
 }
 
-}  // namespace host
+}  // namespace platform
