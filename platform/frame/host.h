@@ -78,7 +78,8 @@ class Host {
   //   4. the timed sequences whose waits have ended;
   //   5. the tweens;
   //   6. end-of-frame destruction (and the input's one-frame presses and releases end);
-  //   7. a requested scene switch.
+  //   7. a requested scene switch: the new scene is read whole first, so a broken file keeps
+  //      the old one.
   // A frame that begins paused runs 1, 6 and 7 only, and its clock does not advance; a pause or
   // resume asked for during a frame's input takes effect from the next frame, so a paused run
   // continues exactly where it stopped.
