@@ -39,7 +39,7 @@ ANIMATOR = {
         {"from": "*", "to": "Win", "trigger": "isWin"},
     ],
 }
-POSES = [("Run", "run"), ("Idle", "idle"), ("Jump", "jump"), ("Fall", "fall"), ("Fall2", "stumble"),
+POSES = [("Run", "run"), ("Idle", "idle"), ("Jump", "jump"), ("Fall", "stumble"), ("Fall2", "knockdown"),
          ("Dance", "dance"), ("Win", "win")]
 
 # Material name -> base colour; highlight and shadow are made from it.

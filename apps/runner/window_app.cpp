@@ -156,7 +156,10 @@ int PlayInWindow(platform::Host& h, WindowBackends& b, const WindowPlayOptions& 
     // The game pauses itself (where it can) and stays paused until the player resumes it.
     if (events.focusLost) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kFocusLost);
     if (events.minimised) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kMinimised);
+    // A resize or a fullscreen switch read in this frame's events lays this frame out already.
     window.DrawableSize(w, hgt);
+    if (w > 0 && hgt > 0 && (w != h.GetInput().ScreenWidth() || hgt != h.GetInput().ScreenHeight()))
+      h.GetInput().SetScreenSize(w, hgt);
     if (o.beforeFrame) o.beforeFrame();
 
     h.RunFrame(pacer.BeginFrame());

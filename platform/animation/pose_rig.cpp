@@ -107,6 +107,23 @@ PoseFrame EvaluatePose(PoseKind kind, float t, float amplitude, float speed) {
       Legs(f, 5, 40, 6);
       break;
     }
+    case PoseKind::kKnockdown: {
+      // Knocked over backwards: the whole body tips about the hips, gathering speed as a fall
+      // does, lands flat on its back on the ground and lies there, arms flung wide.
+      const float p = std::min(1.0f, t / kKnockdownSeconds);
+      const float e = p * p;
+      // A small bounce as the back meets the ground, then still.
+      const float settle = t > kKnockdownSeconds ? 4 * std::exp(-8 * (t - kKnockdownSeconds)) *
+                                                       std::sin(18 * (t - kKnockdownSeconds))
+                                                 : 0;
+      hips = {-86 * e + settle, 0, 0};
+      f.hipsShift = {0, -kKnockdownDrop * e, -0.25f * e};
+      torso = {-4 * e, 0, 0};
+      head = {18 * e, 0, 0};
+      Arms(f, -30 - 60 * e, -30 - 60 * e, 20 + 50 * e);
+      Legs(f, -20 * e, -5 * e, 12 * e);
+      break;
+    }
     case PoseKind::kStumble: {
       // A forward trip: pitched over, one foot caught behind, arms out to break the fall.
       const float flail = 8 * k * std::sin(2 * kPi * 1.5f * speed * t);

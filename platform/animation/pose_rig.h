@@ -22,14 +22,15 @@ namespace platform {
 
 class Animator;
 
-enum class PoseKind : int32_t { kIdle, kRun, kJump, kFall, kStumble, kDance, kWin };
+enum class PoseKind : int32_t { kIdle, kRun, kJump, kFall, kStumble, kDance, kWin, kKnockdown };
 
 template <>
 struct EnumNames<PoseKind> {
   static constexpr std::pair<PoseKind, const char*> kNames[] = {
-      {PoseKind::kIdle, "idle"}, {PoseKind::kRun, "run"},         {PoseKind::kJump, "jump"},
-      {PoseKind::kFall, "fall"}, {PoseKind::kStumble, "stumble"}, {PoseKind::kDance, "dance"},
-      {PoseKind::kWin, "win"}};
+      {PoseKind::kIdle, "idle"},       {PoseKind::kRun, "run"},
+      {PoseKind::kJump, "jump"},       {PoseKind::kFall, "fall"},
+      {PoseKind::kStumble, "stumble"}, {PoseKind::kDance, "dance"},
+      {PoseKind::kWin, "win"},         {PoseKind::kKnockdown, "knockdown"}};
 };
 
 // Which pose an animator state shows.
@@ -49,6 +50,11 @@ struct PoseFrame {
   std::array<Vec3, kPoseJoints> angles{};
   Vec3 hipsShift;
 };
+
+// The knockdown takes this long to reach the ground, and lowers the hips by this much to lie
+// there: from their rest at the height of a standing character's hips to half a body's depth.
+inline constexpr float kKnockdownSeconds = 0.45f;
+inline constexpr float kKnockdownDrop = 0.62f;
 
 // The pose `kind` at `seconds` into it, for a swing of `amplitude` degrees at `speed` cycles per
 // second. Pure, so tests and tools can read what a pose is.

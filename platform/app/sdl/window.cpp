@@ -139,8 +139,14 @@ void Window::DrawableSize(int& width, int& height) const {
 
 void Window::SetFullscreen(bool on) {
   if (!window_ || offscreen_ || on == fullscreen_) return;
-  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-    fullscreen_ = on;
+  if (on) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  fullscreen_ = on;
+  // Where nothing answers the switch (an X server with no window manager) SDL keeps the size it
+  // asked for, and the drawable would read as the screen's ever after: giving the window its
+  // own size back sets SDL's record straight, and changes nothing where the switch went through.
+  if (!on && windowedWidth_ > 0 && windowedHeight_ > 0)
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
 }
 
 void Window::BeginFrame(int width, int height) {

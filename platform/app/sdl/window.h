@@ -73,6 +73,7 @@ class Window : public platform::Window {
   WindowEvents pending_;
   bool offscreen_ = false;
   bool fullscreen_ = false;
+  int windowedWidth_ = 0, windowedHeight_ = 0;  // the size before fullscreen, to go back to
   bool vsync_ = false;
 };
 

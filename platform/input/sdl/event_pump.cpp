@@ -74,8 +74,11 @@ void EventPump::OnEvent(const SDL_Event& e, float sx, float sy, int width, int h
       break;
     case SDL_MOUSEWHEEL:
       if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-      input_->Scroll(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY
-                                                                 : e.wheel.preciseY);
+      // One notch is a tenth of an axis unit, as the scripted sessions step: the editor picks one
+      // item and raises a road by 0.2 per notch.
+      input_->Scroll(kScrollPerNotch * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
+                                            ? -e.wheel.preciseY
+                                            : e.wheel.preciseY));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

@@ -17,6 +17,9 @@ class Input;
 
 namespace platform::sdl {
 
+// The scroll axis that one wheel notch gives.
+inline constexpr float kScrollPerNotch = 0.1f;
+
 class EventPump : public InputSource, public EventListener {
  public:
   // Listens to the window's events from now on, until it goes.

@@ -83,4 +83,64 @@ TEST_F(WindowEdit, TypedRoadsAndTheSaveControlWriteTheLevel) {
   EXPECT_NE(dir_.Read("editor.log").find("Save writes " + level), std::string::npos);
 }
 
+// The wheel in build mode, as a mouse sends it: one notch steps one item, up (button 4) or down
+// (button 5), wrapping at the ends; an item placed at each step gives a level of all five kinds.
+TEST_F(WindowEdit, EachWheelNotchSelectsTheNextItemAndAllFiveArePlaced) {
+  const std::string level = (dir_.Path() / "mine.json").string();
+  ASSERT_TRUE(
+      Start({"edit", "--out", level, "--seconds", "12"}, "Runner level editor", "editor.log"));
+  std::this_thread::sleep_for(500ms);
+  const std::string xdo = x_->Xdo();
+  (void)Capture(xdo + "key --window " + window_ + " Tab; echo");
+  std::this_thread::sleep_for(400ms);
+  // The placement tiles of the start-up road lie down the middle of the build-mode view, from
+  // y = 290 to 543 at x = 621, 640 and 658.
+  struct Step {
+    const char* notches;  // wheel buttons before the click
+    int x, y;
+  };
+  const Step steps[] = {
+      {"", 621, 318}, {"4", 640, 318}, {"4", 658, 318}, {"5 5 5", 621, 400}, {"5", 640, 400},
+  };
+  for (const Step& s : steps) {
+    (void)Capture(xdo + "mousemove --window " + window_ + " " + std::to_string(s.x) + " " +
+                  std::to_string(s.y) + "; echo");
+    std::istringstream notches(s.notches);
+    for (std::string b; notches >> b;) {
+      (void)Capture(xdo + "click " + b + "; echo");
+      std::this_thread::sleep_for(250ms);  // one notch a frame, as a hand turns it
+    }
+    // The click in a frame of its own: a frame places before it selects.
+    std::this_thread::sleep_for(250ms);
+    (void)Capture(xdo + "click 1; echo");
+    std::this_thread::sleep_for(300ms);
+  }
+  (void)Capture(xdo + "mousemove --window " + window_ + " 1200 24 click 1; echo");
+  ASSERT_EQ(program_->Wait(60s), 0) << dir_.Read("editor.log");
+  ASSERT_TRUE(std::filesystem::exists(level)) << dir_.Read("editor.log");
+  const Json saved = Json::parse(dir_.Read("mine.json"));
+  // Which kind went to which tile: forward through three, then back past the first to the last
+  // and one more back.
+  struct Kind {
+    const char* templ;
+    float x, z;
+  };
+  const Kind kinds[] = {{"templates/items/NaturalItem.json", -1.5f, 17.8f},
+                        {"templates/items/HarmfulItem.json", 0, 17.8f},
+                        {"templates/hazards/BlockObstacle.json", 1.5f, 17.8f},
+                        {"templates/hazards/BreakableObstacle.json", -1.5f, 11.1f},
+                        {"templates/items/SmogCloud.json", 0, 11.1f}};
+  ASSERT_EQ(saved["items"].size(), 5u) << saved["items"].dump();
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.templ);
+    const Json* list = nullptr;
+    for (const Json& l : saved["items"])
+      if (l["template"] == k.templ) list = &l;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ((*list)["positions"].size(), 1u);
+    EXPECT_NEAR((*list)["positions"][0]["position"][0].get<double>(), k.x, 0.1);
+    EXPECT_NEAR((*list)["positions"][0]["position"][2].get<double>(), k.z, 0.1);
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +153,59 @@ class XSession {
   std::optional<Child> x_;
   bool ready_ = false;
 };
+
+// What a window shows, read with xwd: 0xRRGGBB a pixel, rows from the top.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// xwd's dump of a window: a big-endian header, the window's name, a colour map, then the pixels
+// in the server's byte order. Empty when the tool failed or wrote something else.
+inline Picture Grab(const std::string& display, const std::string& window,
+                    const std::filesystem::path& file) {
+  Picture pic;
+  (void)Capture(display + " xwd -silent -id " + window + " -out " + file.string() + "; echo");
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return pic;
+  std::vector<unsigned char> d;
+  unsigned char buf[65536];
+  while (size_t n = std::fread(buf, 1, sizeof buf, f))
+    d.insert(d.end(), buf, buf + n);
+  std::fclose(f);
+  const auto card = [&d](size_t i) {
+    return uint32_t(d[4 * i]) << 24 | uint32_t(d[4 * i + 1]) << 16 | uint32_t(d[4 * i + 2]) << 8 |
+           uint32_t(d[4 * i + 3]);
+  };
+  if (d.size() < 100) return pic;
+  const uint32_t headerSize = card(0), format = card(2), width = card(4), height = card(5);
+  const uint32_t byteOrder = card(7), bpp = card(11), stride = card(12), colours = card(19);
+  const uint32_t rmask = card(14), gmask = card(15), bmask = card(16);
+  const size_t start = size_t(headerSize) + size_t(colours) * 12;
+  if (format != 2 || bpp != 32 || d.size() < start + size_t(stride) * height) return pic;
+  const auto shift = [](uint32_t mask) {
+    int s = 0;
+    while (mask && !(mask & 1))
+      mask >>= 1, ++s;
+    return s;
+  };
+  pic.width = int(width);
+  pic.height = int(height);
+  pic.pixels.resize(size_t(width) * height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = &d[start + size_t(y) * stride + 4 * size_t(x)];
+      const uint32_t v =
+          byteOrder == 0
+              ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+              : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+      pic.pixels[size_t(y) * width + x] = ((v & rmask) >> shift(rmask)) << 16 |
+                                          ((v & gmask) >> shift(gmask)) << 8 |
+                                          ((v & bmask) >> shift(bmask));
+    }
+  return pic;
+}
 
 // A test of the shipped binary (RUNNER_BINARY) in a window: skipped where the tools are missing,
 // else a folder and an X server of its own. Start runs the program there with a settings file of

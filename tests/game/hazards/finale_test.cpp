@@ -124,6 +124,55 @@ TEST_F(Finales, TheLookPicksTheFinaleAndItsTimelineEndsInTheWin) {
   }
 }
 
+// Where the main camera shows a world point, in its view's -1..1 across and up; false behind it.
+bool OnView(const platform::Camera& cam, Vec3 p, float& x, float& y) {
+  const Vec3 v = cam.ViewMatrix().MultiplyPoint3x4(p);
+  if (v.z <= cam.nearClip) return false;
+  const Vec3 ndc = cam.ProjectionMatrix(cam.Aspect()).MultiplyPoint(v);
+  x = ndc.x;
+  y = ndc.y;
+  return true;
+}
+
+// Every frame of each finale, from the contact to the win panel, shows the character whole: its
+// feet and its head, inside the view with a margin, on the portrait screen the game is made for.
+// The normal finale stops the character past the banner, not short of it.
+TEST_F(Finales, TheCameraKeepsTheCharacterInViewThroughEveryFinale) {
+  struct Case {
+    const char* name;
+    int32_t balance;
+  };
+  for (const Case& c : {Case{"red", 10}, Case{"normal", 50}, Case{"green", 90}}) {
+    SCOPED_TRACE(c.name);
+    trace_.clear();
+    Level(c.balance, {});
+    const double hit = RunToFinish();
+    const platform::Camera& cam = *platform::Camera::Main(Scene());
+    platform::Node& line = Find("Finish/FinishLine").GetNode();
+    EXPECT_GT(platform::Dot(player_->GetNode().Position() - line.Position(), line.Forward()), 0.3f)
+        << "the finish stops the character past the banner";
+    float worst = 0;
+    double worstAt = 0;
+    int frames = 0;
+    while (Now() < hit + 4.6) {
+      Frames(1);
+      ++frames;
+      const Vec3 feet = player_->GetNode().Position();
+      for (const Vec3 p : {feet, feet + Vec3{0, 1.6f, 0}}) {
+        float x = 0, y = 0;
+        const bool front = OnView(cam, p, x, y);
+        const float out = front ? std::fmax(std::fabs(x), std::fabs(y)) : 9;
+        if (out > worst) {
+          worst = out;
+          worstAt = Now() - hit;
+        }
+      }
+    }
+    EXPECT_GT(frames, 250);
+    EXPECT_LT(worst, 0.92f) << "the character leaves the view at " << worstAt << " s";
+  }
+}
+
 TEST_F(Finales, LookTargetTurnsAboutTheVerticalBySmoothingSteps) {
   Level(50, {});
   game::FinalContoller& line = Finish();
@@ -166,8 +215,8 @@ TEST_F(Finales, ADeadCharacterGetsNoFinale) {
 // An obstacle on the character's way to its finale marker still stops it and loses the level,
 // since its loss comes before the finale's win; the finale plays to its end.
 TEST_F(Finales, AnObstacleTouchedAfterTheFinishLoses) {
-  // The red marker stands at (-3, 0, 66); the character flies there from about (0, 0, 59).
-  Level(10, {{"Hazard", "Block", -1.5f, 62.5f}});
+  // The red marker stands at (-2.5, 0, 64.5); the character flies there from about (0, 0, 60.6).
+  Level(10, {{"Hazard", "Block", -1.25f, 62.6f}});
   const double hit = RunToFinish();
   ASSERT_TRUE(RunUntil([&] { return player_->isDead; }, 2)) << "the flight meets the obstacle";
   const double touched = Now();

@@ -81,6 +81,42 @@ TEST_F(Obstacles, AHitStopsTheRunAndLosesTheLevelOnTheTimeline) {
   }
 }
 
+// How the character ends up, seen on the look shown from the contact to the lose panel: the
+// block knocks it over backwards onto the ground, where it lies; the breakable trips it forward.
+TEST_F(Obstacles, TheBlockKnocksTheCharacterDownAndTheBreakableTripsItForward) {
+  struct Case {
+    const char* kind;
+    bool lies;       // the head comes down to the road
+    float headLead;  // the head's place along the character's forward, from the hips: its sign
+  };
+  for (const Case c : {Case{"Block", true, -1}, Case{"Breakable", false, 1}}) {
+    SCOPED_TRACE(c.kind);
+    trace_.clear();
+    Road(50, {{"Hazard", c.kind, 0, 80}});
+    const double hit = RunIntoObstacle();
+    const std::string look = player_->anim.Get()->GetObject().Path();
+    platform::Node& head = Find(look + "/Hips/Torso/Head").GetNode();
+    platform::Node& hips = Find(look + "/Hips").GetNode();
+    float highest = -1e9f, lowest = 1e9f, lead = 0;
+    while (Now() < hit + 2.5) {
+      Frames(1);
+      if (Now() < hit + 0.8) continue;  // on its way down
+      const float ground = player_->GetNode().Position().y;
+      highest = std::fmax(highest, head.Position().y - ground);
+      lowest = std::fmin(lowest, head.Position().y - ground);
+      lead = platform::Dot(head.Position() - hips.Position(), player_->GetNode().Forward());
+      EXPECT_GT(lead * c.headLead, 0.0f) << "at " << Now() - hit << " s";
+    }
+    if (c.lies) {
+      EXPECT_LT(highest, 0.45f) << "the head lies on the road until the panel";
+      EXPECT_GT(lowest, 0.0f) << "not through it";
+      EXPECT_LT(lead, -0.5f) << "fallen backwards, full length";
+    } else {
+      EXPECT_GT(lowest, 0.7f) << "a stumble, not a fall to the ground";
+    }
+  }
+}
+
 TEST_F(Obstacles, TheBlockEffectShowsAboveTheContactForThreeSecondsAndStaysThere) {
   Road(55, {{"Hazard", "Block", 0, 80}});
   const double hit = RunIntoObstacle();

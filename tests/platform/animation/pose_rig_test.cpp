@@ -23,14 +23,15 @@ using platform::PoseKind;
 // and every state mapped to its pose.
 constexpr const char* kLook = R"({"objects": [{"name": "Look", "behaviours": [
   {"type": "Animator", "fields": {
-    "states": ["Run", "Idle", "Jump", "Fall", "Fall2", "Dance", "Win"],
+    "states": ["Run", "Idle", "Jump", "Fall", "Fall2", "Down", "Dance", "Win"],
     "defaultState": "Run",
-    "triggers": ["isIdle", "Jumping", "Falling", "Falling2", "Dancing", "isWin"],
+    "triggers": ["isIdle", "Jumping", "Falling", "Falling2", "Knocked", "Dancing", "isWin"],
     "transitions": [
       {"from": "*", "to": "Idle", "trigger": "isIdle"},
       {"from": "*", "to": "Jump", "trigger": "Jumping"},
       {"from": "*", "to": "Fall", "trigger": "Falling"},
       {"from": "*", "to": "Fall2", "trigger": "Falling2"},
+      {"from": "*", "to": "Down", "trigger": "Knocked"},
       {"from": "*", "to": "Dance", "trigger": "Dancing"},
       {"from": "*", "to": "Win", "trigger": "isWin"}]}},
   {"type": "PoseRig", "fields": {
@@ -49,7 +50,8 @@ constexpr const char* kLook = R"({"objects": [{"name": "Look", "behaviours": [
 constexpr const char* kAllPoses =
     R"({"state": "Run", "pose": "run"}, {"state": "Idle", "pose": "idle"},
        {"state": "Jump", "pose": "jump"}, {"state": "Fall", "pose": "fall"},
-       {"state": "Fall2", "pose": "stumble"}, {"state": "Dance", "pose": "dance"},
+       {"state": "Fall2", "pose": "stumble"}, {"state": "Down", "pose": "knockdown"},
+       {"state": "Dance", "pose": "dance"},
        {"state": "Win", "pose": "win"})";
 
 class PoseRigTest : public ::testing::Test {
@@ -129,6 +131,12 @@ TEST_F(PoseRigTest, EachStateShowsItsPose) {
        [](T& t) {
          return t.Angle(PoseJoint::kHips, 0) > 15 && t.Angle(PoseJoint::kLeftArm, 0) < -60;
        }},
+      {"Knocked", PoseKind::kKnockdown,
+       [](T& t) {
+         // Tipping over backwards and down, arms thrown out.
+         return t.Angle(PoseJoint::kHips, 0) < -30 && t.rig->HipsShift().y < -0.1f &&
+                t.Angle(PoseJoint::kLeftArm, 2) < -30;
+       }},
       {"Dancing", PoseKind::kDance,
        [](T& t) {
          return t.Angle(PoseJoint::kLeftArm, 2) < -120 && t.Angle(PoseJoint::kRightArm, 2) > 120;
@@ -160,6 +168,30 @@ TEST_F(PoseRigTest, EachStateShowsItsPose) {
   EXPECT_LT(
       platform::Angle(Joint("Look/Hips/Torso").LocalRotation(), platform::Quat::Euler(15, 0, 0)),
       15.0f);
+}
+
+// Knocked down, the character goes over backwards onto the ground within half a second and lies
+// there: it does not get up, and it keeps falling the whole way rather than jumping to the floor.
+TEST_F(PoseRigTest, TheKnockdownLandsOnTheBackAndStaysDown) {
+  Load();
+  anim->SetTrigger("Knocked");
+  float lastPitch = 0;
+  int risingFrames = 0;
+  for (double t = 0; t + driver.dt < platform::kKnockdownSeconds; t += driver.dt) {
+    driver.Step();
+    const float pitch = Angle(PoseJoint::kHips, 0);
+    risingFrames += pitch > lastPitch + 1e-3f;
+    lastPitch = pitch;
+  }
+  EXPECT_EQ(risingFrames, 0) << "tips over steadily";
+  for (int i = 0; i < 25; ++i) {
+    Seconds(0.1);
+    SCOPED_TRACE(i);
+    EXPECT_LT(Angle(PoseJoint::kHips, 0), -80) << "lies on its back";
+    EXPECT_NEAR(rig->HipsShift().y, -platform::kKnockdownDrop, 0.01f) << "down on the ground";
+    EXPECT_LT(rig->HipsShift().z, -0.1f) << "gone over backwards, away from what it hit";
+  }
+  EXPECT_EQ(rig->CurrentPose(), PoseKind::kKnockdown);
 }
 
 TEST_F(PoseRigTest, RunSwingsAndBobsOverTime) {

@@ -126,11 +126,30 @@ TEST_F(EventPumpTest, EditorButtonsKeysAndWheel) {
   EXPECT_TRUE(input.KeyReleased("w"));
   EXPECT_FALSE(input.KeyHeld("w"));
 
-  SDL_Event wheel{};
-  wheel.type = SDL_MOUSEWHEEL;
-  wheel.wheel.preciseY = -1.5f;
-  Send(wheel);
-  EXPECT_FLOAT_EQ(input.Axis("Mouse ScrollWheel"), -1.5f);
+  // A notch is a tenth of an axis unit, a flipped wheel turns the other way, and the notches of
+  // one frame add up.
+  struct Wheel {
+    float notches;
+    bool flipped;
+    float axis;
+  };
+  for (const Wheel& c : {Wheel{1, false, 0.1f}, Wheel{-1, false, -0.1f}, Wheel{1, true, -0.1f},
+                         Wheel{-1.5f, false, -0.15f}}) {
+    input.EndFrame();
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = c.notches;
+    wheel.wheel.direction = c.flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    Send(wheel);
+    EXPECT_FLOAT_EQ(input.Axis("Mouse ScrollWheel"), c.axis) << c.notches;
+  }
+  input.EndFrame();
+  SDL_Event notch{};
+  notch.type = SDL_MOUSEWHEEL;
+  notch.wheel.preciseY = 1;
+  Send(notch);
+  Send(notch);
+  EXPECT_FLOAT_EQ(input.Axis("Mouse ScrollWheel"), 0.2f);
 }
 
 // A scripted run names keys as a window reports them: every name the timeline takes is one a
