@@ -36,7 +36,7 @@ benchmark::Counter PerRoad(int64_t roads) {
 // A folder for the level files and the saves, removed at exit.
 struct Files {
   std::filesystem::path dir;
-  std::map<int64_t, std::filesystem::path> levels;
+  std::map<std::pair<int64_t, int64_t>, std::filesystem::path> levels;
   std::string error;
 
   Files() {
@@ -51,16 +51,19 @@ struct Files {
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
 
-  // The level of `roads` roads, one item on each, at the size the reader takes; made once.
-  const std::filesystem::path* Level(int64_t roads) {
-    if (auto it = levels.find(roads); it != levels.end()) return &it->second;
+  // The level of `roads` roads and `items` items (0: one on each road), at the size the reader
+  // takes; made once.
+  const std::filesystem::path* Level(int64_t roads, int64_t items) {
+    if (items == 0) items = roads;
+    if (auto it = levels.find({roads, items}); it != levels.end()) return &it->second;
     level_maker::Options o;
     o.roads = static_cast<int32_t>(roads);
-    o.items = o.roads;
+    o.items = static_cast<int32_t>(items);
     o.scale = 0.2f;
-    const std::filesystem::path file = dir / ("level-" + std::to_string(roads) + ".json");
+    const std::filesystem::path file =
+        dir / ("level-" + std::to_string(roads) + "-" + std::to_string(items) + ".json");
     if (!game::WriteLevelFile(file, level_maker::Make(o), error)) return nullptr;
-    return &levels.emplace(roads, file).first->second;
+    return &levels.emplace(std::pair{roads, items}, file).first->second;
   }
 };
 
@@ -70,7 +73,7 @@ Files& TheFiles() {
 }
 
 void BM_ReadLevel(benchmark::State& state) {
-  const std::filesystem::path* file = TheFiles().Level(state.range(0));
+  const std::filesystem::path* file = TheFiles().Level(state.range(0), state.range(1));
   if (!file) {
     state.SkipWithError(TheFiles().error.c_str());
     return;
@@ -90,7 +93,7 @@ void BM_ReadLevel(benchmark::State& state) {
 // Read, continued in the shipped design scene, saved, and the editor closed.
 void BM_ContinueAndSave(benchmark::State& state) {
   Files& files = TheFiles();
-  const std::filesystem::path* file = files.Level(state.range(0));
+  const std::filesystem::path* file = files.Level(state.range(0), state.range(1));
   if (!file) {
     state.SkipWithError(files.error.c_str());
     return;
@@ -144,16 +147,18 @@ void BM_ContinueAndSave(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   // Each size's reference first, then the editor on the same file.
-  for (int64_t roads : {256, 1024, 4096}) {
+  // Items 0: one on each road; 20,000 is the format's most.
+  const std::pair<int64_t, int64_t> sizes[] = {{256, 0}, {1024, 0}, {4096, 0}, {4096, 20000}};
+  for (auto [roads, items] : sizes) {
     // Wall time: the save waits for its file to reach the disk.
     benchmark::RegisterBenchmark("BM_ReadLevel", BM_ReadLevel)
-        ->ArgName("roads")
-        ->Arg(roads)
+        ->ArgNames({"roads", "items"})
+        ->Args({roads, items})
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ContinueAndSave", BM_ContinueAndSave)
-        ->ArgName("roads")
-        ->Arg(roads)
+        ->ArgNames({"roads", "items"})
+        ->Args({roads, items})
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }

@@ -23,6 +23,11 @@ enum MomentBits : uint32_t {
   kMomentTriggerEnter = 1u << 2,
 };
 
+// The lists a scene keeps of its live behaviours of a kind, for the frame's drawing to walk
+// instead of the whole scene. A behaviour type joins one by calling ListIn in its constructor.
+enum class SceneList : uint8_t { kNone, kRenderers, kEmitters, kWidgets };
+inline constexpr size_t kSceneListCount = 4;
+
 class Behaviour {
  public:
   Behaviour() = default;
@@ -48,6 +53,9 @@ class Behaviour {
   // The MomentBits its type overrides (the physics world delivers trigger entries only to those
   // that take them).
   uint32_t Moments() const { return moments_; }
+  SceneList ListedIn() const { return list_; }
+  // Grows with each behaviour added to the scene: an order that does not depend on addresses.
+  uint64_t Serial() const { return serial_; }
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -64,6 +72,9 @@ class Behaviour {
   template <class S>
   S& Service() const;
 
+ protected:
+  void ListIn(SceneList list) { list_ = list; }
+
  private:
   friend class Scene;
   SceneObject* object_ = nullptr;
@@ -73,6 +84,9 @@ class Behaviour {
   uint32_t deactivations_ = 0;
   int32_t frameIndex_ = -1;
   int32_t physicsIndex_ = -1;
+  int32_t listIndex_ = -1;
+  SceneList list_ = SceneList::kNone;
+  uint64_t serial_ = 0;
   bool enabled_ = true;
   bool created_ = false;
   bool live_ = false;

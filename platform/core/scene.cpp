@@ -37,6 +37,7 @@ Behaviour& Scene::AddBehaviour(SceneObject& object, std::unique_ptr<Behaviour> b
   ref.typeName_ = typeName;
   ref.moments_ = moments;
   ref.handle_ = handles_->Issue(&ref, HandleKind::kBehaviour);
+  ref.serial_ = nextSerial_++;
   object.behaviours_.push_back(std::move(b));
   if (hold_ == 0 && object.activeInScene_) {
     CreateBehaviour(ref);
@@ -77,13 +78,19 @@ void Scene::CreateThenEnable(SceneObject* root) {
     // that could be listed, twice over, since one switched off and on again within a frame
     // holds two places until the list is compacted.
     size_t frames = 0, steps = 0;
+    std::array<size_t, kSceneListCount> listed{};
     for (const auto& o : owned_)
       for (const auto& b : o->Behaviours()) {
         if (b->Moments() & kMomentFrame) ++frames;
         if (b->Moments() & kMomentPhysicsStep) ++steps;
+        ++listed[static_cast<size_t>(b->ListedIn())];
       }
     frameList_.reserve(std::max(frameList_.size(), frames) * 2 + 64);
     physicsList_.reserve(std::max(physicsList_.size(), steps) * 2 + 16);
+    for (size_t k = 1; k < kSceneListCount; ++k) {
+      listed_[k].live.reserve(std::max(listed_[k].live.size(), listed[k]) * 2 + 16);
+      listed_[k].ordered.reserve(listed_[k].live.capacity());
+    }
   }
   while (!deferredEnables_.empty()) {
     std::vector<Handle> waiting;
@@ -104,6 +111,71 @@ void Scene::Reparented(SceneObject& o, bool wasRoot) {
   // Under an inactive parent the object leaves the active state, and the other way round.
   SceneObject* parent = o.Parent();
   ApplyActiveInScene(o, o.activeSelf_ && (parent ? parent->activeInScene_ : true));
+  ListsChangedOrder();
+}
+
+void Scene::ListsChangedOrder() {
+  for (ListedKind& k : listed_)
+    k.orderStale = true;
+}
+
+void Scene::Unlist(Behaviour& b) {
+  if (b.listIndex_ < 0) return;
+  ListedKind& k = listed_[static_cast<size_t>(b.list_)];
+  k.live[static_cast<size_t>(b.listIndex_)] = nullptr;
+  k.orderStale = true;
+  b.listIndex_ = -1;
+  listsDirty_ = true;
+}
+
+bool Scene::InSceneOrder(const SceneObject& a, const SceneObject& b) const {
+  if (&a == &b) return false;
+  auto depth = [](const Node* n) {
+    int d = 0;
+    for (; n; n = n->Parent())
+      ++d;
+    return d;
+  };
+  const Node* x = &a.node_;
+  const Node* y = &b.node_;
+  int dx = depth(x), dy = depth(y);
+  for (; dx > dy; --dx)
+    x = x->Parent();
+  for (; dy > dx; --dy)
+    y = y->Parent();
+  // One inside the other: the parent comes first.
+  if (x == y) return depth(&a.node_) < depth(&b.node_);
+  while (x->Parent() != y->Parent()) {
+    x = x->Parent();
+    y = y->Parent();
+  }
+  if (const Node* p = x->Parent()) {
+    for (const Node* c : p->Children()) {
+      if (c == x) return true;
+      if (c == y) return false;
+    }
+    return false;
+  }
+  for (const SceneObject* r : roots_) {
+    if (&r->node_ == x) return true;
+    if (&r->node_ == y) return false;
+  }
+  return false;
+}
+
+const std::vector<Behaviour*>& Scene::ListedInSceneOrder(SceneList list) const {
+  ListedKind& k = listed_[static_cast<size_t>(list)];
+  if (!k.orderStale) return k.ordered;
+  k.ordered.clear();
+  for (Behaviour* b : k.live)
+    if (b) k.ordered.push_back(b);
+  // Behaviours of one object keep their order on it, which their serials follow.
+  std::sort(k.ordered.begin(), k.ordered.end(), [this](const Behaviour* x, const Behaviour* y) {
+    if (x->object_ == y->object_) return x->serial_ < y->serial_;
+    return InSceneOrder(*x->object_, *y->object_);
+  });
+  k.orderStale = false;
+  return k.ordered;
 }
 
 // Moves an object's subtree to its new effective state, with the moments that go with it.
@@ -181,6 +253,12 @@ void Scene::Enable(Behaviour& b) {
     b.physicsIndex_ = static_cast<int32_t>(physicsList_.size());
     physicsList_.push_back(&b);
   }
+  if (b.list_ != SceneList::kNone) {
+    ListedKind& k = listed_[static_cast<size_t>(b.list_)];
+    b.listIndex_ = static_cast<int32_t>(k.live.size());
+    k.live.push_back(&b);
+    k.orderStale = true;
+  }
   if (!b.firstActiveDone_ && !b.firstActiveQueued_) {
     b.firstActiveQueued_ = true;
     firstActiveQueue_.push_back(b.handle_);
@@ -201,6 +279,7 @@ void Scene::Disable(Behaviour& b) {
     b.physicsIndex_ = -1;
     listsDirty_ = true;
   }
+  Unlist(b);
   b.OnDisable();
 }
 
@@ -253,6 +332,8 @@ void Scene::Compact() {
   };
   compact(frameList_, &Behaviour::frameIndex_);
   compact(physicsList_, &Behaviour::physicsIndex_);
+  for (size_t k = 1; k < kSceneListCount; ++k)
+    compact(listed_[k].live, &Behaviour::listIndex_);
   listsDirty_ = false;
 }
 
@@ -326,6 +407,7 @@ void Scene::FreeTree(SceneObject& o) {
       physicsList_[b->physicsIndex_] = nullptr;
       listsDirty_ = true;
     }
+    Unlist(*b);
     handles_->Release(b->handle_);
   }
   handles_->Release(o.handle_);
@@ -355,6 +437,11 @@ void Scene::Unload() {
   firstActiveQueue_.clear();
   frameList_.clear();
   physicsList_.clear();
+  for (ListedKind& k : listed_) {
+    k.live.clear();
+    k.ordered.clear();
+    k.orderStale = true;
+  }
   unloading_ = false;
 }
 

@@ -2,6 +2,7 @@
 // One scene's objects and the bookkeeping of their behaviours' moments. The host's frame
 // (platform/frame) calls the Run* steps in its fixed order; this class keeps the lists those steps
 // walk and applies activation, creation and end-of-frame destruction.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,6 +112,17 @@ class Scene {
 
   size_t FrameListSize() const { return frameList_.size(); }
 
+  // The live behaviours (enabled, on an active object) of a list kind, in no set order, with
+  // nullptr holes where one left during this frame.
+  const std::vector<Behaviour*>& Listed(SceneList list) const {
+    return listed_[static_cast<size_t>(list)].live;
+  }
+  // The same without holes, in scene order; sorted again only after the list or the hierarchy
+  // changed.
+  const std::vector<Behaviour*>& ListedInSceneOrder(SceneList list) const;
+  // Whether a comes before b in scene order (depth first, parents before children).
+  bool InSceneOrder(const SceneObject& a, const SceneObject& b) const;
+
  private:
   friend class SceneObject;
   friend class Behaviour;
@@ -170,6 +182,15 @@ class Scene {
   std::vector<SceneObject*> roots_;
   std::vector<Behaviour*> frameList_;
   std::vector<Behaviour*> physicsList_;
+  struct ListedKind {
+    std::vector<Behaviour*> live;
+    std::vector<Behaviour*> ordered;
+    bool orderStale = true;
+  };
+  mutable std::array<ListedKind, kSceneListCount> listed_;
+  uint64_t nextSerial_ = 1;
+  void Unlist(Behaviour& b);
+  void ListsChangedOrder();
   bool listsDirty_ = false;
   std::vector<Handle> firstActiveQueue_;
   std::vector<Handle> destroyQueue_;

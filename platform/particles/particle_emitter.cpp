@@ -236,9 +236,11 @@ void CollectParticleSources(const Scene& scene, std::vector<ParticleEmitter*>& e
                             std::vector<ParticleSource>& out) {
   out.clear();
   emitters.clear();
-  scene.FindAll<ParticleEmitter>(emitters);
+  for (Behaviour* b : scene.ListedInSceneOrder(SceneList::kEmitters))
+    emitters.push_back(static_cast<ParticleEmitter*>(b));
   for (const ParticleEmitter* e : emitters) {
-    if (!e->ActiveAndEnabled() || e->Particles().empty()) continue;
+    if (!e->ActiveAndEnabled() || e->GetObject().PendingDestroy() || e->Particles().empty())
+      continue;
     Vec3 sum;
     for (const Particle& p : e->Particles())
       sum += p.position;

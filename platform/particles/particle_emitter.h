@@ -50,6 +50,7 @@ struct Particle {
 class ParticleEmitter : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ParticleEmitter";
+  ParticleEmitter() { ListIn(SceneList::kEmitters); }
   static void Describe(TypeBuilder<ParticleEmitter>& t);
   static bool Validate(const ParticleEmitter& e, std::string& field, std::string& reason);
 

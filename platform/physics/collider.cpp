@@ -162,6 +162,7 @@ void Physics::AddCollider(Collider& c) {
   c.world_ = this;
   c.id_ = nextId_++;
   c.trigger_ = c.isTrigger;
+  c.worldIndex_ = colliders_.size();
   colliders_.push_back(&c);
   Watch(c.GetNode());
   SizeShape(c, true);
@@ -177,7 +178,10 @@ void Physics::RemoveCollider(Collider& c, bool destroying) {
     Detach(c);
   else if (c.staticJoined_)
     LeaveStatic(c);
-  colliders_.erase(std::find(colliders_.begin(), colliders_.end(), &c));
+  Collider* last = colliders_.back();
+  colliders_[c.worldIndex_] = last;
+  last->worldIndex_ = c.worldIndex_;
+  colliders_.pop_back();
   c.world_ = nullptr;
   // While an object is being freed its other behaviours are going too: no need to look at them.
   if (destroying)
@@ -187,6 +191,36 @@ void Physics::RemoveCollider(Collider& c, bool destroying) {
 }
 
 void Physics::MakeStatic(Collider& c) {
+  c.staticJoined_ = true;
+  c.body_ = nullptr;
+  c.child_ = -1;
+  c.pending_ = static_cast<int32_t>(pendingStatics_.size());
+  pendingStatics_.push_back(&c);
+}
+
+void Physics::JoinPendingStatics() {
+  if (pendingStatics_.empty()) return;
+  size_t w = 0;
+  for (Collider* c : pendingStatics_)
+    if (c) pendingStatics_[w++] = c;
+  pendingStatics_.resize(w);
+  // Bit-reversed order: each half of the batch is spread over the whole of it, so the tree
+  // grows balanced whatever order the colliders came in. Deterministic, as it depends only on
+  // the order they came in.
+  uint32_t bits = 0;
+  while ((size_t{1} << bits) < w)
+    ++bits;
+  for (size_t i = 0; i < (size_t{1} << bits); ++i) {
+    size_t j = 0;
+    for (uint32_t k = 0; k < bits; ++k)
+      if (i & (size_t{1} << k)) j |= size_t{1} << (bits - 1 - k);
+    if (j < w) JoinStatic(*pendingStatics_[j]);
+  }
+  pendingStatics_.clear();
+}
+
+void Physics::JoinStatic(Collider& c) {
+  c.pending_ = -1;
   if (!c.static_) c.static_ = std::make_unique<btCollisionObject>();
   btCollisionObject* o = c.static_.get();
   o->setCollisionShape(c.shape_.get());
@@ -202,13 +236,15 @@ void Physics::MakeStatic(Collider& c) {
   // Outside every island for good (the island pass skips static objects).
   o->setIslandTag(-1);
   o->setCompanionId(-2);
-  c.staticJoined_ = true;
-  c.body_ = nullptr;
-  c.child_ = -1;
 }
 
 void Physics::LeaveStatic(Collider& c) {
-  bt_->world.removeCollisionObject(c.static_.get());
+  if (c.pending_ >= 0) {
+    pendingStatics_[static_cast<size_t>(c.pending_)] = nullptr;
+    c.pending_ = -1;
+  } else {
+    bt_->world.removeCollisionObject(c.static_.get());
+  }
   c.staticJoined_ = false;
 }
 
@@ -230,6 +266,7 @@ void Physics::SyncCollider(Collider& c) {
     }
   }
   if (!c.body_) {
+    if (c.pending_ >= 0) return;  // placed as it joins
     c.static_->setWorldTransform(Bullet::ColliderFrame(c, c.center));
     bt_->world.updateSingleAabb(c.static_.get());
     return;

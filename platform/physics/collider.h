@@ -58,7 +58,9 @@ class Collider : public Behaviour {
   int32_t child_ = -1;         // its index in the body's compound shape
   uint32_t id_ = 0;            // a new one each time it joins; orders and keys the pairs
   bool trigger_ = false;       // isTrigger as it joined
-  bool staticJoined_ = false;  // its own object is in the world
+  bool staticJoined_ = false;  // its own object is in the world, or waiting to join it
+  int32_t pending_ = -1;       // its place among the statics waiting to join, or -1
+  size_t worldIndex_ = 0;      // its place in the world's list of colliders
   int32_t axis_ = 1;           // a capsule's axis, as its shape was made
   Vec3 scale_;                 // the lossy scale its shape is sized for
   Vec3 dims_;                  // its shape fields as it joined (size, or radius and height)

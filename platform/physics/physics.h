@@ -99,7 +99,12 @@ class Physics : public PhysicsWorld {
   RigidBody* FindBody(const Collider& c) const;
   // Gives a new body the colliders below it that have no nearer body.
   void Adopt(SceneObject& o, RigidBody& b);
+  // Static colliders wait to join the world until the next sync (step or ray), then join in a
+  // spread-out order: added along the road one by one, the library's tree of boxes becomes a
+  // list, and every later addition and query walks all of it.
   void MakeStatic(Collider& c);
+  void JoinStatic(Collider& c);
+  void JoinPendingStatics();
   void LeaveStatic(Collider& c);
   void Attach(Collider& c, RigidBody& b);
   void Detach(Collider& c);
@@ -130,7 +135,8 @@ class Physics : public PhysicsWorld {
   void DeliverTo(const ObjectRef& object, const Ref<Collider>& other);
 
   std::unique_ptr<Bullet> bt_;
-  std::vector<Collider*> colliders_;  // in the world, in joining order
+  std::vector<Collider*> colliders_;       // in the world
+  std::vector<Collider*> pendingStatics_;  // holes where one left before joining
   std::vector<RigidBody*> bodies_;
   std::vector<RigidBody*> dynamic_;
   std::vector<btRigidBody*> islandOrder_;  // scratch of the island pass

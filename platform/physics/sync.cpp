@@ -52,6 +52,7 @@ void Physics::SyncMoved() {
     }
   }
   moved_.clear();
+  JoinPendingStatics();
 }
 
 void Physics::WriteBack() {

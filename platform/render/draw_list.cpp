@@ -57,7 +57,6 @@ bool ItemBefore(const DrawItem& a, const DrawItem& b) {
 DrawList::DrawList() {
   items_.reserve(kInitialItems);
   batches_.reserve(kInitialItems);
-  renderers_.reserve(kInitialItems);
   shaderNames_.reserve(16);
   shaderNames_.emplace_back();
 }
@@ -101,7 +100,7 @@ void DrawList::Build(const Scene& scene, float aspect,
   Build(scene, *camera, aspect, particles);
 }
 
-void DrawList::Add(const Renderer& r, uint32_t order, const Camera& camera, float aspect) {
+void DrawList::Add(const Renderer& r, uint64_t order, const Camera& camera, float aspect) {
   const Mesh* mesh = r.GetMesh();
   if (!mesh || mesh->Indices().empty()) return;
   const bool world = MeshInWorldSpace(r);
@@ -142,7 +141,7 @@ void DrawList::Add(const Renderer& r, uint32_t order, const Camera& camera, floa
   }
 }
 
-void DrawList::AddDrawn(const Scene& scene, uint32_t order, const Camera& camera, float aspect) {
+void DrawList::AddDrawn(const Scene& scene, uint64_t order, const Camera& camera, float aspect) {
   const Graphics* g = scene.GetServices().Find<Graphics>();
   if (!g) return;
   const Node& cam = camera.GetNode();
@@ -193,11 +192,11 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   items_.clear();
   batches_.clear();
   stats_ = {};
-  renderers_.clear();
-  scene.FindAll<Renderer>(renderers_);
-  for (uint32_t i = 0; i < renderers_.size(); ++i)
-    if (renderers_[i]->ActiveAndEnabled()) Add(*renderers_[i], i, camera, aspect);
-  const auto drawnFrom = static_cast<uint32_t>(renderers_.size());
+  // The scene's live renderers, kept as they are switched on and off: no walk of the scene.
+  for (const Behaviour* b : scene.Listed(SceneList::kRenderers))
+    if (b && !b->GetObject().PendingDestroy())
+      Add(*static_cast<const Renderer*>(b), b->Serial(), camera, aspect);
+  constexpr uint64_t drawnFrom = uint64_t{1} << 62;
   AddDrawn(scene, drawnFrom, camera, aspect);
 
   if (particles) {
@@ -207,7 +206,7 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
       if (p.count == 0) continue;
       DrawItem it;
       it.particles = &p;
-      it.order = static_cast<uint32_t>(items_.size()) + drawnFrom + i;
+      it.order = items_.size() + drawnFrom + i;
       it.material = p.material;
       it.shader = ShaderId(p.material ? p.material->shader : std::string());
       it.transparent = true;

@@ -49,8 +49,9 @@ struct DrawItem {
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
   int32_t shader = 0;  // DrawList::ShaderName gives its name
-  uint32_t order = 0;  // the renderer's place in scene order (particles: after every renderer)
-  float depth = 0;     // along the camera's forward axis
+  // Ties last: a renderer's serial in its scene, then Graphics' draws, then particles.
+  uint64_t order = 0;
+  float depth = 0;  // along the camera's forward axis
   bool transparent = false;
   bool deformed = false;  // a blend shape is in: drawn from its own vertices, never batched
   Mat4 model;
@@ -103,13 +104,12 @@ class DrawList {
   static bool Sees(const Camera& camera, float aspect, const MeshBounds& worldBox);
 
  private:
-  void Add(const Renderer& r, uint32_t order, const Camera& camera, float aspect);
+  void Add(const Renderer& r, uint64_t order, const Camera& camera, float aspect);
 
   std::vector<DrawItem> items_;
   std::vector<DrawBatch> batches_;
-  std::vector<Renderer*> renderers_;
   std::vector<std::string> shaderNames_;
-  void AddDrawn(const Scene& scene, uint32_t order, const Camera& camera, float aspect);
+  void AddDrawn(const Scene& scene, uint64_t order, const Camera& camera, float aspect);
 
   FrameStats stats_;
   const Camera* camera_ = nullptr;

@@ -38,6 +38,7 @@ class Renderer : public Behaviour {
     t.State("ownMaterials", &Renderer::own_);
   }
   static bool Validate(const Renderer& r, std::string& field, std::string& reason);
+  Renderer() { ListIn(SceneList::kRenderers); }
 
   void OnDestroy() override;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,8 @@ struct SceneLoader::FileRead {
   std::string fileName;  // for messages
   Scene& target;
   std::vector<SceneObject*> roots;  // the objects this file made at its top level
+  // Names stay as read while references resolve, so views of them hold.
+  std::unordered_map<const Node*, std::unordered_map<std::string_view, SceneObject*>> byName;
   struct Deferred {
     std::string path, location;
     std::function<void(SceneObject&)> set;
@@ -275,24 +279,40 @@ struct SceneLoader::FileRead {
     return height;
   }
 
-  SceneObject* FindUnique(const std::string& path, const std::string& at) const {
-    std::vector<SceneObject*> level(roots.begin(), roots.end());
+  // The children of `parent` (nullptr: this file's roots) by name, built on first use: a level
+  // holds thousands of references into one parent, and scanning its children for each made the
+  // load grow with their square. nullptr for a name several children share.
+  const std::unordered_map<std::string_view, SceneObject*>& ChildrenByName(const Node* parent) {
+    auto [it, made] = byName.try_emplace(parent);
+    if (!made) return it->second;
+    auto add = [&](SceneObject& o) {
+      auto [at, fresh] = it->second.try_emplace(o.Name(), &o);
+      if (!fresh) at->second = nullptr;
+    };
+    if (parent)
+      for (Node* c : parent->Children())
+        add(c->GetObject());
+    else
+      for (SceneObject* r : roots)
+        add(*r);
+    return it->second;
+  }
+
+  SceneObject* FindUnique(const std::string& path, const std::string& at) {
+    const Node* parent = nullptr;
     size_t start = 0;
     while (true) {
       size_t slash = path.find('/', start);
-      std::string head =
-          path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      std::vector<SceneObject*> matches;
-      for (SceneObject* o : level)
-        if (o->Name() == head) matches.push_back(o);
-      if (matches.empty()) throw LoadError(at, "no object '" + path + "' in " + fileName);
-      if (matches.size() > 1)
+      std::string_view head = std::string_view(path).substr(
+          start, slash == std::string::npos ? std::string::npos : slash - start);
+      const auto& names = ChildrenByName(parent);
+      auto found = names.find(head);
+      if (found == names.end()) throw LoadError(at, "no object '" + path + "' in " + fileName);
+      if (!found->second)
         throw LoadError(at, "object path '" + path + "' is ambiguous: several objects are named '" +
-                                head + "'");
-      if (slash == std::string::npos) return matches[0];
-      level.clear();
-      for (Node* c : matches[0]->GetNode().Children())
-        level.push_back(&c->GetObject());
+                                std::string(head) + "'");
+      if (slash == std::string::npos) return found->second;
+      parent = &found->second->GetNode();
       start = slash + 1;
     }
   }

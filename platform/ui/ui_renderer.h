@@ -31,13 +31,9 @@ class UiRenderer {
 // them: enabled widgets of active objects not about to be destroyed, in scene order.
 template <class Fn>
 void ForEachDrawnWidget(Scene& scene, Fn&& fn) {
-  scene.ForEachObject([&](SceneObject& o) {
-    if (!o.ActiveInScene() || o.PendingDestroy()) return true;
-    for (const auto& b : o.Behaviours())
-      if (b->Enabled())
-        if (auto* widget = dynamic_cast<Widget*>(b.get())) fn(o, *widget);
-    return true;
-  });
+  // Listed widgets are the enabled ones of active objects.
+  for (Behaviour* b : scene.ListedInSceneOrder(SceneList::kWidgets))
+    if (!b->GetObject().PendingDestroy()) fn(b->GetObject(), *static_cast<Widget*>(b));
 }
 
 // Headless: draws nothing, and counts the widgets of each frame (one draw call when there is

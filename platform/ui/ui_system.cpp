@@ -26,15 +26,12 @@ void Slider::SetValue(float v) {
 
 void UiSystem::RaycastAll(Scene& scene, float x, float y, std::vector<Widget*>& hits) const {
   hits.clear();
-  scene.ForEachObject([&](SceneObject& o) {
-    if (!o.ActiveInScene() || o.PendingDestroy()) return true;
-    for (const auto& b : o.Behaviours()) {
-      auto* w = dynamic_cast<Widget*>(b.get());
-      if (w && w->Enabled() && w->raycastTarget && w->ScreenRect(width_, height_).Contains(x, y))
-        hits.push_back(w);
-    }
-    return true;
-  });
+  for (Behaviour* b : scene.ListedInSceneOrder(SceneList::kWidgets)) {
+    auto* w = static_cast<Widget*>(b);
+    if (!b->GetObject().PendingDestroy() && w->raycastTarget &&
+        w->ScreenRect(width_, height_).Contains(x, y))
+      hits.push_back(w);
+  }
   // Scene order is drawing order: the last drawn is on top.
   std::reverse(hits.begin(), hits.end());
 }

@@ -43,6 +43,7 @@ Rect LayoutRect(const SceneObject& object, float screenWidth, float screenHeight
 
 class Widget : public Behaviour {
  public:
+  Widget() { ListIn(SceneList::kWidgets); }
   bool raycastTarget = false;
   Rect ScreenRect(float screenWidth, float screenHeight) const {
     return LayoutRect(GetObject(), screenWidth, screenHeight);

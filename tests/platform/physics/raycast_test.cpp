@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "physics_fixture.h"
 
 namespace {
@@ -142,3 +145,39 @@ TEST(Physics, ARayTellsWhichColliderOfABodyItHit) {
 }
 
 }  // namespace
+
+// Static colliders join the world in a batch at the next step or ray, in a spread-out order:
+// a ray still sees every one of them, where it is then, and none that left before joining.
+TEST(Physics, StaticCollidersAddedInARowAreAllSeenAtTheirPlaceWhenTheyJoin) {
+  World world;
+  std::vector<platform::SceneObject*> row;
+  for (int i = 0; i < 37; ++i) {  // not a power of two: the spread order skips the gaps
+    row.push_back(&world.Object("Box" + std::to_string(i), {0, 0, 2.0f + 2 * i}));
+    world.Box(*row.back(), {1, 1, 1}, false);
+  }
+  world.Step();
+  // Added between steps: one moved before it joined, one gone before it joined.
+  platform::SceneObject& late = world.Object("Late", {5, 0, 3});
+  world.Box(late, {1, 1, 1}, false);
+  late.GetNode().SetPosition({5, 0, 9});
+  platform::SceneObject& gone = world.Object("Gone", {-5, 0, 0});
+  world.Box(gone, {1, 1, 1}, false);
+  gone.GetBehaviour<platform::Collider>()->SetEnabled(false);
+  RaycastHit hit;
+  for (int i = 0; i < 37; ++i) {
+    ASSERT_TRUE(world.physics.Raycast({0, 5, 2.0f + 2 * i}, {0, -1, 0}, 100, hit)) << i;
+    EXPECT_EQ(&hit.collider->GetObject(), row[static_cast<size_t>(i)]);
+  }
+  ASSERT_TRUE(world.physics.Raycast({5, 5, 9}, {0, -1, 0}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), &late);
+  EXPECT_FALSE(world.physics.Raycast({5, 5, 3}, {0, -1, 0}, 100, hit));
+  EXPECT_FALSE(world.physics.Raycast({-5, 5, 0}, {0, -1, 0}, 100, hit));
+  EXPECT_EQ(world.physics.ColliderCount(), 38u);
+  // Removed in any order, the world's list stays whole.
+  for (int i = 0; i < 37; i += 3)
+    row[static_cast<size_t>(i)]->GetBehaviour<platform::Collider>()->SetEnabled(false);
+  EXPECT_EQ(world.physics.ColliderCount(), 25u);
+  EXPECT_FALSE(world.physics.Raycast({0, 5, 2}, {0, -1, 0}, 100, hit));
+  ASSERT_TRUE(world.physics.Raycast({0, 5, 4}, {0, -1, 0}, 100, hit));
+  EXPECT_EQ(&hit.collider->GetObject(), row[1]);
+}
