@@ -1,7 +1,9 @@
 #include "game/register.h"
 
 #include "game/editor/camera_controller.h"
+#include "game/editor/editor_map.h"
 #include "game/editor/editor_overlay.h"
+#include "game/editor/editor_view.h"
 #include "game/editor/object_list.h"
 #include "game/editor/prefab_spawner.h"
 #include "game/editor/road_builder.h"
@@ -68,6 +70,8 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<SplineTest>();
   r.Register<CameraController>();
   r.Register<EditorOverlay>();
+  r.Register<EditorMap>();
+  r.Register<EditorView>();
   // The lawn.
   r.Register<Wexo::Lawn::PercentageChecker>();
   r.Register<Wexo::Lawn::RTSetter>();

@@ -30,7 +30,8 @@ ITEMS = ["NaturalItem", "HarmfulItem", "BlockObstacle", "SmogCloud", "BreakableO
 # Per level: phases of road keys ("w" forward, "a" left, "d" right, "s" backward, "^N" the last
 # point raised by N tenths with the up arrow, "v N" lowered, "_" Space: the next road starts
 # from the raised point), each followed by a visit to build mode placing items on the roads just
-# laid: (item, distance back from the road's end, lane offset).
+# laid: (item, distance back from the road's end, lane offset). The editor takes no item past
+# the finish line, 5 units before the end as the road stands when it is placed.
 LEVELS = [
     {
         "name": "Level4",
@@ -51,12 +52,12 @@ LEVELS = [
             {"roads": "ww", "place": [("HarmfulItem", 30, 0), ("NaturalItem", 24, -1.5),
                                       ("NaturalItem", 16, 1.5)]},
             {"roads": "aw", "place": [("BreakableObstacle", 16, 1.5), ("NaturalItem", 10, 0),
-                                      ("SmogCloud", 4, -1.5)]},
+                                      ("SmogCloud", 8, -1.5)]},
             {"roads": "ww", "place": [("NaturalItem", 32, 1.5), ("BlockObstacle", 24, 0),
                                       ("HarmfulItem", 16, -1.5), ("NaturalItem", 8, 0)]},
             {"roads": "dwv15_", "place": [("NaturalItem", 24, 0), ("HarmfulItem", 16, 1.5),
-                                          ("BreakableObstacle", 10, 0), ("NaturalItem", 4, -1.5)]},
-            {"roads": "w", "place": [("NaturalItem", 12, 1.5), ("NaturalItem", 6, 1.5)]},
+                                          ("BreakableObstacle", 10, 0), ("NaturalItem", 7, -1.5)]},
+            {"roads": "w", "place": [("NaturalItem", 14, 1.5), ("NaturalItem", 8, 1.5)]},
         ],
     },
 ]

@@ -20,6 +20,7 @@ ITEM_MATS = ITEMS + "materials/"
 WORLD = "templates/world/"
 
 TILE = EDITOR + "Tile.json"
+KIND_RING = EDITOR + "KindRing.json"
 END_PLATFORM = EDITOR + "EndPlatform.json"
 SMOG = ITEMS + "SmogCloud.json"
 
@@ -34,6 +35,9 @@ SPAWN_ITEMS = [
 LANES = [("LaneLeft", -1.5), ("LaneCentre", 0), ("LaneRight", 1.5)]
 TILE_SIZE = 1.2
 TILE_LIFT = 0.05  # above the road, so the tiles show and the ray meets them first
+# The ground grid: a line at every road length, as far as a designer's level goes.
+GRID_SPACING = 20
+GRID_HALF = 1000
 
 MATERIALS = {
     # A clear cyan against the road's sand and the ground's green, a little see-through.
@@ -43,6 +47,14 @@ MATERIALS = {
         "_Color": "#ffd23f", "_HColor": "#fff3a0", "_SColor": "#c08a10"}},
     EDITOR_MATS + "EndRing.json": {"shader": "Toon", "colors": {
         "_Color": "#f4f4f4", "_HColor": "#ffffff", "_SColor": "#b8b8c0"}},
+    # Recoloured per kind by the editor (each ring its own copy).
+    EDITOR_MATS + "KindRing.json": {"shader": "Unlit", "colors": {"_Color": "#ffffffff"}},
+    EDITOR_MATS + "Highlight.json": {"shader": "Unlit", "colors": {"_Color": "#fff24dc0"},
+                                     "floats": {"_Transparent": 1}},
+    EDITOR_MATS + "EndMarker.json": {"shader": "Unlit", "colors": {"_Color": "#ff4fd8ff"}},
+    # Faint: it shows the spacing without drawing over the road.
+    EDITOR_MATS + "Grid.json": {"shader": "Unlit", "colors": {"_Color": "#ffffff38"},
+                                "floats": {"_Transparent": 1}},
     ITEM_MATS + "Smog.json": {"shader": "Toon", "colors": {
         "_Color": "#7d7a76", "_HColor": "#a8a5a0", "_SColor": "#4a4744"}},
     ITEM_MATS + "SmogDark.json": {"shader": "Toon", "colors": {
@@ -58,6 +70,39 @@ def tile():
         + mesh_behaviours([part("box", [TILE_SIZE, 0.04, TILE_SIZE], [0, 0, 0], "Tile")],
                           EDITOR_MATS),
     }}
+
+
+def kind_ring():
+    """A flat disc under a placed item, a little wider than a tile, in its kind's colour."""
+    return {"format": 1, "object": {
+        "name": "KindRing",
+        "behaviours": mesh_behaviours([
+            part("cylinder", [1.5, 0.03, 1.5], [0, 0, 0], "KindRing", segments=20)], EDITOR_MATS),
+    }}
+
+
+def grid():
+    lines = []
+    n = GRID_HALF // GRID_SPACING
+    for i in range(-n, n + 1):
+        c = i * GRID_SPACING
+        lines.append(part("box", [0.3, 0.01, 2 * GRID_HALF], [c, 0, 0], "Grid"))
+        lines.append(part("box", [2 * GRID_HALF, 0.01, 0.3], [0, 0, c], "Grid"))
+    return {"name": "Grid", "position": [0, -0.27, 0],
+            "behaviours": mesh_behaviours(lines, EDITOR_MATS)}
+
+
+def end_marker():
+    """An arrow along its own z: the way the next road straight on goes from the road's end."""
+    return {"name": "EndMarker", "behaviours": mesh_behaviours([
+        part("box", [0.8, 0.2, 5], [0, 0, 1.5], "EndMarker"),
+        part("cone", [2.4, 2.4, 2.4], [0, 0, 4], "EndMarker", euler=[90, 0, 0], segments=12),
+    ], EDITOR_MATS)}
+
+
+def tile_highlight():
+    return {"name": "TileHighlight", "active": False, "behaviours": mesh_behaviours([
+        part("box", [1.45, 0.03, 1.45], [0, 0, 0], "Highlight")], EDITOR_MATS)}
 
 
 def end_platform():
@@ -120,14 +165,17 @@ def canvas():
             "helpText": "Canvas/HelpPanel/HelpText",
             "statusText": "Canvas/TopBar/Status",
             "saveText": "Canvas/BottomBar/SaveStatus",
-        }}],
+        }}, {"type": "EditorMap", "fields": {"editor": "Editor", "panel": "Canvas/Map"}},
+            {"type": "EditorView", "fields": {
+                "editor": "Editor", "endMarker": "EndMarker",
+                "heightText": "Canvas/EndHeight", "highlight": "TileHighlight"}}],
         "children": [
             {"name": "TopBar", "behaviours": [
                 rect([0, 0], [1, 0], [0, 0], [0, 48]),
                 {"type": "Image", "fields": {"color": "#00000080", "raycastTarget": False}},
             ], "children": [
                 # All the bar's width left of the Save button.
-                text("Status", [0, 0], [1, 1], 22, ([10, 0], [-160, 0]), min_size=11),
+                text("Status", [0, 0], [1, 1], 20, ([10, 0], [-160, 0]), min_size=10),
                 {"name": "SaveButton", "behaviours": [
                     rect([1, 0], [1, 1], [-150, 6], [-10, -6]),
                     {"type": "Image", "fields": {"color": "#fbc02dff"}},
@@ -143,6 +191,13 @@ def canvas():
                 rect([0, 1], [1, 1], [0, -36], [0, 0]),
                 {"type": "Image", "fields": {"color": "#00000080", "raycastTarget": False}},
             ], "children": [text("SaveStatus", [0.01, 0], [0.99, 1], 18, min_size=10)]},
+            # The whole layout, bottom left; clicks on it place nothing.
+            {"name": "Map", "behaviours": [
+                rect([0, 1], [0, 1], [8, -44 - 240], [8 + 320, -44]),
+                {"type": "Image", "fields": {"color": "#0b1a26c8"}},
+            ]},
+            # Put beside the end of the road by the editor.
+            text("EndHeight", [0, 0], [0, 0], 20, ([0, 0], [160, 28]), min_size=10),
             # Over the world while shown, so clicks on it place nothing.
             {"name": "HelpPanel", "active": False, "behaviours": [
                 rect([0.5, 0], [1, 1], [0, 56], [-8, -44]),
@@ -159,7 +214,7 @@ def scene():
             "fog": True, "fogColor": "#cfe8f5", "fogDensity": 0.004, "ambientColor": "#8a96a8",
             "skybox": WORLD + "materials/Sky.json"}}],
          "children": [{"name": "Ground", "template": WORLD + "Ground.json",
-                       "position": [0, -0.3, 0], "scale": [3000, 1, 3000]}]},
+                       "position": [0, -0.3, 0], "scale": [3000, 1, 3000]}, grid()]},
         {"name": "Path", "behaviours": [{"type": "Path", "fields": {
             "interpolation": "CatmullRom", "points": []}}]},
         {"name": "Road", "behaviours": [
@@ -171,6 +226,8 @@ def scene():
                 "path": "Path", "objects": [TILE], "spawnCount": 0,
                 "offset": [x, TILE_LIFT, 0]}}]}
             for name, x in LANES]},
+        end_marker(),
+        tile_highlight(),
         {"name": "Items", "behaviours": [
             {"type": "PrefabSpawner", "fields": {"spawners": [], "isInGame": False}}]},
         # Looking almost straight down, a map of the layout: from 70 units over the middle of
@@ -192,6 +249,7 @@ def scene():
             "positionParrent": "Items",
             "tile": TILE,
             "endPlatform": END_PLATFORM,
+            "kindRing": KIND_RING,
         }}]},
         canvas(),
     ]}
@@ -201,6 +259,7 @@ def main():
     for path, doc in MATERIALS.items():
         write(path, doc)
     write(TILE, tile())
+    write(KIND_RING, kind_ring())
     write(END_PLATFORM, end_platform())
     write(SMOG, smog_cloud())
     write("scenes/Editor.json", scene())

@@ -1,5 +1,8 @@
 #include "game/editor/camera_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/editor/editor_keys.h"
 #include "platform/core/node.h"
 #include "platform/core/scene_object.h"
@@ -22,6 +25,8 @@ void CameraController::OnCreate() {
 
 void CameraController::OnPhysicsStep() {
   const platform::Input& input = Service<platform::Input>();
+  // Ctrl+S saves; it does not fly back.
+  if (input.KeyHeld("left ctrl") || input.KeyHeld("right ctrl")) return;
   auto held = [&](EditorAction a) { return input.KeyHeld(KeyName(a)); };
   // Each key on its own, so opposite keys cancel.
   platform::Vec3 m;
@@ -45,9 +50,14 @@ void CameraController::OnFrame() {
   if (input.MouseButtonHeld(button)) {
     // Always from the rotation at the press plus the whole offset since, never accumulated.
     const platform::Vec3 e = anchorRot.EulerAngles();
-    const platform::Vec3 turned{e.x + (anchorPoint.x - pointer.y) * sensitivity,
-                                e.y + (anchorPoint.y + pointer.x) * sensitivity,
-                                e.z + anchorPoint.z * sensitivity};
+    platform::Vec3 turned{e.x + (anchorPoint.x - pointer.y) * sensitivity,
+                          e.y + (anchorPoint.y + pointer.x) * sensitivity,
+                          e.z + anchorPoint.z * sensitivity};
+    // The angles come in [0, 360); the pitch is clamped as a signed angle.
+    float pitch = std::fmod(turned.x, 360.0f);
+    if (pitch > 180) pitch -= 360;
+    if (pitch < -180) pitch += 360;
+    turned.x = std::clamp(pitch, -kMaxPitch, kMaxPitch);
     GetNode().SetRotation(platform::Quat::Euler(turned));
   } else {
     anchorPoint = {pointer.y, -pointer.x, 0};

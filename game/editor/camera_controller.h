@@ -23,11 +23,14 @@ class CameraController : public platform::Behaviour {
 
   float Speed() const { return speed; }
   float Sensitivity() const { return sensitivity; }
+  // The pitch stays within this of level, short of straight up and straight down.
+  static constexpr float kMaxPitch = 85;
 
  private:
   // Per physics step, no frame-time scaling: a fixed step moves a fixed distance.
   float speed = 0.5f;
-  float sensitivity = 1;  // degrees per pixel
+  // Degrees per pixel: an 80-pixel drag turns 16 degrees, not 80 (a look at the sky).
+  float sensitivity = 0.2f;
   platform::Ref<platform::Camera> cam;
   // The pointer as (y, -x, 0), so the whole offset since the press turns the camera.
   platform::Vec3 anchorPoint;

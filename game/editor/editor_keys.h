@@ -17,6 +17,7 @@ enum class EditorInput {
   kMouseDrag,    // a mouse button held while the pointer moves
   kScroll,       // the scroll-wheel axis
   kControl,      // an on-screen control
+  kChord,        // a key pressed this frame while Ctrl is held ("ctrl+s")
 };
 
 enum class EditorAction {
@@ -24,6 +25,11 @@ enum class EditorAction {
   kToggleBuild,
   kSave,
   kPlaySaved,
+  kSaveKeys,
+  kNewLevel,
+  kQuit,
+  kFrameAll,
+  kLatestRoad,
   kRoadForward,
   kRoadLeft,
   kRoadRight,
@@ -70,6 +76,16 @@ inline constexpr EditorKey kEditorKeys[] = {
      false, "Save the level and stop editing"},
     {EditorAction::kPlaySaved, EditorInput::kKeyPressed, "f5", -1, "F5", EditorMode::kBoth, true,
      "Save and play the level / back to editing"},
+    {EditorAction::kSaveKeys, EditorInput::kChord, "ctrl+s", -1, "Ctrl+S", EditorMode::kBoth, false,
+     "Save the level (as the Save button)"},
+    {EditorAction::kNewLevel, EditorInput::kChord, "ctrl+n", -1, "Ctrl+N", EditorMode::kBoth, true,
+     "Start a new level (asks first if changes are unsaved)"},
+    {EditorAction::kQuit, EditorInput::kKeyPressed, "escape", -1, "Escape", EditorMode::kBoth, true,
+     "Close the editor (asks first if changes are unsaved)"},
+    {EditorAction::kFrameAll, EditorInput::kKeyPressed, "f", -1, "F", EditorMode::kBoth, false,
+     "Frame the whole layout"},
+    {EditorAction::kLatestRoad, EditorInput::kKeyPressed, "h", -1, "H", EditorMode::kBoth, false,
+     "Camera back over the latest road, looking down"},
     {EditorAction::kRoadForward, EditorInput::kKeyPressed, "w", -1, "W", EditorMode::kRoad, false,
      "Add a 20-unit road forward"},
     {EditorAction::kRoadLeft, EditorInput::kKeyPressed, "a", -1, "A", EditorMode::kRoad, false,
@@ -122,6 +138,12 @@ constexpr std::string_view KeyName(EditorAction a) {
 }
 constexpr int ButtonOf(EditorAction a) {
   return EditorKeyOf(a).button;
+}
+
+// For a chord, the key pressed while Ctrl is held; empty for any other entry.
+constexpr std::string_view ChordKey(EditorAction a) {
+  const EditorKey& k = EditorKeyOf(a);
+  return k.input == EditorInput::kChord ? k.name.substr(k.name.find('+') + 1) : std::string_view();
 }
 
 constexpr std::string_view ModeName(EditorMode m) {

@@ -48,30 +48,55 @@ void EditorOverlay::OnFrame() {
   Refresh(false);
 }
 
+std::string EditorOverlay::PlacedText(const SplineTest& e) {
+  std::string text;
+  for (size_t k = 0; k < e.spawnItems.size(); ++k) {
+    if (!e.spawnItems[k]) continue;
+    std::string_view name = e.spawnItems[k].root->Name();
+    // "Natural 3" reads better than "NaturalItem 3" in a crowded line.
+    for (std::string_view suffix : {"Item", "Obstacle", "Cloud"})
+      if (name.size() > suffix.size() && name.ends_with(suffix)) name.remove_suffix(suffix.size());
+    text += (text.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(e.PlacedCount(k));
+  }
+  return text;
+}
+
 void EditorOverlay::Refresh(bool force) {
   const SplineTest* e = editor.Get();
   if (!e) return;
   const bool build = e->IsBuildModeOn();
   const int32_t roads = e->RoadCounter();
   const int32_t item = e->SelectedItemIndex();
-  if (force || build != shownBuild || roads != shownRoads || item != shownItem) {
+  size_t placed = 0;
+  for (size_t k = 0; k < e->objectList.size(); ++k)
+    placed = placed * 31 + e->PlacedCount(k);
+  if (force || build != shownBuild || roads != shownRoads || item != shownItem ||
+      placed != shownPlaced) {
     shownBuild = build;
     shownRoads = roads;
     shownItem = item;
+    shownPlaced = placed;
     if (platform::TextLabel* t = statusText.Get())
       t->text = std::string(build ? "Build mode" : "Road mode") +
-                "   Item: " + std::string(e->SelectedItemName()) +
-                "   Roads: " + std::to_string(roads) + "   F1: help";
+                "  Item: " + std::string(e->SelectedItemName()) +
+                "  Roads: " + std::to_string(roads) + "  Placed " + PlacedText(*e) + "  F1: help";
   }
-  // A problem continuing the level stays on screen until a save says how that went.
-  const std::string& status = e->SavedLayout() || e->Saving() || e->ContinueError().empty()
-                                  ? e->SaveStatus()
-                                  : e->ContinueError();
+  // A refused click, then a problem continuing the level, stay on screen until what comes next
+  // says otherwise.
+  const bool refused = !e->PlaceMessage().empty() && !e->Saving() && !e->SavedLayout();
+  const bool continueProblem =
+      !refused && !(e->SavedLayout() || e->Saving() || e->ContinueError().empty());
+  const bool asking = !e->Question().empty();
+  const std::string& status =
+      asking ? e->Question()
+             : (refused ? e->PlaceMessage()
+                        : (continueProblem ? e->ContinueError() : e->SaveStatus()));
   if (force || status != shownSave) {
     shownSave = status;
     if (platform::TextLabel* t = saveText.Get()) {
       t->text = status;
-      t->color = e->SaveFailed() || (&status == &e->ContinueError())
+      t->color = asking ? platform::ColorRGBA{1, 0.9f, 0.2f, 1}
+                 : e->SaveFailed() || refused || continueProblem
                      ? platform::ColorRGBA{1, 0.45f, 0.4f, 1}
                      : platform::ColorRGBA{1, 1, 1, 1};
     }

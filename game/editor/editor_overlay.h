@@ -21,6 +21,8 @@ class EditorOverlay : public platform::Behaviour {
 
   // The help as the panel shows it: every entry of the key table, grouped by mode.
   static std::string HelpText();
+  // The placed items by kind: "Natural 3, Harmful 1, ...".
+  static std::string PlacedText(const SplineTest& e);
 
   void OnFirstActive() override;
   void OnFrame() override;
@@ -38,6 +40,7 @@ class EditorOverlay : public platform::Behaviour {
   bool shownBuild = false;
   int32_t shownRoads = -1;
   int32_t shownItem = -1;
+  size_t shownPlaced = static_cast<size_t>(-1);
   std::string shownSave;
 };
 

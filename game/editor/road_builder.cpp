@@ -11,7 +11,9 @@
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/math/mathf.h"
 #include "platform/render/camera.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/type_builder.h"
 #include "platform/ui/ui_system.h"
@@ -61,11 +63,16 @@ void SplineTest::Describe(platform::TypeBuilder<SplineTest>& t) {
   t.Field("endPlatform", &SplineTest::endPlatform)
       .Required()
       .Help("Put at the end of the road on save.");
+  t.Field("kindRing", &SplineTest::kindRing)
+      .Help("Put under each placed item, coloured by its kind.");
   t.State("camOldPos", &SplineTest::camOldPos);
   t.State("camOldRot", &SplineTest::camOldRot);
   t.State("undoStack", &SplineTest::undoStack);
   t.State("redoStack", &SplineTest::redoStack);
   t.State("saveStatus", &SplineTest::saveStatus);
+  t.State("placeMessage", &SplineTest::placeMessage);
+  t.State("question", &SplineTest::question);
+  t.State("unsavedChanges", &SplineTest::unsavedChanges);
   t.Operation("Save", &SplineTest::Save);
 }
 
@@ -130,6 +137,9 @@ void SplineTest::OnFirstActive() {
   }
 
   if (!layout) LayPoint(0, startPos);
+  // Back from playing what was saved: the file is on disk, and the status says which.
+  if (layout && session->HasSaved() && session->LastSaved() == session->saveTo)
+    saveStatus = "Last saved to " + session->LastSaved().string();
 
   selectedItem = spawnItems[0];
   if (platform::TextLabel* label = objectText.Get()) label->text = selectedItem.root->Name();
@@ -153,6 +163,7 @@ void SplineTest::OnFirstActive() {
   cameraController = camera->GetBehaviour<CameraController>();
   camOldPos = camera->GetNode().Position();
   camOldRot = camera->GetNode().Rotation();
+  lookDown_ = platform::Quat::Euler(kLookDownPitch, 0, 0);
   OnOffBuildMode(false);
 }
 
@@ -217,13 +228,73 @@ void SplineTest::UpdateObjectControllers() {
   }
 }
 
+namespace {
+bool CtrlHeld(const platform::Input& input) {
+  return input.KeyHeld("left ctrl") || input.KeyHeld("right ctrl");
+}
+}  // namespace
+
 void SplineTest::OnFrame() {
   const platform::Input& input = Service<platform::Input>();
   if (input.KeyPressed(KeyName(EditorAction::kToggleBuild))) OnOffBuildMode(!isBuildModeOn);
+  const bool ctrl = CtrlHeld(input);
+  if (ctrl && input.KeyPressed(ChordKey(EditorAction::kSaveKeys))) {
+    Save();
+    return;
+  }
+  if (!ctrl && input.KeyPressed(KeyName(EditorAction::kFrameAll))) FrameAll();
+  if (!ctrl && input.KeyPressed(KeyName(EditorAction::kLatestRoad))) BackToLatestRoad();
   if (isBuildModeOn)
     BuildModeSteps();
-  else
+  else if (!ctrl)  // Ctrl+S is a save, not a road backward
     RoadModeSteps();
+}
+
+int32_t SplineTest::LatestRoadPoints() const {
+  if (roads.empty()) return 0;
+  const size_t n = roads.size();
+  const int32_t laid = n >= 2 && roads[n - 1].direction != roads[n - 2].direction ? 3 : 1;
+  return std::min(laid, sc->PointCount() - 1);
+}
+
+platform::Vec3 SplineTest::LatestRoadView() const {
+  const int32_t last = sc->PointCount() - 1;
+  if (last < 0) return startPos + platform::Vec3{0, kRoadModeHeight, 0};
+  const platform::Vec3 end = sc->GetPoint(last).position;
+  const platform::Vec3 begin = sc->GetPoint(last - LatestRoadPoints()).position;
+  return end + (begin - end) * 0.5f + platform::Vec3{0, kRoadModeHeight, 0};
+}
+
+void SplineTest::BackToLatestRoad() {
+  platform::Vec3 at = LatestRoadView();
+  if (isBuildModeOn) at.y += kBuildModeHeight - kRoadModeHeight;
+  camera->GetNode().SetPositionAndRotation(at, lookDown_);
+}
+
+void SplineTest::FrameAll() {
+  const int32_t n = sc->PointCount();
+  if (n == 0) return;
+  platform::Vec3 lo = sc->GetPoint(0).position, hi = lo;
+  for (int32_t i = 1; i < n; ++i) {
+    const platform::Vec3 p = sc->GetPoint(i).position;
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  const platform::Camera* cam = camera->GetBehaviour<platform::Camera>();
+  const platform::Input& input = Service<platform::Input>();
+  const float aspect =
+      input.ScreenHeight() > 0 ? float(input.ScreenWidth()) / input.ScreenHeight() : 16.0f / 9.0f;
+  const float tanV = std::tan((cam ? cam->fieldOfView : 60.0f) * 0.5f * platform::kDeg2Rad);
+  // Room for the road's width, the end platform and the map in the corner.
+  constexpr float kMargin = 1.25f, kRoom = 12;
+  const float halfX = (hi.x - lo.x) * 0.5f + kRoom, halfZ = (hi.z - lo.z) * 0.5f + kRoom;
+  const float fit = std::max(halfZ / tanV, halfX / (tanV * aspect)) * kMargin;
+  // Within the camera's far plane.
+  const float height = std::clamp(fit, kRoadModeHeight, 900.0f);
+  // Pitched a little short of straight down, the view's centre lies ahead of the camera.
+  const float ahead = height / std::tan(kLookDownPitch * platform::kDeg2Rad);
+  const platform::Vec3 centre = (lo + hi) * 0.5f;
+  camera->GetNode().SetPositionAndRotation({centre.x, hi.y + height, centre.z - ahead}, lookDown_);
 }
 
 void SplineTest::RoadModeSteps() {
@@ -254,6 +325,8 @@ void SplineTest::RoadModeSteps() {
 }
 
 void SplineTest::MoveLastPoint(platform::Vec3 by) {
+  ++unsavedChanges;
+  question.clear();
   LayPoint(pointCounter - 1, sc->GetPoint(pointCounter - 1).position + by);
 }
 
@@ -269,6 +342,8 @@ void SplineTest::KeyboardRoad(Direction d) {
   e.addedCount = addedCount;
   undoStack.push_back(std::move(e));
   redoStack.clear();
+  ++unsavedChanges;
+  question.clear();
 }
 
 void SplineTest::ShowLatestRecord() {
@@ -286,6 +361,8 @@ void SplineTest::ShowLatestRecord() {
 
 void SplineTest::Undo() {
   if (undoStack.empty() || roads.empty()) return;
+  ++unsavedChanges;
+  question.clear();
   RoadEdit e = std::move(undoStack.back());
   undoStack.pop_back();
   std::vector<platform::PathPoint> points = sc->GetPoints();
@@ -310,6 +387,8 @@ void SplineTest::Undo() {
 
 void SplineTest::Redo() {
   if (redoStack.empty()) return;
+  ++unsavedChanges;
+  question.clear();
   RoadEdit e = std::move(redoStack.back());
   redoStack.pop_back();
   std::vector<platform::PathPoint> points = sc->GetPoints();
@@ -360,6 +439,13 @@ void SplineTest::PlaceOnTile() {
   if (!tileObject.CompareTag("Tile")) return;
   ObjectList* list = objectList[static_cast<size_t>(selectedItemIndex)].Get();
   if (!list || !selectedItem) return;
+  if (std::string why; !TileReachable(tileObject, why)) {
+    placeMessage = "Not placed: " + why;
+    return;
+  }
+  placeMessage.clear();
+  ++unsavedChanges;
+  question.clear();
   const platform::Node& at = tileObject.GetNode();
   platform::Vec3 position = at.Position();
   if (selectedItemIndex == kFloatingItem) position = position + platform::Vec3{0, kFloatHeight, 0};
@@ -368,7 +454,66 @@ void SplineTest::PlaceOnTile() {
   copy.GetNode().SetRotation(at.Rotation());
   copy.GetNode().SetParent(&list->GetNode(), true);
   list->positions.emplace_back(&copy);
+  AddKindRing(copy, static_cast<size_t>(selectedItemIndex));
   tileObject.SetActive(false);
+}
+
+void SplineTest::AddKindRing(platform::SceneObject& item, size_t k) {
+  if (!kindRing) return;
+  platform::SceneObject& ring = platform::Instantiate(*kindRing.root, GetScene(), &item);
+  // On the tile, under a floating item too.
+  const float lift = static_cast<int32_t>(k) == kFloatingItem ? kFloatHeight : 0.0f;
+  ring.GetNode().SetLocalPosition({0, 0.06f - lift, 0});
+  if (auto* r = ring.GetBehaviour<platform::Renderer>())
+    if (platform::Material* m = r->OwnMaterial(0)) m->SetMainColor(KindColor(k));
+}
+
+size_t SplineTest::PlacedCount(size_t k) const {
+  if (k >= objectList.size()) return 0;
+  const ObjectList* l = objectList[k].Get();
+  if (!l) return 0;
+  size_t n = 0;
+  for (const platform::ObjectRef& r : l->positions)
+    if (const platform::SceneObject* o = r.Get(); o && !o->PendingDestroy()) ++n;
+  return n;
+}
+
+float SplineTest::TileDistance(const platform::SceneObject& tile) const {
+  const platform::Path* path = sc.Get();
+  if (!path) return -1;
+  for (const auto& c : objectController) {
+    const platform::ObjectController* oc = c.Get();
+    if (!oc) continue;
+    const auto& spawned = oc->Spawned();
+    for (size_t i = 0; i < spawned.size(); ++i) {
+      if (spawned[i].Get() != &tile) continue;
+      // As the controller spaces its copies: evenly from `from` to `to` of the length.
+      const float f = spawned.size() > 1 ? float(i) / float(spawned.size() - 1) : 0.0f;
+      return path->Length() * (oc->from + (oc->to - oc->from) * f) + oc->offset.z;
+    }
+  }
+  return -1;
+}
+
+bool SplineTest::TileReachable(const platform::SceneObject& tile, std::string& why) const {
+  const platform::Path* path = sc.Get();
+  if (!path || path->PointCount() == 0) return true;
+  const float d = TileDistance(tile);
+  const float finish = path->Length() - kFinishFromEnd;
+  if (d >= 0 && d + kTileHalf > finish) {
+    why = "this tile is past the finish line (" + std::to_string(int(kFinishFromEnd)) +
+          " units before the end): a run never reaches it";
+    return false;
+  }
+  const platform::Vec3 end = path->GetPoint(path->PointCount() - 1).position;
+  const platform::Vec3 at = tile.GetNode().Position();
+  const float dx = at.x - end.x, dz = at.z - end.z;
+  if (std::sqrt(dx * dx + dz * dz) < kEndPlatformRadius + kTileHalf &&
+      std::fabs(at.y - end.y) < 1.5f) {
+    why = "this tile is on the end platform: a run stops before it";
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -453,6 +598,8 @@ void SplineTest::RemovePlaced() {
       std::erase_if(list->positions,
                     [&](const platform::ObjectRef& r) { return r.Get() == &item; });
     GetScene().Destroy(item);
+    ++unsavedChanges;
+    question.clear();
   }
 }
 
@@ -521,6 +668,7 @@ void SplineTest::ContinueLayout(const LevelLayout& layout) {
           platform::Instantiate(*spawnItems[k].root, scene, pose.position, pose.rotation);
       copy.GetNode().SetParent(&list->GetNode(), true);
       list->positions.emplace_back(&copy);
+      AddKindRing(copy, k);
       occupied.push_back(pose.position - platform::Vec3{0, lift, 0});
     }
   }
@@ -576,6 +724,8 @@ void SplineTest::WriteLayout(const LevelLayout& layout) {
   } else if (session->Save(layout, error)) {
     saveStatus = "Saved to " + session->LastSaved().string();
     saveFailed = false;
+    unsavedChanges = 0;
+    question.clear();
     return;
   }
   if (error.empty()) error = "the level session refused the save without saying why";

@@ -3,6 +3,7 @@
 // places and removes items on the path's placement tiles with the mouse (build mode), and saves
 // the layout as a level file through the host's level session.
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "game/editor/road_class.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
+#include "platform/math/color.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 #include "platform/path/object_controller.h"
@@ -62,12 +64,23 @@ class SplineTest : public platform::Behaviour {
   static constexpr float kFloatHeight = 2;
   static constexpr float kEndPlatformLift = 0.1f;
   static constexpr float kSaveDelaySeconds = 0.1f;
+  // A run stops at the finish line, this far before the road's end, so nothing past it is reached.
+  static constexpr float kFinishFromEnd = 5;
+  // A tile's half size and the end platform's radius: a tile that reaches past the line or onto
+  // the platform is refused.
+  static constexpr float kTileHalf = 0.6f;
+  static constexpr float kEndPlatformRadius = 3.2f;
+  // How the build camera and the reset look down: not quite 90, where the look drag would lose
+  // turning about y.
+  static constexpr float kLookDownPitch = 85;
 
   void OnFirstActive() override;
   void OnFrame() override;
 
   // True when the pointer is over an interface element.
   bool IsPointerOverUIObject() const;
+  // The ray from the editor camera through the pointer, as far as a click reaches.
+  bool CastPointerRay(platform::RaycastHit& hit) const;
   // Ends the road with the platform and begins the save sequence; the editor stops when it ends.
   void Save();
 
@@ -93,6 +106,29 @@ class SplineTest : public platform::Behaviour {
   const std::optional<LevelLayout>& SavedLayout() const { return savedLayout; }
   // What went wrong continuing a level; empty when nothing did.
   const std::string& ContinueError() const { return continueError; }
+  // A question the app asks before it throws unsaved changes away; shown until the next edit.
+  void Ask(std::string q) { question = std::move(q); }
+  const std::string& Question() const { return question; }
+  // Why the last click placed nothing (an unreachable tile); empty once a click placed.
+  const std::string& PlaceMessage() const { return placeMessage; }
+  // Items placed from list k, now.
+  size_t PlacedCount(size_t k) const;
+  // Edits (roads, heights, items) since the layout was last saved or loaded; 0 when in step.
+  int32_t UnsavedChanges() const { return unsavedChanges; }
+  // False, with the reason, for a tile a run cannot reach: past the finish line or on the end
+  // platform. Tiles spawned by the editor's lanes are told by their place along the path.
+  bool TileReachable(const platform::SceneObject& tile, std::string& why) const;
+  // The path's distance of a tile of the lanes; negative for an object no lane spawned.
+  float TileDistance(const platform::SceneObject& tile) const;
+  // The camera over the whole layout, looking down.
+  void FrameAll();
+  // The camera over the latest road, looking down: at the road mode's height in road mode, at
+  // the build mode's in build mode.
+  void BackToLatestRoad();
+  // Where the rules' road-mode camera stands over the latest road.
+  platform::Vec3 LatestRoadView() const;
+  // The path points of the latest road: 3 after a turn, 1 straight on, 0 with no road.
+  int32_t LatestRoadPoints() const;
 
   std::vector<RoadClass> roads;
   platform::Vec3 startPos;
@@ -108,6 +144,9 @@ class SplineTest : public platform::Behaviour {
   platform::ObjectRef positionParrent;
   platform::Template tile;
   platform::Template endPlatform;
+  // A flat ring put under each placed item, coloured by its kind (kKindColors), so kinds are
+  // told apart from the build camera. Optional.
+  platform::Template kindRing;
 
  private:
   // Lays roads the keyboard cannot make (a rise, a first road other than forward) in tests.
@@ -125,11 +164,11 @@ class SplineTest : public platform::Behaviour {
   void ShowLatestRecord();
   void MoveLastPoint(platform::Vec3 by);
   void LayPoint(int32_t index, platform::Vec3 position);
-  bool CastPointerRay(platform::RaycastHit& hit) const;
   void PlaceOnTile();
   void RemovePlaced();
   void SelectBy(float axis);
   void ContinueLayout(const LevelLayout& layout);
+  void AddKindRing(platform::SceneObject& item, size_t k);
   // The roads, the path, the end platform and every list's markers, as a level file holds them.
   LevelLayout BuildLayout() const;
   // Hands the layout to the level session and says how that went in the save status.
@@ -161,6 +200,20 @@ class SplineTest : public platform::Behaviour {
   // Items of a continued level whose template the editor cannot place: written back as they were.
   std::vector<LevelItemList> carriedItems;
   std::string continueError;
+  std::string placeMessage;
+  std::string question;
+  int32_t unsavedChanges = 0;
+  platform::Quat lookDown_;
 };
+
+// The colour each kind of item is marked with (ring and map), in item order; more items repeat.
+inline constexpr platform::ColorRGBA kKindColors[] = {{0.2f, 0.85f, 0.3f, 1},
+                                                      {0.95f, 0.25f, 0.2f, 1},
+                                                      {0.3f, 0.5f, 1, 1},
+                                                      {0.65f, 0.6f, 0.6f, 1},
+                                                      {1, 0.6f, 0.1f, 1}};
+inline platform::ColorRGBA KindColor(size_t k) {
+  return kKindColors[k % std::size(kKindColors)];
+}
 
 }  // namespace game

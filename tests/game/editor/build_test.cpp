@@ -136,7 +136,7 @@ TEST_F(Build, TheRayReachesOneHundredUnits) {
   Click(0, kWidth / 2.0f, kHeight / 2.0f);
   EXPECT_EQ(List(0).positions.size(), 1u) << "98.9 units to the tile's top";
 
-  platform::SceneObject* far = Tiles("LaneCentre")[7];
+  platform::SceneObject* far = Tiles("LaneCentre")[6];
   LookDownFrom(far->GetNode().Position(), 101);
   Click(0, kWidth / 2.0f, kHeight / 2.0f);
   EXPECT_EQ(List(0).positions.size(), 1u) << "100.9 units is out of reach";
