@@ -94,13 +94,13 @@ TEST_F(WindowEdit, EachWheelNotchSelectsTheNextItemAndAllFiveArePlaced) {
   (void)Capture(xdo + "key --window " + window_ + " Tab; echo");
   std::this_thread::sleep_for(400ms);
   // The placement tiles of the start-up road lie down the middle of the build-mode view, from
-  // y = 290 to 543 at x = 621, 640 and 658.
+  // y = 290 to 543 at x = 621, 640 and 658; the far row, past the finish line, takes none.
   struct Step {
     const char* notches;  // wheel buttons before the click
     int x, y;
   };
   const Step steps[] = {
-      {"", 621, 318}, {"4", 640, 318}, {"4", 658, 318}, {"5 5 5", 621, 400}, {"5", 640, 400},
+      {"", 621, 400}, {"4", 640, 400}, {"4", 658, 400}, {"5 5 5", 621, 482}, {"5", 640, 482},
   };
   for (const Step& s : steps) {
     (void)Capture(xdo + "mousemove --window " + window_ + " " + std::to_string(s.x) + " " +
@@ -125,11 +125,11 @@ TEST_F(WindowEdit, EachWheelNotchSelectsTheNextItemAndAllFiveArePlaced) {
     const char* templ;
     float x, z;
   };
-  const Kind kinds[] = {{"templates/items/NaturalItem.json", -1.5f, 17.8f},
-                        {"templates/items/HarmfulItem.json", 0, 17.8f},
-                        {"templates/hazards/BlockObstacle.json", 1.5f, 17.8f},
-                        {"templates/hazards/BreakableObstacle.json", -1.5f, 11.1f},
-                        {"templates/items/SmogCloud.json", 0, 11.1f}};
+  const Kind kinds[] = {{"templates/items/NaturalItem.json", -1.5f, 11.1f},
+                        {"templates/items/HarmfulItem.json", 0, 11.1f},
+                        {"templates/hazards/BlockObstacle.json", 1.5f, 11.1f},
+                        {"templates/hazards/BreakableObstacle.json", -1.5f, 4.4f},
+                        {"templates/items/SmogCloud.json", 0, 4.4f}};
   ASSERT_EQ(saved["items"].size(), 5u) << saved["items"].dump();
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.templ);
