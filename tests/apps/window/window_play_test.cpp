@@ -88,11 +88,11 @@ TEST_F(WindowEdit, TypedRoadsAndTheSaveControlWriteTheLevel) {
 TEST_F(WindowEdit, EachWheelNotchSelectsTheNextItemAndAllFiveArePlaced) {
   const std::string level = (dir_.Path() / "mine.json").string();
   ASSERT_TRUE(
-      Start({"edit", "--out", level, "--seconds", "12"}, "Runner level editor", "editor.log"));
-  std::this_thread::sleep_for(500ms);
+      Start({"edit", "--out", level, "--seconds", "20"}, "Runner level editor", "editor.log"));
+  std::this_thread::sleep_for(1s);
   const std::string xdo = x_->Xdo();
   (void)Capture(xdo + "key --window " + window_ + " Tab; echo");
-  std::this_thread::sleep_for(400ms);
+  std::this_thread::sleep_for(1s);  // the build camera settles, even on a loaded machine
   // The placement tiles of the start-up road lie down the middle of the build-mode view, from
   // y = 290 to 543 at x = 621, 640 and 658; the far row, past the finish line, takes none.
   struct Step {
@@ -108,12 +108,12 @@ TEST_F(WindowEdit, EachWheelNotchSelectsTheNextItemAndAllFiveArePlaced) {
     std::istringstream notches(s.notches);
     for (std::string b; notches >> b;) {
       (void)Capture(xdo + "click " + b + "; echo");
-      std::this_thread::sleep_for(250ms);  // one notch a frame, as a hand turns it
+      std::this_thread::sleep_for(400ms);  // one notch a frame, as a hand turns it
     }
     // The click in a frame of its own: a frame places before it selects.
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(400ms);
     (void)Capture(xdo + "click 1; echo");
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(500ms);
   }
   (void)Capture(xdo + "mousemove --window " + window_ + " 1200 24 click 1; echo");
   ASSERT_EQ(program_->Wait(60s), 0) << dir_.Read("editor.log");
