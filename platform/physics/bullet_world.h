@@ -3,6 +3,9 @@
 // Internal to the physics kind.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/node.h"
 #include "platform/math/vec3.h"
 #include "platform/physics/bullet_convert.h"
@@ -41,6 +44,20 @@ struct Physics::Bullet {
     const Node& n = c.GetNode();
     return btTransform(ToBt(n.Rotation()), ToBt(n.TransformPoint(center)));
   }
+
+  // After something joined the world. Bodies join one by one as a level's items are made, along
+  // the road: the broad phase's tree of moving boxes then grows into a list, which every later
+  // joining walks. Rebuilt balanced every so often, when the walks would have cost about as
+  // much as the rebuild (about the square root of n log n joinings).
+  void Joined() {
+    btDbvt& tree = broadphase.m_sets[0];
+    const double n = tree.m_leaves;
+    const double period = std::max(256.0, std::sqrt(2 * n * std::log2(n + 2)));
+    if (++joinedSinceBalance < period) return;
+    joinedSinceBalance = 0;
+    tree.optimizeTopDown();
+  }
+  int joinedSinceBalance = 0;
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
