@@ -133,7 +133,7 @@ void Physics::RebuildShape(RigidBody& b) {
   UpdateResponse(b);
   if (inWorld) {
     bt_->world.addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    bt_->Joined();
+    bt_->Joined(*body);
     body->forceActivationState(DISABLE_DEACTIVATION);
   }
 }
@@ -217,7 +217,7 @@ void Physics::AddBody(RigidBody& b) {
   Adopt(b.GetObject(), b);
   RebuildShape(b);
   bt_->world.addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-  bt_->Joined();
+  bt_->Joined(*body);
   body->forceActivationState(DISABLE_DEACTIVATION);
   if (!b.isKinematic) AddDynamic(b);
 }
@@ -295,7 +295,7 @@ void Physics::SetKinematic(RigidBody& b, bool kinematic) {
   ConfigureMotion(b);
   body->clearForces();
   bt_->world.addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-  bt_->Joined();
+  bt_->Joined(*body);
   body->forceActivationState(DISABLE_DEACTIVATION);
   if (!kinematic) AddDynamic(b);
 }
