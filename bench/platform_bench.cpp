@@ -21,6 +21,9 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/renderer.h"
 #include "support/alloc_count.h"
 
 #ifndef RUNNER_CONTENT_DIR
@@ -350,6 +353,64 @@ BENCHMARK(BM_PhysicsStep)
     ->Args({300, 0})
     ->Args({300, 1})
     ->Args({3000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// The draw list of a frame: 100 props in view, and `hidden` more behind the camera, each a
+// renderer of one shared box, among as many objects without one. The figure is the frame's time
+// over the 100-prop scene's (hidden:0, the reference in the same run), per hidden prop.
+
+// walk:1 instead times only the walk of the whole scene for its renderers that the draw list
+// made before it kept a list of them: what each hidden prop used to cost before any culling.
+void BM_DrawListHidden(benchmark::State& state) {
+  const int64_t hidden = state.range(0);
+  const bool walk = state.range(1) != 0;
+  platform::Scene scene("Props");
+  platform::Mesh box;
+  box.Resize(8, 36);
+  for (size_t i = 0; i < 8; ++i)
+    box.EditPositions()[i] = {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
+  for (size_t i = 0; i < 36; ++i)
+    box.EditIndices()[i] = static_cast<uint32_t>(i % 8);
+  box.MarkChanged();
+  platform::Material material;
+  auto& camera = scene.AddBehaviour<platform::Camera>(scene.CreateObject("Camera"));
+  camera.main = true;
+  auto prop = [&](platform::Vec3 at) {
+    platform::SceneObject& o = scene.CreateObject("Prop");
+    o.GetNode().SetPosition(at);
+    auto& r = scene.AddBehaviour<platform::MeshRenderer>(o);
+    r.materials = {&material};
+    r.SetMesh(&box);
+    scene.CreateObject("Plain", &o);
+  };
+  for (int i = 0; i < 100; ++i)
+    prop({static_cast<float>(i % 10) - 5, 0, 10.0f + static_cast<float>(i / 10)});
+  for (int64_t i = 0; i < hidden; ++i)
+    prop({static_cast<float>(i % 50) - 25, 0, -5.0f - static_cast<float>(i / 50)});
+  platform::DrawList list;
+  list.Build(scene, camera, 16.0f / 9.0f);
+  std::vector<platform::Renderer*> found;
+  found.reserve(static_cast<size_t>(hidden) + 100);
+  for (auto _ : state) {
+    if (walk) {
+      found.clear();
+      scene.FindAll<platform::Renderer>(found);
+      benchmark::DoNotOptimize(found.data());
+    } else {
+      list.Build(scene, camera, 16.0f / 9.0f);
+      benchmark::DoNotOptimize(list.Items().data());
+    }
+  }
+  state.counters["drawn"] = list.Stats().items;
+  state.counters["objects"] = static_cast<double>(scene.ObjectCount());
+}
+BENCHMARK(BM_DrawListHidden)
+    ->ArgNames({"hidden", "walk"})
+    ->Args({0, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // The shipped level 1 played through by the shipped scripted run, from its first frame until the

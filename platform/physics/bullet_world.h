@@ -3,6 +3,9 @@
 // Internal to the physics kind.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/node.h"
 #include "platform/math/vec3.h"
 #include "platform/physics/bullet_convert.h"
@@ -41,6 +44,28 @@ struct Physics::Bullet {
     const Node& n = c.GetNode();
     return btTransform(ToBt(n.Rotation()), ToBt(n.TransformPoint(center)));
   }
+
+  // After a body joined the world. Bodies join one by one as a level's items are made, along
+  // the road: the broad phase's tree of moving boxes can then grow into a list, which every
+  // later joining walks. Once as many joinings as the walks would take to cost a rebuild
+  // (about the square root of n log n) have passed and the one just made sits deep, the tree is
+  // rebuilt balanced; among many boxes already spread out (the tiles of a long road) the new
+  // ones stay shallow and nothing is rebuilt.
+  void Joined(const btCollisionObject& o) {
+    btDbvt& tree = broadphase.m_sets[0];
+    const double n = tree.m_leaves;
+    const double logN = std::log2(n + 2);
+    if (++joinedSinceBalance < std::max(256.0, std::sqrt(2 * n * logN))) return;
+    const auto* proxy = static_cast<const btDbvtProxy*>(o.getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) return;
+    int depth = 0;
+    for (const btDbvtNode* at = proxy->leaf; at; at = at->parent)
+      ++depth;
+    if (depth <= 4 * logN + 8) return;
+    joinedSinceBalance = 0;
+    tree.optimizeTopDown();
+  }
+  int joinedSinceBalance = 0;
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;

@@ -133,6 +133,7 @@ void Physics::RebuildShape(RigidBody& b) {
   UpdateResponse(b);
   if (inWorld) {
     bt_->world.addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    bt_->Joined(*body);
     body->forceActivationState(DISABLE_DEACTIVATION);
   }
 }
@@ -216,6 +217,7 @@ void Physics::AddBody(RigidBody& b) {
   Adopt(b.GetObject(), b);
   RebuildShape(b);
   bt_->world.addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  bt_->Joined(*body);
   body->forceActivationState(DISABLE_DEACTIVATION);
   if (!b.isKinematic) AddDynamic(b);
 }
@@ -293,6 +295,7 @@ void Physics::SetKinematic(RigidBody& b, bool kinematic) {
   ConfigureMotion(b);
   body->clearForces();
   bt_->world.addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  bt_->Joined(*body);
   body->forceActivationState(DISABLE_DEACTIVATION);
   if (!kinematic) AddDynamic(b);
 }

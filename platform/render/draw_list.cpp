@@ -100,14 +100,23 @@ void DrawList::Build(const Scene& scene, float aspect,
   Build(scene, *camera, aspect, particles);
 }
 
-void DrawList::Add(const Renderer& r, uint64_t order, const Camera& camera, float aspect) {
+bool DrawList::View::Sees(const MeshBounds& box) const {
+  if (box.empty) return false;
+  const float radius = (box.Size() * 0.5f).Length();
+  const Vec3 p = inverse * (box.Center() - position);
+  if (p.z + radius < nearClip || p.z - radius > farClip) return false;
+  for (const Vec3& normal : planes)
+    if (Dot(normal, p) < -radius) return false;
+  return true;
+}
+
+void DrawList::Add(const Renderer& r, uint64_t order) {
   const Mesh* mesh = r.GetMesh();
   if (!mesh || mesh->Indices().empty()) return;
   const bool world = MeshInWorldSpace(r);
   const MeshBounds box = world ? mesh->Bounds() : r.WorldBounds();
-  if (!Sees(camera, aspect, box)) return;
-  const Node& cam = camera.GetNode();
-  const float depth = Dot(box.Center() - cam.Position(), cam.Forward());
+  if (!view_.Sees(box)) return;
+  const float depth = Dot(box.Center() - view_.position, view_.forward);
   const Mat4 model = world ? Mat4::Identity() : r.GetNode().LocalToWorld();
   const bool deformed = Deformed(r);
   const size_t subs = mesh->SubMeshCount();
@@ -192,10 +201,21 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   items_.clear();
   batches_.clear();
   stats_ = {};
+  const Node& cam = camera.GetNode();
+  view_.position = cam.Position();
+  view_.forward = cam.Forward();
+  view_.inverse = cam.Rotation().Inverse();
+  view_.nearClip = camera.nearClip;
+  view_.farClip = camera.farClip;
+  const float b = camera.fieldOfView * 0.5f * kDeg2Rad;
+  const float a = std::atan(camera.TanHalfFieldOfView() * (aspect > 0 ? aspect : camera.Aspect()));
+  view_.planes[0] = {-std::cos(a), 0, std::sin(a)};
+  view_.planes[1] = {std::cos(a), 0, std::sin(a)};
+  view_.planes[2] = {0, -std::cos(b), std::sin(b)};
+  view_.planes[3] = {0, std::cos(b), std::sin(b)};
   // The scene's live renderers, kept as they are switched on and off: no walk of the scene.
   for (const Behaviour* b : scene.Listed(SceneList::kRenderers))
-    if (b && !b->GetObject().PendingDestroy())
-      Add(*static_cast<const Renderer*>(b), b->Serial(), camera, aspect);
+    if (b && !b->GetObject().PendingDestroy()) Add(*static_cast<const Renderer*>(b), b->Serial());
   constexpr uint64_t drawnFrom = uint64_t{1} << 62;
   AddDrawn(scene, drawnFrom, camera, aspect);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/math/mat4.h"
+#include "platform/math/quat.h"
 #include "platform/math/vec3.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -104,7 +105,17 @@ class DrawList {
   static bool Sees(const Camera& camera, float aspect, const MeshBounds& worldBox);
 
  private:
-  void Add(const Renderer& r, uint64_t order, const Camera& camera, float aspect);
+  // The camera's view for one build, worked out once: the same sums as Camera::SeesSphere, so
+  // the same things are seen, without its trigonometry for every renderer.
+  struct View {
+    Vec3 position;
+    Vec3 forward;
+    Quat inverse;
+    float nearClip = 0, farClip = 0;
+    Vec3 planes[4];
+    bool Sees(const MeshBounds& box) const;
+  };
+  void Add(const Renderer& r, uint64_t order);
 
   std::vector<DrawItem> items_;
   std::vector<DrawBatch> batches_;
@@ -113,6 +124,7 @@ class DrawList {
 
   FrameStats stats_;
   const Camera* camera_ = nullptr;
+  View view_;
 };
 
 }  // namespace platform
