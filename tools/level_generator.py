@@ -2,7 +2,7 @@
 """Writes a level file (the editor's format) from a seed and a difficulty, and checks the rules a
 shipped level keeps. The same seed and difficulty give the same bytes.
 
-usage: tools/level_generator.py --seed N --difficulty D --out FILE
+usage: tools/level_generator.py --seed N --difficulty D [--props SET] --out FILE
        tools/level_generator.py --check FILE
 
 Exits 1 naming the broken rule when a level fails its check, 2 on a wrong argument.
@@ -221,8 +221,9 @@ def good_line(rng, road, p, end):
     return line, holds
 
 
-def generate(seed, difficulty):
-    """The level file's document for a seed and a difficulty."""
+def generate(seed, difficulty, props=None):
+    """The level file's document for a seed and a difficulty; the props beside the road are the
+    named set of PROP_SETS, or one the seed picks."""
     if not 0 <= difficulty <= 1:
         raise ValueError("the difficulty runs from 0 to 1")
     p = params(difficulty)
@@ -278,7 +279,8 @@ def generate(seed, difficulty):
         s += step / p["harmfulRatio"] * rng.uniform(0.7, 1.3)
 
     # Props beside the road, of the level's own kinds.
-    set_name, kinds = PROP_SETS[seed % len(PROP_SETS)]
+    picked = PROP_SETS[rng.randrange(len(PROP_SETS))]
+    kinds = dict(PROP_SETS)[props] if props else picked[1]
     props = {k: [] for k in kinds}
     s = 8.0
     while s < end:
@@ -426,6 +428,7 @@ def main(argv):
     ap = argparse.ArgumentParser(prog="level_generator.py", description=__doc__.split("\n")[0])
     ap.add_argument("--seed", type=int)
     ap.add_argument("--difficulty", type=float)
+    ap.add_argument("--props", choices=[name for name, _ in PROP_SETS])
     ap.add_argument("--out")
     ap.add_argument("--check", metavar="FILE")
     a = ap.parse_args(argv)
@@ -444,7 +447,7 @@ def main(argv):
         ap.error("give --seed, --difficulty and --out (or --check FILE)")
     if a.seed < 0 or not 0 <= a.difficulty <= 1:
         ap.error("--seed is a whole number from 0, --difficulty from 0 to 1")
-    doc = generate(a.seed, a.difficulty)
+    doc = generate(a.seed, a.difficulty, a.props)
     problems = check(doc)
     if problems:
         for line in problems:

@@ -86,7 +86,7 @@ class TheCheck(unittest.TestCase):
     """Each broken rule, made on a straight easy level, is named."""
 
     def setUp(self):
-        self.doc = gen.generate(0, 0)
+        self.doc = gen.generate(0, 0, "grove")
         self.road = gen.road_of(self.doc)
         self.assertEqual(self.road.corners, [], "the fixture wants a straight road")
         self.assertEqual(gen.check(self.doc), [])
