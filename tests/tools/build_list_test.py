@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The shipped build list: forty levels, the generated ones exactly what the generator makes from
-their recorded seed and difficulty, in rising difficulty, the lawn's copies the lawn itself, and a
-stored level counter landing where the level flow's rule puts it.
+their recorded seed and difficulty, in rising difficulty, and each opened in the editor and saved
+back unchanged; the lawn's copies the lawn itself; and a stored level counter landing where the
+level flow's rule puts it.
 
 usage: build_list_test.py RUNNER"""
 import json
@@ -46,6 +47,23 @@ class TheBuildList(unittest.TestCase):
                                  "tools/make_generated_levels.py, or take it off "
                                  "tools/generated_levels.json if a designer changed it" %
                                  (g["file"], g["seed"], g["difficulty"]))
+
+    def test_generated_levels_open_in_the_editor_and_save_back_the_same(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            save = os.path.join(tmp, "save.json")
+            with open(save, "w") as f:
+                json.dump({"screen": [1280, 720],
+                           "events": [{"t": 1.0, "call": "SplineTest.Save"}]}, f)
+            for g in self.generated:
+                with self.subTest(level=g["level"]):
+                    out = os.path.join(tmp, "saved.json")
+                    run = subprocess.run([RUNNER, "sim", "--edit", "--level",
+                                          os.path.join(CONTENT, g["file"]), "--input", save,
+                                          "--out", out], capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertIn("level saved to", run.stdout)
+                    with open(out) as f:
+                        self.assertEqual(f.read(), content(g["file"]))
 
     def test_rising_difficulty(self):
         levels = [g["difficulty"] for g in sorted(self.generated, key=lambda g: g["level"])]
