@@ -5,7 +5,8 @@ shipped level keeps. The same seed and difficulty give the same bytes.
 usage: tools/level_generator.py --seed N --difficulty D [--props SET] --out FILE
        tools/level_generator.py --check FILE
 
-Exits 1 naming the broken rule when a level fails its check, 2 on a wrong argument.
+Exits 1 naming the broken rule when a level fails its check, 2 on a wrong argument or a file the
+check cannot read (not a level, or a road off the editor's four headings).
 
 The difficulty (0 to 1) sets, through `params`:
   seconds        the road's length in seconds of running: 30 + 30 D (the shell runs at 10 units/s)
@@ -344,9 +345,46 @@ def things(doc, road):
     return out
 
 
+class NotALevel(ValueError):
+    pass
+
+
+def shape_of(doc):
+    """Refuses what the check cannot read, saying where: the rest it takes on trust, since the
+    game's own reader is the judge of a level file."""
+    def number(v):
+        return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
+
+    def point(v, where):
+        if not (isinstance(v, list) and len(v) == 3 and all(number(c) for c in v)):
+            raise NotALevel("at %s: expected [x, y, z]" % where)
+
+    if not isinstance(doc, dict) or doc.get("kind") != "level":
+        raise NotALevel("not a level file (no \"kind\": \"level\")")
+    pts = doc.get("points")
+    if not isinstance(pts, list) or len(pts) < 2:
+        raise NotALevel("at /points: expected a list of at least 2 points")
+    for i, p in enumerate(pts):
+        point(p, "/points/%d" % i)
+    items = doc.get("items")
+    if not isinstance(items, list):
+        raise NotALevel("at /items: expected a list")
+    for k, lst in enumerate(items):
+        if not isinstance(lst, dict) or not isinstance(lst.get("template"), str) or \
+                not isinstance(lst.get("positions"), list):
+            raise NotALevel("at /items/%d: expected a template and its positions" % k)
+        for i, pose in enumerate(lst["positions"]):
+            point(pose.get("position") if isinstance(pose, dict) else None,
+                  "/items/%d/positions/%d/position" % (k, i))
+
+
 def road_of(doc):
     """The legs of a level's points: straight runs between the places its heading turns."""
-    pts = doc["points"]
+    shape_of(doc)
+    pts = [p for i, p in enumerate(doc["points"])
+           if i == 0 or (p[0], p[2]) != (doc["points"][i - 1][0], doc["points"][i - 1][2])]
+    if len(pts) < 2:
+        raise NotALevel("at /points: the road has no length across the ground")
     merged = [pts[0]]
     for a, b, c in zip(pts, pts[1:], pts[2:]):
         d1 = (b[0] - a[0], b[2] - a[2])
@@ -355,9 +393,13 @@ def road_of(doc):
             merged.append(b)
     merged.append(pts[-1])
     spec = []
-    for a, b in zip(merged, merged[1:]):
+    for i, (a, b) in enumerate(zip(merged, merged[1:])):
         n = math.hypot(b[0] - a[0], b[2] - a[2])
-        spec.append(((round((b[0] - a[0]) / n), round((b[2] - a[2]) / n)), n, b[1] - a[1]))
+        d = ((b[0] - a[0]) / n, (b[2] - a[2]) / n)
+        if min(abs(d[0]), abs(d[1])) > 1e-4:
+            raise NotALevel("the road leaves the grid's four headings after %s: the check knows "
+                            "only roads the editor's way, forward, left, right and back" % (a,))
+        spec.append(((round(d[0]), round(d[1])), n, b[1] - a[1]))
     return Road(spec)
 
 
@@ -434,12 +476,18 @@ def main(argv):
     a = ap.parse_args(argv)
     if a.check:
         try:
+            if not os.path.isfile(a.check):
+                raise OSError("not a regular file" if os.path.exists(a.check) else "no such file")
             with open(a.check) as f:
                 doc = json.load(f)
         except (OSError, ValueError) as e:
             print("%s: %s" % (a.check, e), file=sys.stderr)
             return 2
-        problems = check(doc)
+        try:
+            problems = check(doc)
+        except NotALevel as e:
+            print("%s: %s" % (a.check, e), file=sys.stderr)
+            return 2
         for line in problems:
             print("%s: %s" % (a.check, line), file=sys.stderr)
         return 1 if problems else 0
@@ -453,8 +501,14 @@ def main(argv):
         for line in problems:
             print("seed %d difficulty %g: %s" % (a.seed, a.difficulty, line), file=sys.stderr)
         return 1
-    with open(a.out, "w") as f:
-        f.write(text(doc))
+    try:
+        if os.path.exists(a.out) and not os.path.isfile(a.out):
+            raise OSError("not a regular file")
+        with open(a.out, "w") as f:
+            f.write(text(doc))
+    except OSError as e:
+        print("%s: %s" % (a.out, e.strerror or e), file=sys.stderr)
+        return 2
     return 0
 
 

@@ -171,9 +171,27 @@ class TheCommand(unittest.TestCase):
                 r = self.run_tool(*args)
                 self.assertEqual(r.returncode, 2)
                 self.assertIn("level_generator.py", r.stderr)
-        r = self.run_tool("--check", "/nonexistent/level.json")
-        self.assertEqual(r.returncode, 2)
-        self.assertIn("/nonexistent/level.json", r.stderr)
+        with tempfile.TemporaryDirectory() as tmp:
+            fifo = os.path.join(tmp, "fifo")
+            os.mkfifo(fifo)
+            files = {"broken.json": '{"kind": "level", "points": [[0, 0', "scene.json": '{"objects": []}',
+                     "short.json": '{"kind": "level", "points": [[0, 0, 0]], "items": []}',
+                     "diagonal.json": '{"kind": "level", "points": [[0, 0, 0], [3, 0, 4]], "items": []}'}
+            for name, body in files.items():
+                with open(os.path.join(tmp, name), "w") as f:
+                    f.write(body)
+            cases = [("--check", "/nonexistent/level.json"), ("--check", tmp), ("--check", fifo),
+                     ("--seed", "1", "--difficulty", "0", "--out", tmp)]
+            cases += [("--check", os.path.join(tmp, name)) for name in files]
+            reasons = ["no such file", "not a regular file", "not a regular file", "not a regular file",
+                       "Expecting", "not a level file", "at /points", "four headings"]
+            for args, reason in zip(cases, reasons):
+                with self.subTest(args=args):
+                    r = self.run_tool(*args)
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertIn(args[-1] + ": ", r.stderr)
+                    self.assertIn(reason, r.stderr)
+                    self.assertNotIn("Traceback", r.stderr)
 
 
 if __name__ == "__main__":
