@@ -403,6 +403,28 @@ def road_of(doc):
     return Road(spec)
 
 
+def narrowest(doc):
+    """The narrowest passage past the obstacles, in units: at each place an obstacle stands, the
+    widest stretch of road the character's middle can take keeping the demo's clearances, and
+    of those the least. The smaller, the finer the steering a level asks for."""
+    road = road_of(doc)
+    dx = 0.05
+    xs = [-STEER + i * dx for i in range(int(round(2 * STEER / dx)) + 1)]
+    rows = [(s0, s1, x0, x1) for t, s0, s1, x0, x1 in things(doc, road) if t in OBSTACLES]
+    least = 2 * STEER
+    for s0, s1, _, _ in rows:
+        s = (s0 + s1) / 2
+        here = [r for r in rows if r[0] - RADIUS - OBSTACLE_ALONG <= s <= r[1] + RADIUS + OBSTACLE_ALONG]
+        run = best = 0
+        for x in xs:
+            blocked = any(x0 - RADIUS - OBSTACLE_SIDE <= x <= x1 + RADIUS + OBSTACLE_SIDE
+                          for _, _, x0, x1 in here)
+            run = 0 if blocked else run + 1
+            best = max(best, run)
+        least = min(least, max(0, best - 1) * dx)
+    return round(least, 2)
+
+
 def check(doc):
     """The broken rules of a level document, each a line of text; empty when it keeps them all."""
     problems = []

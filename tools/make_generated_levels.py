@@ -76,6 +76,7 @@ def make(runner, n, difficulty, props):
         os.replace(tmp, out)
         road = gen.road_of(doc)
         figures.update(seed=seed, generate=made, length=road.length, turns=len(road.corners),
+                       narrowest=gen.narrowest(doc),
                        obstacles=sum(len(l["positions"]) for l in doc["items"]
                                      if l["template"] in gen.OBSTACLES))
         return figures, rejected
@@ -112,13 +113,14 @@ def main():
         json.dump({"levels": record}, f, indent=1)
         f.write("\n")
     print("| level | difficulty | seed | props | length (units) | turns | obstacles | per 100 units "
+          "| narrowest passage "
           "| generation and check (ms) | proof (ms) | play (s) | finale | best balance |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for n, d in jobs.items():
         f, rejected = results[n]
-        print("| %d | %.3f | %d | %s | %d | %d | %d | %.1f | %.0f | %.0f | %.1f | %s | %d |" % (
+        print("| %d | %.3f | %d | %s | %d | %d | %d | %.1f | %.2f | %.0f | %.0f | %.1f | %s | %d |" % (
             n, d, f["seed"], props[n], f["length"], f["turns"], f["obstacles"],
-            100 * f["obstacles"] / f["length"], 1000 * f["generate"], 1000 * f["proof"],
+            100 * f["obstacles"] / f["length"], f["narrowest"], 1000 * f["generate"], 1000 * f["proof"],
             f["seconds"], f["finale"], f["balance"]))
         for seed, why in rejected:
             print("  Level%d: seed %d turned down: %s" % (n, seed, why), file=sys.stderr)
