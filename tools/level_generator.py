@@ -2,10 +2,11 @@
 """Writes a level file (the editor's format) from a seed and a difficulty, and checks the rules a
 shipped level keeps. The same seed and difficulty give the same bytes.
 
-usage: tools/level_generator.py --seed N --difficulty D --out FILE
+usage: tools/level_generator.py --seed N --difficulty D [--props SET] --out FILE
        tools/level_generator.py --check FILE
 
-Exits 1 naming the broken rule when a level fails its check, 2 on a wrong argument.
+Exits 1 naming the broken rule when a level fails its check, 2 on a wrong argument or a file the
+check cannot read (not a level, or a road off the editor's four headings).
 
 The difficulty (0 to 1) sets, through `params`:
   seconds        the road's length in seconds of running: 30 + 30 D (the shell runs at 10 units/s)
@@ -221,8 +222,9 @@ def good_line(rng, road, p, end):
     return line, holds
 
 
-def generate(seed, difficulty):
-    """The level file's document for a seed and a difficulty."""
+def generate(seed, difficulty, props=None):
+    """The level file's document for a seed and a difficulty; the props beside the road are the
+    named set of PROP_SETS, or one the seed picks."""
     if not 0 <= difficulty <= 1:
         raise ValueError("the difficulty runs from 0 to 1")
     p = params(difficulty)
@@ -278,7 +280,8 @@ def generate(seed, difficulty):
         s += step / p["harmfulRatio"] * rng.uniform(0.7, 1.3)
 
     # Props beside the road, of the level's own kinds.
-    set_name, kinds = PROP_SETS[seed % len(PROP_SETS)]
+    picked = PROP_SETS[rng.randrange(len(PROP_SETS))]
+    kinds = dict(PROP_SETS)[props] if props else picked[1]
     props = {k: [] for k in kinds}
     s = 8.0
     while s < end:
@@ -342,9 +345,46 @@ def things(doc, road):
     return out
 
 
+class NotALevel(ValueError):
+    pass
+
+
+def shape_of(doc):
+    """Refuses what the check cannot read, saying where: the rest it takes on trust, since the
+    game's own reader is the judge of a level file."""
+    def number(v):
+        return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
+
+    def point(v, where):
+        if not (isinstance(v, list) and len(v) == 3 and all(number(c) for c in v)):
+            raise NotALevel("at %s: expected [x, y, z]" % where)
+
+    if not isinstance(doc, dict) or doc.get("kind") != "level":
+        raise NotALevel("not a level file (no \"kind\": \"level\")")
+    pts = doc.get("points")
+    if not isinstance(pts, list) or len(pts) < 2:
+        raise NotALevel("at /points: expected a list of at least 2 points")
+    for i, p in enumerate(pts):
+        point(p, "/points/%d" % i)
+    items = doc.get("items")
+    if not isinstance(items, list):
+        raise NotALevel("at /items: expected a list")
+    for k, lst in enumerate(items):
+        if not isinstance(lst, dict) or not isinstance(lst.get("template"), str) or \
+                not isinstance(lst.get("positions"), list):
+            raise NotALevel("at /items/%d: expected a template and its positions" % k)
+        for i, pose in enumerate(lst["positions"]):
+            point(pose.get("position") if isinstance(pose, dict) else None,
+                  "/items/%d/positions/%d/position" % (k, i))
+
+
 def road_of(doc):
     """The legs of a level's points: straight runs between the places its heading turns."""
-    pts = doc["points"]
+    shape_of(doc)
+    pts = [p for i, p in enumerate(doc["points"])
+           if i == 0 or (p[0], p[2]) != (doc["points"][i - 1][0], doc["points"][i - 1][2])]
+    if len(pts) < 2:
+        raise NotALevel("at /points: the road has no length across the ground")
     merged = [pts[0]]
     for a, b, c in zip(pts, pts[1:], pts[2:]):
         d1 = (b[0] - a[0], b[2] - a[2])
@@ -353,10 +393,36 @@ def road_of(doc):
             merged.append(b)
     merged.append(pts[-1])
     spec = []
-    for a, b in zip(merged, merged[1:]):
+    for i, (a, b) in enumerate(zip(merged, merged[1:])):
         n = math.hypot(b[0] - a[0], b[2] - a[2])
-        spec.append(((round((b[0] - a[0]) / n), round((b[2] - a[2]) / n)), n, b[1] - a[1]))
+        d = ((b[0] - a[0]) / n, (b[2] - a[2]) / n)
+        if min(abs(d[0]), abs(d[1])) > 1e-4:
+            raise NotALevel("the road leaves the grid's four headings after %s: the check knows "
+                            "only roads the editor's way, forward, left, right and back" % (a,))
+        spec.append(((round(d[0]), round(d[1])), n, b[1] - a[1]))
     return Road(spec)
+
+
+def narrowest(doc):
+    """The narrowest passage past the obstacles, in units: at each place an obstacle stands, the
+    widest stretch of road the character's middle can take keeping the demo's clearances, and
+    of those the least. The smaller, the finer the steering a level asks for."""
+    road = road_of(doc)
+    dx = 0.05
+    xs = [-STEER + i * dx for i in range(int(round(2 * STEER / dx)) + 1)]
+    rows = [(s0, s1, x0, x1) for t, s0, s1, x0, x1 in things(doc, road) if t in OBSTACLES]
+    least = 2 * STEER
+    for s0, s1, _, _ in rows:
+        s = (s0 + s1) / 2
+        here = [r for r in rows if r[0] - RADIUS - OBSTACLE_ALONG <= s <= r[1] + RADIUS + OBSTACLE_ALONG]
+        run = best = 0
+        for x in xs:
+            blocked = any(x0 - RADIUS - OBSTACLE_SIDE <= x <= x1 + RADIUS + OBSTACLE_SIDE
+                          for _, _, x0, x1 in here)
+            run = 0 if blocked else run + 1
+            best = max(best, run)
+        least = min(least, max(0, best - 1) * dx)
+    return round(least, 2)
 
 
 def check(doc):
@@ -426,17 +492,24 @@ def main(argv):
     ap = argparse.ArgumentParser(prog="level_generator.py", description=__doc__.split("\n")[0])
     ap.add_argument("--seed", type=int)
     ap.add_argument("--difficulty", type=float)
+    ap.add_argument("--props", choices=[name for name, _ in PROP_SETS])
     ap.add_argument("--out")
     ap.add_argument("--check", metavar="FILE")
     a = ap.parse_args(argv)
     if a.check:
         try:
+            if not os.path.isfile(a.check):
+                raise OSError("not a regular file" if os.path.exists(a.check) else "no such file")
             with open(a.check) as f:
                 doc = json.load(f)
         except (OSError, ValueError) as e:
             print("%s: %s" % (a.check, e), file=sys.stderr)
             return 2
-        problems = check(doc)
+        try:
+            problems = check(doc)
+        except NotALevel as e:
+            print("%s: %s" % (a.check, e), file=sys.stderr)
+            return 2
         for line in problems:
             print("%s: %s" % (a.check, line), file=sys.stderr)
         return 1 if problems else 0
@@ -444,14 +517,20 @@ def main(argv):
         ap.error("give --seed, --difficulty and --out (or --check FILE)")
     if a.seed < 0 or not 0 <= a.difficulty <= 1:
         ap.error("--seed is a whole number from 0, --difficulty from 0 to 1")
-    doc = generate(a.seed, a.difficulty)
+    doc = generate(a.seed, a.difficulty, a.props)
     problems = check(doc)
     if problems:
         for line in problems:
             print("seed %d difficulty %g: %s" % (a.seed, a.difficulty, line), file=sys.stderr)
         return 1
-    with open(a.out, "w") as f:
-        f.write(text(doc))
+    try:
+        if os.path.exists(a.out) and not os.path.isfile(a.out):
+            raise OSError("not a regular file")
+        with open(a.out, "w") as f:
+            f.write(text(doc))
+    except OSError as e:
+        print("%s: %s" % (a.out, e.strerror or e), file=sys.stderr)
+        return 2
     return 0
 
 

@@ -25,10 +25,13 @@ def prove(runner, level, green, max_seconds=120, scene=False):
     start = time.monotonic()
     with tempfile.TemporaryDirectory() as tmp:
         trace = os.path.join(tmp, "trace.jsonl")
-        run = subprocess.run([runner, "sim", "--autoplay", "--scene" if scene else "--level", level,
-                              "--max-seconds",
-                              str(max_seconds), "--trace", trace],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            run = subprocess.run([runner, "sim", "--autoplay", "--scene" if scene else "--level",
+                                  level, "--max-seconds", str(max_seconds), "--trace", trace],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        except OSError as e:
+            return "%s: cannot run it: %s" % (runner, e.strerror or e), {
+                "seconds": None, "balance": None, "finale": None, "proof": 0}
         events = []
         if os.path.exists(trace):
             with open(trace) as f:

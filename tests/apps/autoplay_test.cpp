@@ -227,12 +227,11 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
   EXPECT_EQ(s.runningFrameAllocs, 0u) << "the game allocated while the character ran";
   EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
 
-  // The seventh is the first level again, after the last one's Continue. Levels 4 and 5 are level
-  // files made in the editor. The demo steers for the clover on the lawn rather than weaving to
-  // mow it, so the lawn ends at its finish line as the others do (a mown lawn would load the
-  // first level without a win: see tests/game/effects/lawn_level_test.cpp).
+  // The first six of the build list: levels 4 and 5 are level files made in the editor, level 6
+  // the first of the generator's (every level of the list has its own proof by the demo:
+  // tests/tools/CMakeLists.txt).
   ASSERT_GE(s.outcomes.size(), 6u);
-  const char* scenes[] = {"Level1", "Level2", "Level3", "Level4", "Level5", "Lawn"};
+  const char* scenes[] = {"Level1", "Level2", "Level3", "Level4", "Level5", "Level6"};
   for (size_t i = 0; i < 6; ++i) {
     const Outcome& o = s.outcomes[i];
     SCOPED_TRACE(::testing::Message() << o);

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,12 @@ struct SimRun {
 SimRun Sim(const testsupport::TempDir& dir, const std::string& scene, int seed, const char* tag) {
   const fs::path trace = dir / (scene + "-" + tag + ".jsonl");
   const fs::path state = dir / (scene + "-" + tag + ".json");
+  const std::string out = scene + "-" + tag + ".txt";
   const std::string command = std::string(RUNNER_BINARY) + " sim --autoplay --scene " + scene +
                               " --seed " + std::to_string(seed) + " --trace " + trace.string() +
-                              " --dump-state " + state.string() + " > " +
-                              (dir / "out.txt").string() + " 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command << "\n" << dir.Read("out.txt");
+                              " --dump-state " + state.string() + " > " + (dir / out).string() +
+                              " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command << "\n" << dir.Read(out);
   return {testsupport::ReadFile(trace), testsupport::ReadFile(state)};
 }
 
@@ -64,8 +67,10 @@ TEST(Determinism, EveryShippedLevelRepeatsItselfAndAnotherSeedMovesOnlyWhatIsDra
     const std::string scene = fs::path(list["scenes"][i].get<std::string>()).stem().string();
     SCOPED_TRACE(scene);
     ++levels;
-    const SimRun a = Sim(dir, scene, 1, "a"), b = Sim(dir, scene, 1, "b"),
-                 c = Sim(dir, scene, 2, "c");
+    // The three runs of a level side by side: forty levels played in turn took most of a minute.
+    auto runA = std::async(std::launch::async, Sim, std::cref(dir), scene, 1, "a");
+    auto runB = std::async(std::launch::async, Sim, std::cref(dir), scene, 1, "b");
+    const SimRun c = Sim(dir, scene, 2, "c"), a = runA.get(), b = runB.get();
     ASSERT_FALSE(a.trace.empty());
     EXPECT_TRUE(a.trace == b.trace) << "the same seed gave another trace";
     EXPECT_TRUE(a.state == b.state) << "the same seed gave another final state";

@@ -1,6 +1,7 @@
 // The demo mode plays the shipped game for 200 levels in a row, from the boot scene: each win
 // continues to the next level, each loss restarts it. The demo mode wins every shipped level, so
-// every fourth run is made to crash into its first obstacle, as a player's finger would, and the
+// every fourth run (or the next with an obstacle) is made to crash into its first obstacle, as a
+// player's finger would, and the
 // loss and the restart are soaked too. Nothing may leak (the sanitizer build
 // checks at exit), warn or grow: resident memory after the last level stays within 10% of what
 // it was after the tenth, when every level has been loaded at least once and the pools and
@@ -78,6 +79,9 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
   const int baselineEnd = std::max(kBaselineLevel, window);
   int levels = 0, wins = 0, losses = 0;
   int countedLoad = -1, crashedLoad = -1;
+  // A crash falls due every kLoseEvery levels; one due on a level with no obstacle (the lawn)
+  // waits for the next level that has one.
+  int crashDue = kLoseEvery, crashes = 0;
   double runStart = -1;
   long rssAtBaseline = -1, rssAtEnd = -1;
   const auto start = std::chrono::steady_clock::now();
@@ -86,14 +90,15 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
     autoplay.BeforeFrame();
     h.RunFrame(kDt);
     game::PlayerMove* player = game::PlayerMove::player.Get();
-    if ((levels + 1) % kLoseEvery == 0 && crashedLoad != h.SceneLoads() && player &&
-        player->IsStarted()) {
+    if (levels + 1 >= crashDue && crashedLoad != h.SceneLoads() && player && player->IsStarted()) {
       if (runStart < 0) runStart = h.Clock().now;
       auto* obstacle = h.ActiveScene().FindFirst<game::Obstacle>();
       auto* body = player->GetObject().GetBehaviour<platform::CapsuleCollider>();
       if (obstacle && body && h.Clock().now - runStart > kCrashAfterSeconds) {
         obstacle->OnTriggerEnter(*body);
         crashedLoad = h.SceneLoads();
+        ++crashes;
+        crashDue = levels + 1 + kLoseEvery;
         runStart = -1;
       }
     }
@@ -121,7 +126,8 @@ TEST(Soak, TwoHundredLevelsOfAutoplayKeepMemoryFlat) {
   RecordProperty("rss_kb_level_200", static_cast<int>(rssAtEnd));
 
   ASSERT_EQ(levels, kLevels) << "the game stopped ending levels; scene " << h.ActiveScene().Name();
-  EXPECT_EQ(losses, kLevels / kLoseEvery) << "every crash is a loss, every other run a win";
+  EXPECT_EQ(losses, crashes) << "every crash is a loss, every other run a win";
+  EXPECT_GE(crashes, kLevels / (kLoseEvery + 1)) << "the crashes came about as often as due";
   EXPECT_TRUE(h.LastError().empty()) << h.LastError();
   EXPECT_TRUE(warnings.empty()) << warnings.size() << " warnings, the first: " << warnings[0];
   ASSERT_GT(rssAtBaseline, 0) << "no VmRSS in /proc/self/status";

@@ -71,11 +71,30 @@ class EveryGeneratedLevel(unittest.TestCase):
         def turns(doc):
             return len(gen.road_of(doc).corners)
 
-        for measure in (obstacles_per_100, turns):
+        def tighter(doc):  # the narrowest passage past the obstacles, negated to rise
+            return -gen.narrowest(doc)
+
+        for measure in (obstacles_per_100, turns, tighter):
             with self.subTest(measure=measure.__name__):
                 figures = [mean(d, measure) for d in (0, 0.5, 1)]
                 self.assertLess(figures[0], figures[1])
                 self.assertLess(figures[1], figures[2])
+
+    def test_the_narrowest_passage(self):
+        # Blocks (1.6 wide) on a straight road; the middle keeps 0.45 + 0.3 from each, within 2.3.
+        cases = [([(150, 0)], 0.75), ([(150, -1.2)], 1.95), ([(150, 0), (150.5, 1.8)], 0.75),
+                 ([(150, -1.8), (150, 1.8)], 0.5), ([(150, -1.8), (190, 1.8)], 2.55)]
+        for blocks, want in cases:
+            with self.subTest(blocks=blocks):
+                doc = gen.generate(0, 0, "grove")
+                road = gen.road_of(doc)
+                for lst in doc["items"]:
+                    if lst["template"] in gen.OBSTACLES:
+                        lst["positions"] = []
+                lst = next(l for l in doc["items"] if l["template"] == gen.BLOCK)
+                lst["positions"] = [{"position": list(road.place(s, x)),
+                                     "rotation": [0.0, 0.0, 0.0, 1.0]} for s, x in blocks]
+                self.assertAlmostEqual(gen.narrowest(doc), want, delta=0.11)
 
 
 def obstacle(template, pos):
@@ -86,7 +105,7 @@ class TheCheck(unittest.TestCase):
     """Each broken rule, made on a straight easy level, is named."""
 
     def setUp(self):
-        self.doc = gen.generate(0, 0)
+        self.doc = gen.generate(0, 0, "grove")
         self.road = gen.road_of(self.doc)
         self.assertEqual(self.road.corners, [], "the fixture wants a straight road")
         self.assertEqual(gen.check(self.doc), [])
@@ -171,9 +190,27 @@ class TheCommand(unittest.TestCase):
                 r = self.run_tool(*args)
                 self.assertEqual(r.returncode, 2)
                 self.assertIn("level_generator.py", r.stderr)
-        r = self.run_tool("--check", "/nonexistent/level.json")
-        self.assertEqual(r.returncode, 2)
-        self.assertIn("/nonexistent/level.json", r.stderr)
+        with tempfile.TemporaryDirectory() as tmp:
+            fifo = os.path.join(tmp, "fifo")
+            os.mkfifo(fifo)
+            files = {"broken.json": '{"kind": "level", "points": [[0, 0', "scene.json": '{"objects": []}',
+                     "short.json": '{"kind": "level", "points": [[0, 0, 0]], "items": []}',
+                     "diagonal.json": '{"kind": "level", "points": [[0, 0, 0], [3, 0, 4]], "items": []}'}
+            for name, body in files.items():
+                with open(os.path.join(tmp, name), "w") as f:
+                    f.write(body)
+            cases = [("--check", "/nonexistent/level.json"), ("--check", tmp), ("--check", fifo),
+                     ("--seed", "1", "--difficulty", "0", "--out", tmp)]
+            cases += [("--check", os.path.join(tmp, name)) for name in files]
+            reasons = ["no such file", "not a regular file", "not a regular file", "not a regular file",
+                       "Expecting", "not a level file", "at /points", "four headings"]
+            for args, reason in zip(cases, reasons):
+                with self.subTest(args=args):
+                    r = self.run_tool(*args)
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertIn(args[-1] + ": ", r.stderr)
+                    self.assertIn(reason, r.stderr)
+                    self.assertNotIn("Traceback", r.stderr)
 
 
 if __name__ == "__main__":

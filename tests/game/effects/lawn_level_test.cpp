@@ -1,6 +1,6 @@
 // The shipped lawn level played by a finger: held straight it mows too little and ends at the
-// finish line as any level does; weaving from side to side mows past 95 % and the first level
-// loads (the lawn is the last scene of the build list) with the level counter left alone.
+// finish line as any level does; weaving from side to side mows past 95 % and the level after it
+// in the build list loads, with the level counter left alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,13 +83,13 @@ TEST(LawnLevel, HeldStraightItMowsTooLittleAndEndsAtTheFinishLine) {
   EXPECT_LT(run.mown, 0.80f);
 }
 
-TEST(LawnLevel, WeavingFromEdgeToEdgeMowsPast95PercentAndTheFirstLevelLoads) {
+TEST(LawnLevel, WeavingFromEdgeToEdgeMowsPast95PercentAndTheNextLevelLoads) {
   const Mowing run = Play(1.2f);
   EXPECT_FALSE(run.finished) << "the lawn was mown before the finish line";
   EXPECT_FALSE(run.won);
   // The frame that passed 95 % replaced the scene; the one before measured just short of it.
   EXPECT_GT(run.mown, 0.9f);
-  EXPECT_EQ(run.sceneAfter, "Level1");
+  EXPECT_EQ(run.sceneAfter, "Level11") << "the level after the lawn in the build list";
   EXPECT_EQ(run.counter, -5) << "the level counter is left alone";
 }
 
