@@ -417,4 +417,47 @@ TEST_F(EditorSession, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
   }
 }
 
+// Items on every tile a click takes, up to the finish line, are all collected in play: the editor
+// offers no place a run cannot reach.
+TEST_F(EditorSession, ALevelOfReachableItemsPlaysEveryItem) {
+  // Four straight roads, 80 units; build mode over the last one, the camera at (0, 50, 70).
+  std::string clicks;
+  double t = 1.0;
+  const float spacing = 80.0f / 39;  // 40 tiles a lane
+  for (int i = 25; i < 40; ++i) {
+    const auto [x, y] = ScreenOf({0, 50, 70}, 85, {0, 0.05f, spacing * i});
+    char e[160];
+    std::snprintf(
+        e, sizeof e,
+        R"({"t": %.2f, "pointer": "down", "x": %.1f, "y": %.1f}, {"t": %.2f, "pointer": "up"}, )",
+        t, x, y, t + 0.03);
+    clicks += e;
+    t += 0.1;
+  }
+  char save[64];
+  std::snprintf(save, sizeof save, R"({"t": %.2f, "call": "SplineTest.Save"})", t + 0.2);
+  testsupport::WriteFile(
+      File("input.json"),
+      Session({{0.2, "w"}, {0.4, "w"}, {0.6, "w"}, {0.8, "tab"}, {0.9, "h"}}, clicks + save));
+  ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--out", File("mine.json")}), 0)
+      << err_.str();
+  const Json level = ReadJson(File("mine.json"));
+  const size_t placed = level["items"][0]["positions"].size();
+  EXPECT_EQ(placed, 12u) << "tiles 25 to 36; 37 to 39 stand past the finish line";
+
+  ASSERT_EQ(Run({"sim", "--level", File("mine.json"), "--input", Content("inputs/HoldCentre.json"),
+                 "--trace", File("trace.jsonl")}),
+            0)
+      << err_.str();
+  size_t collected = 0;
+  bool won = false;
+  for (const Json& line : Trace(File("trace.jsonl"))) {
+    if (line["event"] == "sound" && line.value("clip", "") == "collect_green") ++collected;
+    if (line["event"] == "analytics" && line["report"] == "level_finished")
+      won = line["won"].get<bool>();
+  }
+  EXPECT_EQ(collected, placed);
+  EXPECT_TRUE(won);
+}
+
 }  // namespace

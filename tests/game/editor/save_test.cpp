@@ -243,6 +243,26 @@ TEST_F(Saving, ItemsTheEditorCannotPlaceAreReportedAndKept) {
   EXPECT_EQ(saved.items[0].poses.size(), 1u);
 }
 
+// Ctrl+S saves, in either mode, and neither adds a road backward nor flies back.
+TEST_F(Saving, CtrlSSavesWithoutTheSKeysOtherMeanings) {
+  for (const bool build : {false, true}) {
+    SCOPED_TRACE(build ? "build mode" : "road mode");
+    const std::filesystem::path file = content_.Dir() / "ctrl-s.json";
+    ASSERT_TRUE(Start({}, {}, file)) << error_;
+    Tap("w");
+    if (build) ToggleBuild();
+    const std::vector<Vec3> before = Points();
+    const Vec3 camera = CameraNode().Position();
+    host_->GetInput().KeyDown("left ctrl");
+    Hold({"s"}, 3, 0.02);
+    host_->GetInput().KeyUp("left ctrl");
+    Frames(7);
+    EXPECT_EQ(session_.Saves(), 1);
+    EXPECT_EQ(Points(), before) << "no road backward";
+    EXPECT_EQ(CameraNode().Position(), camera) << "no flight back";
+  }
+}
+
 // Saved all the same, with a warning in the status and the log.
 TEST_F(Saving, AnEmptyOrTooShortLevelIsSavedWithAWarning) {
   struct Case {
