@@ -26,7 +26,9 @@ class WindowEdit : public xsession::WindowTest {
  protected:
   std::string Xdo(const std::string& what) { return Capture(x_->Xdo() + what + "; echo"); }
   void Key(const std::string& key) {
-    Xdo("key --window " + window_ + " " + key);
+    // To the focused window through XTEST, as a keyboard would: events sent to a window are
+    // easily lost.
+    Xdo("key " + key);
     std::this_thread::sleep_for(300ms);
   }
   void MoveTo(int x, int y) {
@@ -69,11 +71,12 @@ bool RequestClose(const std::string& display, const std::string& window) {
 
 TEST_F(WindowEdit, TheFirstCloseWithUnsavedChangesAsksAndTheSecondCloses) {
   ASSERT_TRUE(Start({"edit", "--out", Out(), "--dump-state", State()}, "Runner level editor"));
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(2s);  // past the first frames, on a busy machine too
   Key("w");
+  std::this_thread::sleep_for(1s);
   const std::string display = x_->DisplayEnv().substr(8);
   ASSERT_TRUE(RequestClose(display, window_));
-  EXPECT_EQ(program_->Wait(1500ms), -1) << "closed at once:\n" << dir_.Read("game.log");
+  EXPECT_EQ(program_->Wait(2500ms), -1) << "closed at once:\n" << dir_.Read("game.log");
   EXPECT_NE(dir_.Read("game.log").find("Unsaved changes!"), std::string::npos)
       << dir_.Read("game.log");
   ASSERT_TRUE(RequestClose(display, window_));
