@@ -9,6 +9,7 @@
 #include "game/editor/editor_keys.h"
 #include "game/editor/editor_map.h"
 #include "game/editor/editor_view.h"
+#include "platform/render/renderer.h"
 
 namespace editor_test {
 namespace {
@@ -204,6 +205,56 @@ TEST_F(View, TheTileUnderThePointerIsLitWithAPreviewAtTheItemsHeight) {
   ToggleBuild();  // and nothing in road mode
   PointAt(*Tiles("LaneCentre")[2]);
   EXPECT_EQ(Marks().HoveredTile(), nullptr);
+}
+
+// Each placed item stands on a ring of its kind's colour, at the tile's level under a floating
+// item too; a continued level's items get theirs again.
+TEST_F(View, PlacedItemsAreToldApartByTheColourOfTheirRing) {
+  ToggleBuild();
+  for (const int item : {0, 1, 3}) {
+    Scroll(0.1f * static_cast<float>(item - Editor().SelectedItemIndex()));
+    ClickOn(*Tiles("LaneCentre")[0]);
+  }
+  auto ringOf = [](const platform::SceneObject& item) -> const platform::SceneObject* {
+    for (platform::Node* c : item.GetNode().Children())
+      if (c->GetObject().Name() == "KindRing(Clone)") return &c->GetObject();
+    return nullptr;
+  };
+  auto check = [&](int list) {
+    ASSERT_EQ(List(list).positions.size(), 1u) << list;
+    const platform::SceneObject& item = *List(list).positions[0].Get();
+    const platform::SceneObject* ring = ringOf(item);
+    ASSERT_NE(ring, nullptr) << list;
+    const platform::Renderer* r = ring->GetBehaviour<platform::Renderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->DrawnMaterial(0)->MainColor(), game::KindColor(static_cast<size_t>(list))) << list;
+    const float lift = list == 3 ? 2.0f : 0.0f;
+    EXPECT_NEAR(ring->GetNode().Position().y, item.GetNode().Position().y - lift + 0.06f, 1e-3)
+        << list;
+  };
+  for (const int list : {0, 1, 3})
+    check(list);
+  EXPECT_NE(game::KindColor(0), game::KindColor(1));
+
+  // Pointed at a tile a run cannot reach: lit red, and no preview there.
+  platform::SceneObject* last = Tiles("LaneLeft").back();
+  PointAt(*last);
+  EXPECT_EQ(Marks().HoveredTile(), last);
+  EXPECT_FALSE(Marks().HoveredReachable());
+  EXPECT_FALSE(Marks().Preview()->ActiveInScene());
+
+  // Saved and continued: the rings come back with the items.
+  ToggleBuild();
+  const std::filesystem::path file = content_.Dir() / "rings.json";
+  session_.saveTo = file;
+  Editor().Save();
+  Frames(7);
+  game::LevelLayout layout;
+  std::string error;
+  ASSERT_TRUE(game::ReadLevelFile(file, layout, error)) << error;
+  ASSERT_TRUE(Start({}, layout)) << error_;
+  for (const int list : {0, 1, 3})
+    check(list);
 }
 
 // The finish line stands 5 units before the end; the end platform is round the last point.
