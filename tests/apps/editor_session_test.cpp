@@ -83,8 +83,8 @@ std::vector<const Json*> ChildrenOf(const Json& dump, const std::string& list, b
 
 // A scripted editing session: each key pressed at its time and let go 0.05 s later ("ctrl+n"
 // holds Ctrl around the key), then the raw events.
-std::string Session(const std::vector<std::pair<double, std::string>>& keys,
-                    const std::string& more = "") {
+std::string EditingSession(const std::vector<std::pair<double, std::string>>& keys,
+                           const std::string& more = "") {
   std::string events;
   auto add = [&](double t, const std::string& key, const char* action) {
     events += (events.empty() ? "" : ",\n") + std::string("{\"t\": ") + std::to_string(t) +
@@ -103,7 +103,8 @@ std::string Session(const std::vector<std::pair<double, std::string>>& keys,
 }
 
 // The fields of the first behaviour of a type in a state dump, and the object it is on.
-const Json& FieldsOf(const Json& dump, const std::string& type, const Json** object = nullptr) {
+const Json& BehaviourFields(const Json& dump, const std::string& type,
+                            const Json** object = nullptr) {
   for (const Json& o : dump["objects"])
     for (const Json& b : o["behaviours"])
       if (b["type"] == type) {
@@ -115,7 +116,7 @@ const Json& FieldsOf(const Json& dump, const std::string& type, const Json** obj
   return none;
 }
 
-const Json& ObjectAt(const Json& dump, const std::string& path) {
+const Json& DumpObject(const Json& dump, const std::string& path) {
   for (const Json& o : dump["objects"])
     if (o["path"] == path) return o;
   static const Json none;
@@ -125,7 +126,7 @@ const Json& ObjectAt(const Json& dump, const std::string& path) {
 
 // Where the editor camera at `at`, pitched `pitch` degrees down, sees a world point on the
 // 1280x720 screen.
-std::pair<float, float> ScreenOf(platform::Vec3 at, float pitch, platform::Vec3 world) {
+std::pair<float, float> EditorScreenPoint(platform::Vec3 at, float pitch, platform::Vec3 world) {
   const platform::Vec3 p = platform::Quat::Euler(pitch, 0, 0).Inverse() * (world - at);
   const float tanV = std::tan(30 * platform::kDeg2Rad);
   return {(p.x / (p.z * tanV * (1280.0f / 720.0f)) + 1) * 0.5f * 1280,
@@ -305,13 +306,13 @@ TEST_F(EditorSession, BadLevelFilesAreRefusedBeforeAnythingRuns) {
 TEST_F(EditorSession, TheMapShowsTheLayoutAfterTypingUndoAndRedo) {
   testsupport::WriteFile(
       File("input.json"),
-      Session({{0.2, "d"}, {0.4, "w"}, {0.6, "w"}, {0.8, "c"}, {1.0, "c"}, {1.2, "r"}}));
+      EditingSession({{0.2, "d"}, {0.4, "w"}, {0.6, "w"}, {0.8, "c"}, {1.0, "c"}, {1.2, "r"}}));
   ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--seconds", "1.5", "--out",
                  File("mine.json"), "--dump-state", File("state.json")}),
             0)
       << err_.str();
   const Json state = ReadJson(File("state.json"));
-  const Json& marks = FieldsOf(state, "EditorMap")["marks"];
+  const Json& marks = BehaviourFields(state, "EditorMap")["marks"];
   // As after d and w: up to the first corner and across as roads, the last turn the latest.
   int count[5] = {};
   for (const Json& m : marks)
@@ -330,26 +331,26 @@ TEST_F(EditorSession, TheMapShowsTheLayoutAfterTypingUndoAndRedo) {
 TEST_F(EditorSession, TheEndMarkerShowsTheNextRoadsWayAndTheHeight) {
   // A turn right, its end raised for half a second (30 frames of 0.1).
   testsupport::WriteFile(File("input.json"),
-                         Session({{0.2, "d"}}, R"({"t": 0.4, "key": "up", "action": "down"},
+                         EditingSession({{0.2, "d"}}, R"({"t": 0.4, "key": "up", "action": "down"},
                                                   {"t": 0.9, "key": "up", "action": "up"})"));
   ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--seconds", "1.2", "--out",
                  File("mine.json"), "--dump-state", File("state.json")}),
             0)
       << err_.str();
   const Json state = ReadJson(File("state.json"));
-  const Json& marker = ObjectAt(state, "EndMarker");
+  const Json& marker = DumpObject(state, "EndMarker");
   EXPECT_TRUE(Near(marker["position"], Json::array({40, 3.3, 40}), 1e-3f)) << marker["position"];
   // Turned a quarter about y: its forward is +x, the way the next road straight on goes.
   EXPECT_TRUE(SameRotation(marker["rotation"], Json::array({0, 0.70710677, 0, 0.70710677})))
       << marker["rotation"];
-  const Json& label = ObjectAt(state, "Canvas/EndHeight");
+  const Json& label = DumpObject(state, "Canvas/EndHeight");
   EXPECT_EQ(label["behaviours"][1]["fields"]["text"], "Height 3.0");
 }
 
 TEST_F(EditorSession, AClickOnATilePastTheFinishLineIsRefusedWithAMessage) {
   // Build mode over the latest road ((0, 0, 20) to (0, 0, 40)): the camera at (0, 50, 30).
-  const auto [rx, ry] = ScreenOf({0, 50, 30}, 85, {0, 0.05f, 30});
-  const auto [ux, uy] = ScreenOf({0, 50, 30}, 85, {0, 0.05f, 40});
+  const auto [rx, ry] = EditorScreenPoint({0, 50, 30}, 85, {0, 0.05f, 30});
+  const auto [ux, uy] = EditorScreenPoint({0, 50, 30}, 85, {0, 0.05f, 40});
   char clicks[512];
   std::snprintf(
       clicks, sizeof clicks,
@@ -357,18 +358,18 @@ TEST_F(EditorSession, AClickOnATilePastTheFinishLineIsRefusedWithAMessage) {
                    {"t": 1.0, "pointer": "down", "x": %.1f, "y": %.1f}, {"t": 1.05, "pointer": "up"})",
       rx, ry, ux, uy);
   testsupport::WriteFile(File("input.json"),
-                         Session({{0.2, "w"}, {0.4, "tab"}, {0.6, "h"}}, clicks));
+                         EditingSession({{0.2, "w"}, {0.4, "tab"}, {0.6, "h"}}, clicks));
   ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--seconds", "1.3", "--out",
                  File("mine.json"), "--dump-state", File("state.json")}),
             0)
       << err_.str();
   const Json state = ReadJson(File("state.json"));
-  const Json& editor = FieldsOf(state, "SplineTest");
+  const Json& editor = BehaviourFields(state, "SplineTest");
   EXPECT_NE(editor["placeMessage"].get<std::string>().find("past the finish line"),
             std::string::npos)
       << editor["placeMessage"];
   EXPECT_EQ(ChildrenOf(state, "Object-0", true).size(), 1u) << "the reachable tile took its item";
-  EXPECT_EQ(ObjectAt(state, "Canvas/BottomBar/SaveStatus")["behaviours"][1]["fields"]["text"],
+  EXPECT_EQ(DumpObject(state, "Canvas/BottomBar/SaveStatus")["behaviours"][1]["fields"]["text"],
             editor["placeMessage"]);
 }
 
@@ -396,17 +397,17 @@ TEST_F(EditorSession, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::WriteFile(File("input.json"), Session(c.keys));
+    testsupport::WriteFile(File("input.json"), EditingSession(c.keys));
     ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--seconds", "1.5", "--out",
                    File("mine.json"), "--dump-state", File("state.json")}),
               0)
         << err_.str();
     const Json state = ReadJson(File("state.json"));
-    const Json& editor = FieldsOf(state, "SplineTest");
+    const Json& editor = BehaviourFields(state, "SplineTest");
     EXPECT_EQ(!editor["question"].get<std::string>().empty(), c.asked) << editor["question"];
     if (c.asked) {
       EXPECT_NE(out_.str().find("Unsaved changes!"), std::string::npos) << out_.str();
-      EXPECT_EQ(ObjectAt(state, "Canvas/BottomBar/SaveStatus")["behaviours"][1]["fields"]["text"],
+      EXPECT_EQ(DumpObject(state, "Canvas/BottomBar/SaveStatus")["behaviours"][1]["fields"]["text"],
                 editor["question"])
           << "the question is on screen";
     }
@@ -425,7 +426,7 @@ TEST_F(EditorSession, ALevelOfReachableItemsPlaysEveryItem) {
   double t = 1.0;
   const float spacing = 80.0f / 39;  // 40 tiles a lane
   for (int i = 25; i < 40; ++i) {
-    const auto [x, y] = ScreenOf({0, 50, 70}, 85, {0, 0.05f, spacing * i});
+    const auto [x, y] = EditorScreenPoint({0, 50, 70}, 85, {0, 0.05f, spacing * i});
     char e[160];
     std::snprintf(
         e, sizeof e,
@@ -438,7 +439,8 @@ TEST_F(EditorSession, ALevelOfReachableItemsPlaysEveryItem) {
   std::snprintf(save, sizeof save, R"({"t": %.2f, "call": "SplineTest.Save"})", t + 0.2);
   testsupport::WriteFile(
       File("input.json"),
-      Session({{0.2, "w"}, {0.4, "w"}, {0.6, "w"}, {0.8, "tab"}, {0.9, "h"}}, clicks + save));
+      EditingSession({{0.2, "w"}, {0.4, "w"}, {0.6, "w"}, {0.8, "tab"}, {0.9, "h"}},
+                     clicks + save));
   ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--out", File("mine.json")}), 0)
       << err_.str();
   const Json level = ReadJson(File("mine.json"));

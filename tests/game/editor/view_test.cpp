@@ -45,7 +45,7 @@ class View : public EditorFixture {
 };
 
 // A road mark from a to b (ground only), as wide as the road.
-MapMark Road(int32_t kind, float ax, float az, float bx, float bz) {
+MapMark RoadMark(int32_t kind, float ax, float az, float bx, float bz) {
   const float h = game::EditorMap::kRoadWidth / 2;
   return {kind,
           -1,
@@ -58,7 +58,7 @@ MapMark Road(int32_t kind, float ax, float az, float bx, float bz) {
 TEST_F(View, TheMapShowsEveryRoadAndTheLatestThroughTypingUndoAndRedo) {
   constexpr int32_t R = MapMark::kRoad, L = MapMark::kLatestRoad;
   Frames(1);
-  EXPECT_EQ(Of(L), (std::vector<MapMark>{Road(L, 0, 0, 0, 20)})) << "the start-up road";
+  EXPECT_EQ(Of(L), (std::vector<MapMark>{RoadMark(L, 0, 0, 0, 20)})) << "the start-up road";
   EXPECT_TRUE(Of(R).empty());
 
   Tap("d");  // a turn: (0,0,40), (20,0,40), (40,0,40)
@@ -67,9 +67,9 @@ TEST_F(View, TheMapShowsEveryRoadAndTheLatestThroughTypingUndoAndRedo) {
   Frames(1);
   const std::vector<MapMark> four = Map().Marks();
   // Straight runs merged: up to the first corner, across, and up to the latest road.
-  EXPECT_EQ(Of(R), (std::vector<MapMark>{Road(R, 0, 0, 0, 40), Road(R, 0, 40, 60, 40),
-                                         Road(R, 60, 40, 60, 80)}));
-  EXPECT_EQ(Of(L), (std::vector<MapMark>{Road(L, 60, 80, 60, 100)}));
+  EXPECT_EQ(Of(R), (std::vector<MapMark>{RoadMark(R, 0, 0, 0, 40), RoadMark(R, 0, 40, 60, 40),
+                                         RoadMark(R, 60, 40, 60, 80)}));
+  EXPECT_EQ(Of(L), (std::vector<MapMark>{RoadMark(L, 60, 80, 60, 100)}));
   const std::vector<MapMark> end = Of(MapMark::kEnd);
   ASSERT_EQ(end.size(), 1u);
   EXPECT_FLOAT_EQ((end[0].x0 + end[0].x1) / 2, 60);
@@ -82,9 +82,9 @@ TEST_F(View, TheMapShowsEveryRoadAndTheLatestThroughTypingUndoAndRedo) {
   Tap("c");
   Frames(1);
   // After two undos the map still shows the two roads left, the turn the latest.
-  EXPECT_EQ(Of(R), (std::vector<MapMark>{Road(R, 0, 0, 0, 20)}));
-  EXPECT_EQ(Of(L), (std::vector<MapMark>{Road(L, 0, 20, 0, 40), Road(L, 0, 40, 20, 40),
-                                         Road(L, 20, 40, 40, 40)}));
+  EXPECT_EQ(Of(R), (std::vector<MapMark>{RoadMark(R, 0, 0, 0, 20)}));
+  EXPECT_EQ(Of(L), (std::vector<MapMark>{RoadMark(L, 0, 20, 0, 40), RoadMark(L, 0, 40, 20, 40),
+                                         RoadMark(L, 20, 40, 40, 40)}));
   Tap("r");
   Tap("r");
   Frames(1);
