@@ -175,7 +175,7 @@ def canvas():
                 {"type": "Image", "fields": {"color": "#00000080", "raycastTarget": False}},
             ], "children": [
                 # All the bar's width left of the Save button.
-                text("Status", [0, 0], [1, 1], 20, ([10, 0], [-160, 0]), min_size=10),
+                text("Status", [0, 0], [1, 1], 18, ([10, 0], [-160, 0]), min_size=9),
                 {"name": "SaveButton", "behaviours": [
                     rect([1, 0], [1, 1], [-150, 6], [-10, -6]),
                     {"type": "Image", "fields": {"color": "#fbc02dff"}},

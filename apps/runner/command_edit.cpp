@@ -9,6 +9,7 @@
 #include "apps/runner/game_run.h"
 #include "apps/runner/window_app.h"
 #include "platform/app/screen.h"
+#include "platform/frame/host.h"
 
 namespace runner {
 
@@ -20,6 +21,7 @@ int PrepareEditing(const Options& o, const RunNumbers& n, const std::filesystem:
   config.screenHeight = n.width > 0 ? n.height : platform::kEditorScreen.height;
   if (o.Has("--out")) {
     editing.saveTo = o.Value("--out");
+    editing.outGiven = true;
     return 0;
   }
   // The default folder comes from the environment (XDG_DATA_HOME, HOME, else TMPDIR).
@@ -45,6 +47,9 @@ std::unique_ptr<EditSession> BeginEditing(platform::Host& h, const platform::Hos
                                           std::ostream& err) {
   auto session = std::make_unique<EditSession>(h, config.startScene, out, err);
   h.SetAfterInput([s = session.get()] { s->AfterInput(); });
+  if (!editing.outGiven) {
+    session->SetNewLevelFile([] { return DefaultLevelFile(DefaultLevelsDir(), {}); });
+  }
   out << "editing; Save writes " << editing.saveTo.string() << std::endl;
   return session;
 }
@@ -73,6 +78,11 @@ int RunEdit(const Options& o, std::ostream& out, std::ostream& err) {
   wo.height = n.width > 0 ? n.height : platform::kEditorScreen.height;
   wo.title = "Runner level editor";
   wo.noWindowHint = "for a scripted session with no display, use runner sim --edit";
+  // Unsaved changes are asked about before the window closes.
+  wo.allowClose = [&run] { return !run.Session() || run.Session()->AllowClose(); };
+  wo.stopRequested = [&run] {
+    return Interrupted() || (run.Session() && run.Session()->QuitRequested());
+  };
   code = PlayWindowed(run, o, n, wo, out, err);
 #else
   err << "runner: this build has no window (configured with RUNNER_WINDOW=OFF)\n";

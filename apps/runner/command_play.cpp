@@ -40,7 +40,7 @@ int PlayWindowed(GameRun& run, const Options& o, const RunNumbers& n, WindowPlay
   wo.seconds = n.seconds;
   wo.contentDir = run.Config().contentDir;
   wo.beforeFrame = [&run] { run.BeforeFrame(); };
-  wo.stopRequested = [] { return Interrupted(); };
+  if (!wo.stopRequested) wo.stopRequested = [] { return Interrupted(); };
   WindowBackends backends = ShippedBackends(run.GetHost().GetInput(), run.GetHost().GetTrace());
   return PlayInWindow(run.GetHost(), backends, wo, out, err);
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "apps/runner/commands.h"
+#include "apps/runner/edit_session.h"
 #include "apps/runner/game_run.h"
 #include "game/flow/game_manager.h"
 
@@ -36,9 +37,11 @@ int RunSim(const Options& o, std::ostream& out, std::ostream& err) {
     run.BeforeFrame();
     h.RunFrame(n.dt);
     ended = n.seconds <= 0 && Ended(run);
+    if (run.Session() && run.Session()->QuitRequested()) break;  // Escape, confirmed
   }
   int code = 0;
-  if (n.seconds <= 0 && !ended) {
+  const bool quit = run.Session() && run.Session()->QuitRequested();
+  if (n.seconds <= 0 && !ended && !quit) {
     err << "runner: "
         << (run.IsEditing() ? "the editing session did not save" : "the level did not end")
         << " within " << n.maxSeconds << " s\n";

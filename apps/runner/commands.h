@@ -23,6 +23,7 @@ int RunEdit(const Options& o, std::ostream& out, std::ostream& err);
 // the level continued.
 struct Editing {
   std::filesystem::path saveTo;
+  bool outGiven = false;  // --out: a new level (Ctrl+N) saves there too
   std::optional<game::LevelLayout> continued;
 };
 // Starts the run in the design scene on a designer's screen (unless --size says otherwise) and

@@ -9,7 +9,9 @@
 
 #include "game/editor/editor_keys.h"
 #include "game/editor/level_file.h"
+#include "game/editor/road_builder.h"
 #include "platform/frame/host.h"
+#include "platform/input/input.h"
 #include "platform/scene/call_binding.h"
 
 namespace runner {
@@ -44,6 +46,7 @@ void EditSession::OnSceneChange() {
   inEditor_ = host_.GetSceneManager().ActiveSceneName() == editorName;
   savesAtSceneStart_ = host_.GetServices().Get<game::LevelSession>().Saves();
   pendingPlay_ = false;
+  asked_ = Asked::kNone;
 }
 
 void EditSession::AfterInput() {
@@ -60,7 +63,19 @@ void EditSession::AfterInput() {
     }
     return;
   }
-  if (!host_.GetInput().KeyPressed(game::KeyName(game::EditorAction::kPlaySaved))) return;
+  const platform::Input& input = host_.GetInput();
+  if (inEditor_ && input.KeyPressed(game::KeyName(game::EditorAction::kQuit)) &&
+      Confirmed(Asked::kClose)) {
+    out_ << "closing the editor" << std::endl;
+    quit_ = true;
+    return;
+  }
+  const bool ctrl = input.KeyHeld("left ctrl") || input.KeyHeld("right ctrl");
+  if (inEditor_ && ctrl && input.KeyPressed(game::ChordKey(game::EditorAction::kNewLevel))) {
+    if (Confirmed(Asked::kNewLevel)) NewLevel();
+    return;
+  }
+  if (!input.KeyPressed(game::KeyName(game::EditorAction::kPlaySaved))) return;
   if (!inEditor_) {
     BackToEditing();
     return;
@@ -79,6 +94,41 @@ void EditSession::AfterInput() {
   }
   errorAtRequest_ = session.LastError();
   pendingPlay_ = true;
+}
+
+bool EditSession::AllowClose() {
+  if (!Confirmed(Asked::kClose)) return false;
+  out_ << "closing the editor" << std::endl;
+  return true;
+}
+
+bool EditSession::Confirmed(Asked what) {
+  game::SplineTest* editor =
+      inEditor_ ? host_.ActiveScene().FindFirst<game::SplineTest>() : nullptr;
+  if (!editor || (editor->UnsavedChanges() == 0 && !editor->Saving())) return true;
+  if (asked_ == what && changesAtQuestion_ == editor->UnsavedChanges()) {
+    asked_ = Asked::kNone;
+    return true;
+  }
+  asked_ = what;
+  changesAtQuestion_ = editor->UnsavedChanges();
+  const std::string question =
+      what == Asked::kClose
+          ? "Unsaved changes! Press Escape or close the window again to leave without saving "
+            "(Ctrl+S saves)"
+          : "Unsaved changes! Press Ctrl+N again to start a new level without saving (Ctrl+S "
+            "saves)";
+  editor->Ask(question);
+  out_ << question << std::endl;
+  return false;
+}
+
+void EditSession::NewLevel() {
+  game::LevelSession& session = host_.GetServices().Get<game::LevelSession>();
+  session.continueFrom.reset();
+  if (nextFile_) session.saveTo = nextFile_();
+  out_ << "a new level; Save writes " << session.saveTo.string() << std::endl;
+  host_.GetSceneManager().LoadSceneFile(editorScene_.string());
 }
 
 void EditSession::Play() {

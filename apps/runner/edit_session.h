@@ -2,6 +2,7 @@
 // An editing session of `runner edit`: the design scene saves to one file, F5 saves and plays
 // that level in the game's level scene, and F5 in the level goes back to editing it.
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -25,11 +26,23 @@ class EditSession {
   void AfterInput();
 
   bool PlayRequested() const { return pendingPlay_; }
+  // Escape (asked and confirmed where changes were unsaved): the run ends.
+  bool QuitRequested() const { return quit_; }
+  // The window's close button: true to close now; false when the editor holds unsaved changes
+  // and asks first (a second close confirms).
+  bool AllowClose();
+  // A new level's file: the next free level-N.json beside the first, else the same file (--out).
+  void SetNewLevelFile(std::function<std::filesystem::path()> next) { nextFile_ = std::move(next); }
 
  private:
+  enum class Asked { kNone, kClose, kNewLevel };
   void OnSceneChange();
   void Play();
   void BackToEditing();
+  void NewLevel();
+  // True when nothing unsaved would be lost, or when the same question was asked with nothing
+  // changed since; otherwise asks it in the editor and says false.
+  bool Confirmed(Asked what);
 
   platform::Host& host_;
   std::filesystem::path editorScene_;
@@ -40,6 +53,10 @@ class EditSession {
   int savesAtSceneStart_ = 0;
   bool pendingPlay_ = false;
   std::string errorAtRequest_;
+  Asked asked_ = Asked::kNone;
+  int changesAtQuestion_ = -1;
+  bool quit_ = false;
+  std::function<std::filesystem::path()> nextFile_;
 };
 
 }  // namespace runner

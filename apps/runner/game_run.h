@@ -38,6 +38,8 @@ class GameRun {
   // Where the screen's size came from, for messages ("--size 64x64", "the default size 540x960").
   const std::string& SizeName() const { return sizeName_; }
   bool IsEditing() const { return editing_ != nullptr; }
+  // The editing session once the host has started; null outside edit and sim --edit.
+  EditSession* Session() const { return editSession_.get(); }
   // The scripted input of --input; none without it.
   const platform::InputTimeline* Timeline() const { return haveTimeline_ ? &timeline_ : nullptr; }
   // Before every frame: the demo mode steers, when on.

@@ -151,7 +151,7 @@ int PlayInWindow(platform::Host& h, WindowBackends& b, const WindowPlayOptions& 
     if (o.stopRequested && o.stopRequested()) break;
     b.input->Pump();
     const platform::WindowEvents events = window.PollEvents();
-    if (events.quit) break;
+    if (events.quit && (!o.allowClose || o.allowClose())) break;
     if (events.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
     // The game pauses itself (where it can) and stays paused until the player resumes it.
     if (events.focusLost) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kFocusLost);

@@ -54,6 +54,9 @@ struct WindowPlayOptions {
   std::function<void()> beforeFrame;
   // Polled between frames: true ends the run (Ctrl-C).
   std::function<bool()> stopRequested;
+  // Asked when the window is closed: false keeps it open (the editor asks about unsaved
+  // changes first). Empty: a close ends the run.
+  std::function<bool()> allowClose;
 };
 
 // Plays in a window until it is closed (or `seconds` of game time). 0; 2 with the reason on `err`

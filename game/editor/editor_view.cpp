@@ -113,8 +113,9 @@ void EditorView::ShowEnd(const SplineTest& e) {
   label->GetObject().SetActive(x > -200 && x < w + 200 && y > -50 && y < h + 50);
   if (auto* rect = label->GetObject().GetBehaviour<platform::UiRect>()) {
     rect->anchorMin = rect->anchorMax = {0, 0};
-    rect->offsetMin = {x + 24, y - 14};
-    rect->offsetMax = {x + 184, y + 14};
+    // Below and right of the end, clear of the arrow, which points along the road.
+    rect->offsetMin = {x + 10, y + 14};
+    rect->offsetMax = {x + 170, y + 42};
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -716,6 +717,25 @@ platform::Sequence SplineTest::saveDelay() {
   saving = false;
 }
 
+std::string SplineTest::SaveWarning(const LevelLayout& layout) const {
+  std::string warning;
+  size_t items = 0;
+  for (const LevelItemList& l : layout.items)
+    items += l.poses.size();
+  if (items == 0) warning = "no items placed, so a run collects nothing";
+  const platform::Path* path = sc.Get();
+  const float run = path ? path->Length() - kFinishFromEnd : 0;
+  if (run < kMinRun) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the finish line is %.0f units from the start; a run needs %.0f after its first "
+                  "press to get going",
+                  static_cast<double>(std::max(run, 0.0f)), static_cast<double>(kMinRun));
+    warning += (warning.empty() ? "" : "; ") + std::string(text);
+  }
+  return warning;
+}
+
 void SplineTest::WriteLayout(const LevelLayout& layout) {
   std::string error;
   LevelSession* session = GetScene().GetServices().Find<LevelSession>();
@@ -723,6 +743,11 @@ void SplineTest::WriteLayout(const LevelLayout& layout) {
     error = "no level session to save to";
   } else if (session->Save(layout, error)) {
     saveStatus = "Saved to " + session->LastSaved().string();
+    const std::string warning = SaveWarning(layout);
+    if (!warning.empty()) {
+      saveStatus += " (warning: " + warning + ")";
+      Warn("SplineTest: saved, but " + warning);
+    }
     saveFailed = false;
     unsavedChanges = 0;
     question.clear();

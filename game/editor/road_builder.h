@@ -69,6 +69,8 @@ class SplineTest : public platform::Behaviour {
   // A tile's half size and the end platform's radius: a tile that reaches past the line or onto
   // the platform is refused.
   static constexpr float kTileHalf = 0.6f;
+  // Less running than this to the finish line is saved with a warning.
+  static constexpr float kMinRun = 20;
   static constexpr float kEndPlatformRadius = 3.2f;
   // How the build camera and the reset look down: not quite 90, where the look drag would lose
   // turning about y.
@@ -173,6 +175,8 @@ class SplineTest : public platform::Behaviour {
   LevelLayout BuildLayout() const;
   // Hands the layout to the level session and says how that went in the save status.
   void WriteLayout(const LevelLayout& layout);
+  // What a designer should know about a layout that is saved anyway; empty when nothing.
+  std::string SaveWarning(const LevelLayout& layout) const;
   void Warn(const std::string& text) const;
   platform::Sequence saveDelay();
 

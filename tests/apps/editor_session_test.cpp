@@ -2,15 +2,19 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/runner/runner_app.h"
+#include "game/editor/editor_map.h"
 #include "game/editor/level_file.h"
 #include "game/editor/level_maker.h"
 #include "platform/io/json_util.h"
+#include "platform/math/mathf.h"
+#include "platform/math/quat.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -75,6 +79,58 @@ std::vector<const Json*> ChildrenOf(const Json& dump, const std::string& list, b
     if (copy == copies) out.push_back(&o);
   }
   return out;
+}
+
+// A scripted editing session: each key pressed at its time and let go 0.05 s later ("ctrl+n"
+// holds Ctrl around the key), then the raw events.
+std::string EditingSession(const std::vector<std::pair<double, std::string>>& keys,
+                           const std::string& more = "") {
+  std::string events;
+  auto add = [&](double t, const std::string& key, const char* action) {
+    events += (events.empty() ? "" : ",\n") + std::string("{\"t\": ") + std::to_string(t) +
+              ", \"key\": \"" + key + "\", \"action\": \"" + action + "\"}";
+  };
+  for (const auto& [t, key] : keys) {
+    const bool ctrl = key.rfind("ctrl+", 0) == 0;
+    const std::string k = ctrl ? key.substr(5) : key;
+    if (ctrl) add(t - 0.02, "left ctrl", "down");
+    add(t, k, "down");
+    add(t + 0.05, k, "up");
+    if (ctrl) add(t + 0.07, "left ctrl", "up");
+  }
+  if (!more.empty()) events += (events.empty() ? "" : ",\n") + more;
+  return "{\"screen\": [1280, 720], \"events\": [" + events + "]}";
+}
+
+// The fields of the first behaviour of a type in a state dump, and the object it is on.
+const Json& BehaviourFields(const Json& dump, const std::string& type,
+                            const Json** object = nullptr) {
+  for (const Json& o : dump["objects"])
+    for (const Json& b : o["behaviours"])
+      if (b["type"] == type) {
+        if (object) *object = &o;
+        return b["fields"];
+      }
+  static const Json none;
+  ADD_FAILURE() << "no " << type << " in the dump";
+  return none;
+}
+
+const Json& DumpObject(const Json& dump, const std::string& path) {
+  for (const Json& o : dump["objects"])
+    if (o["path"] == path) return o;
+  static const Json none;
+  ADD_FAILURE() << "no object " << path << " in the dump";
+  return none;
+}
+
+// Where the editor camera at `at`, pitched `pitch` degrees down, sees a world point on the
+// 1280x720 screen.
+std::pair<float, float> EditorScreenPoint(platform::Vec3 at, float pitch, platform::Vec3 world) {
+  const platform::Vec3 p = platform::Quat::Euler(pitch, 0, 0).Inverse() * (world - at);
+  const float tanV = std::tan(30 * platform::kDeg2Rad);
+  return {(p.x / (p.z * tanV * (1280.0f / 720.0f)) + 1) * 0.5f * 1280,
+          (1 - p.y / (p.z * tanV)) * 0.5f * 720};
 }
 
 // The shipped levels are what their scripted sessions make, byte for byte; played, every item
@@ -161,6 +217,8 @@ TEST_F(EditorSession, F5PlaysTheSavedLevelAndReturnsToEditingIt) {
         found = true;
         EXPECT_TRUE(b["enabled"].get<bool>());  // editing again, not the saved, stopped editor
         EXPECT_EQ(b["fields"]["roads"].size(), 3u);
+        EXPECT_EQ(b["fields"]["saveStatus"], "Last saved to " + File("mine.json"))
+            << "the file is on disk, and the status says so";
       }
   EXPECT_TRUE(found);
   for (const Json& o : state["objects"])
@@ -242,6 +300,166 @@ TEST_F(EditorSession, BadLevelFilesAreRefusedBeforeAnythingRuns) {
   EXPECT_EQ(Run({"sim", "--level", File("missing.json")}), 2);
   EXPECT_NE(err_.str().find("missing.json: no such file"), std::string::npos) << err_.str();
   EXPECT_EQ(Run({"sim", "--level", Content("levels/Level4.json"), "--scene", "Level1"}), 2);
+}
+
+// The map after typed roads, two undos and a redo: every road still on it, the latest its own.
+TEST_F(EditorSession, TheMapShowsTheLayoutAfterTypingUndoAndRedo) {
+  testsupport::WriteFile(
+      File("input.json"),
+      EditingSession({{0.2, "d"}, {0.4, "w"}, {0.6, "w"}, {0.8, "c"}, {1.0, "c"}, {1.2, "r"}}));
+  ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--seconds", "1.5", "--out",
+                 File("mine.json"), "--dump-state", File("state.json")}),
+            0)
+      << err_.str();
+  const Json state = ReadJson(File("state.json"));
+  const Json& marks = BehaviourFields(state, "EditorMap")["marks"];
+  // As after d and w: up to the first corner and across as roads, the last turn the latest.
+  int count[5] = {};
+  for (const Json& m : marks)
+    ++count[m["kind"].get<int>()];
+  EXPECT_EQ(count[game::MapMark::kRoad], 2) << marks.dump();
+  EXPECT_EQ(count[game::MapMark::kLatestRoad], 3) << marks.dump();
+  EXPECT_EQ(count[game::MapMark::kStart], 1);
+  EXPECT_EQ(count[game::MapMark::kEnd], 1);
+  for (const Json& m : marks)
+    if (m["kind"] == game::MapMark::kEnd) {
+      EXPECT_FLOAT_EQ((m["x0"].get<float>() + m["x1"].get<float>()) / 2, 60);
+      EXPECT_FLOAT_EQ((m["z0"].get<float>() + m["z1"].get<float>()) / 2, 80);
+    }
+}
+
+TEST_F(EditorSession, TheEndMarkerShowsTheNextRoadsWayAndTheHeight) {
+  // A turn right, its end raised for half a second (30 frames of 0.1).
+  testsupport::WriteFile(File("input.json"),
+                         EditingSession({{0.2, "d"}}, R"({"t": 0.4, "key": "up", "action": "down"},
+                                                  {"t": 0.9, "key": "up", "action": "up"})"));
+  ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--seconds", "1.2", "--out",
+                 File("mine.json"), "--dump-state", File("state.json")}),
+            0)
+      << err_.str();
+  const Json state = ReadJson(File("state.json"));
+  const Json& marker = DumpObject(state, "EndMarker");
+  EXPECT_TRUE(Near(marker["position"], Json::array({40, 3.3, 40}), 1e-3f)) << marker["position"];
+  // Turned a quarter about y: its forward is +x, the way the next road straight on goes.
+  EXPECT_TRUE(SameRotation(marker["rotation"], Json::array({0, 0.70710677, 0, 0.70710677})))
+      << marker["rotation"];
+  const Json& label = DumpObject(state, "Canvas/EndHeight");
+  EXPECT_EQ(label["behaviours"][1]["fields"]["text"], "Height 3.0");
+}
+
+TEST_F(EditorSession, AClickOnATilePastTheFinishLineIsRefusedWithAMessage) {
+  // Build mode over the latest road ((0, 0, 20) to (0, 0, 40)): the camera at (0, 50, 30).
+  const auto [rx, ry] = EditorScreenPoint({0, 50, 30}, 85, {0, 0.05f, 30});
+  const auto [ux, uy] = EditorScreenPoint({0, 50, 30}, 85, {0, 0.05f, 40});
+  char clicks[512];
+  std::snprintf(
+      clicks, sizeof clicks,
+      R"({"t": 0.8, "pointer": "down", "x": %.1f, "y": %.1f}, {"t": 0.85, "pointer": "up"},
+                   {"t": 1.0, "pointer": "down", "x": %.1f, "y": %.1f}, {"t": 1.05, "pointer": "up"})",
+      rx, ry, ux, uy);
+  testsupport::WriteFile(File("input.json"),
+                         EditingSession({{0.2, "w"}, {0.4, "tab"}, {0.6, "h"}}, clicks));
+  ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--seconds", "1.3", "--out",
+                 File("mine.json"), "--dump-state", File("state.json")}),
+            0)
+      << err_.str();
+  const Json state = ReadJson(File("state.json"));
+  const Json& editor = BehaviourFields(state, "SplineTest");
+  EXPECT_NE(editor["placeMessage"].get<std::string>().find("past the finish line"),
+            std::string::npos)
+      << editor["placeMessage"];
+  EXPECT_EQ(ChildrenOf(state, "Object-0", true).size(), 1u) << "the reachable tile took its item";
+  EXPECT_EQ(DumpObject(state, "Canvas/BottomBar/SaveStatus")["behaviours"][1]["fields"]["text"],
+            editor["placeMessage"]);
+}
+
+// Escape and Ctrl+N with unsaved changes ask first; the same key again confirms, an edit in
+// between asks again, and with nothing unsaved nothing is asked.
+TEST_F(EditorSession, UnsavedChangesAreAskedAboutBeforeTheyAreLost) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::string>> keys;
+    bool asked;   // the question stands at the end
+    bool closed;  // the editor closed before the run's end
+    size_t roads;
+  };
+  const Case cases[] = {
+      {"a change, Escape", {{0.2, "w"}, {0.5, "escape"}}, true, false, 2},
+      {"a change, Escape twice", {{0.2, "w"}, {0.5, "escape"}, {0.8, "escape"}}, true, true, 2},
+      {"nothing changed, Escape", {{0.5, "escape"}}, false, true, 1},
+      {"Escape, a change, Escape",
+       {{0.2, "w"}, {0.5, "escape"}, {0.7, "d"}, {0.9, "escape"}},
+       true,
+       false,
+       3},
+      {"a change, Ctrl+N", {{0.2, "w"}, {0.5, "ctrl+n"}}, true, false, 2},
+      {"a change, Ctrl+N twice", {{0.2, "w"}, {0.5, "ctrl+n"}, {0.8, "ctrl+n"}}, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(File("input.json"), EditingSession(c.keys));
+    ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--seconds", "1.5", "--out",
+                   File("mine.json"), "--dump-state", File("state.json")}),
+              0)
+        << err_.str();
+    const Json state = ReadJson(File("state.json"));
+    const Json& editor = BehaviourFields(state, "SplineTest");
+    EXPECT_EQ(!editor["question"].get<std::string>().empty(), c.asked) << editor["question"];
+    if (c.asked) {
+      EXPECT_NE(out_.str().find("Unsaved changes!"), std::string::npos) << out_.str();
+      EXPECT_EQ(DumpObject(state, "Canvas/BottomBar/SaveStatus")["behaviours"][1]["fields"]["text"],
+                editor["question"])
+          << "the question is on screen";
+    }
+    EXPECT_EQ(out_.str().find("closing the editor") != std::string::npos, c.closed) << out_.str();
+    EXPECT_EQ(state["time"].get<double>() < 1.4, c.closed) << state["time"];
+    EXPECT_EQ(editor["roads"].size(), c.roads);
+    EXPECT_FALSE(std::filesystem::exists(File("mine.json"))) << "nothing saved meanwhile";
+  }
+}
+
+// Items on every tile a click takes, up to the finish line, are all collected in play: the editor
+// offers no place a run cannot reach.
+TEST_F(EditorSession, ALevelOfReachableItemsPlaysEveryItem) {
+  // Four straight roads, 80 units; build mode over the last one, the camera at (0, 50, 70).
+  std::string clicks;
+  double t = 1.0;
+  const float spacing = 80.0f / 39;  // 40 tiles a lane
+  for (int i = 25; i < 40; ++i) {
+    const auto [x, y] = EditorScreenPoint({0, 50, 70}, 85, {0, 0.05f, spacing * i});
+    char e[160];
+    std::snprintf(
+        e, sizeof e,
+        R"({"t": %.2f, "pointer": "down", "x": %.1f, "y": %.1f}, {"t": %.2f, "pointer": "up"}, )",
+        t, x, y, t + 0.03);
+    clicks += e;
+    t += 0.1;
+  }
+  char save[64];
+  std::snprintf(save, sizeof save, R"({"t": %.2f, "call": "SplineTest.Save"})", t + 0.2);
+  testsupport::WriteFile(
+      File("input.json"),
+      EditingSession({{0.2, "w"}, {0.4, "w"}, {0.6, "w"}, {0.8, "tab"}, {0.9, "h"}},
+                     clicks + save));
+  ASSERT_EQ(Run({"sim", "--edit", "--input", File("input.json"), "--out", File("mine.json")}), 0)
+      << err_.str();
+  const Json level = ReadJson(File("mine.json"));
+  const size_t placed = level["items"][0]["positions"].size();
+  EXPECT_EQ(placed, 12u) << "tiles 25 to 36; 37 to 39 stand past the finish line";
+
+  ASSERT_EQ(Run({"sim", "--level", File("mine.json"), "--input", Content("inputs/HoldCentre.json"),
+                 "--trace", File("trace.jsonl")}),
+            0)
+      << err_.str();
+  size_t collected = 0;
+  bool won = false;
+  for (const Json& line : Trace(File("trace.jsonl"))) {
+    if (line["event"] == "sound" && line.value("clip", "") == "collect_green") ++collected;
+    if (line["event"] == "analytics" && line["report"] == "level_finished")
+      won = line["won"].get<bool>();
+  }
+  EXPECT_EQ(collected, placed);
+  EXPECT_TRUE(won);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "apps/runner/runner_app.h"
 #include "platform/io/atomic_file.h"
+#include "platform/math/mathf.h"
+#include "platform/math/quat.h"
 #include "support/level_content.h"
 
 namespace {
@@ -319,6 +322,96 @@ TEST_F(Screenshot, AFullDiskFailsTheShotAndKeepsTheOldPicture) {
   // With room on the disk, the same run writes the same picture over it.
   ASSERT_EQ(runner::RunnerMain(args, o, e), 0) << e.str();
   EXPECT_TRUE(testsupport::ReadFile(png) == picture);
+}
+
+// The editor's design scene after a turn right and one forward, pictured a second in; `edit`
+// changes the scene first.
+Picture EditorShot(testsupport::LevelContent& content, const std::string& name,
+                   const std::function<void(Json&)>& edit) {
+  Json scene = content.ReadScene("scenes/Editor.json");
+  if (edit) edit(scene);
+  content.WriteScene("scenes/" + name + ".json", scene);
+  const std::string input = (content.Dir() / "keys.json").string();
+  platform::WriteFileAtomically(input, R"({"screen": [1280, 720], "events": [
+    {"t": 0.2, "key": "d", "action": "down"}, {"t": 0.25, "key": "d", "action": "up"},
+    {"t": 0.4, "key": "w", "action": "down"}, {"t": 0.45, "key": "w", "action": "up"}]})");
+  const std::string out = (content.Dir() / (name + ".png")).string();
+  std::ostringstream o, e;
+  EXPECT_EQ(runner::RunnerMain({"screenshot", "--content", content.Root().string(), "--scene",
+                                (content.Root() / "scenes" / (name + ".json")).string(), "--input",
+                                input, "--size", "1280x720", "--at", "1", "--out", out},
+                               o, e),
+            0)
+      << e.str();
+  Picture p;
+  EXPECT_TRUE(p.Load(out)) << out;
+  return p;
+}
+
+// The map in the corner shows every road in sand, the latest in white, the end in gold and the
+// start in cyan; hidden, its corner shows none of them.
+TEST_F(Screenshot, TheEditorsMapShowsTheRoadsTheLatestTheStartAndTheEnd) {
+  const Picture shown = EditorShot(content_, "EditorMap", {});
+  const Picture hidden = EditorShot(content_, "EditorNoMap", [](Json& scene) {
+    testsupport::LevelContent::Object(scene, "Canvas/Map")["active"] = false;
+  });
+  ASSERT_EQ(shown.width, 1280);
+  // The panel: 8 pixels in, above the bottom bar, 320 by 240.
+  const int x0 = 8, y0 = 720 - 44 - 240, x1 = 8 + 320, y1 = 720 - 44;
+  struct Mark {
+    const char* what;
+    Rgb colour;
+    int least;
+  };
+  const Mark marks[] = {{"roads", {217, 194, 140}, 300},
+                        {"the latest road", {255, 255, 255}, 300},
+                        {"the end", {255, 209, 64}, 100},
+                        {"the start", {51, 230, 242}, 30}};
+  for (const Mark& m : marks) {
+    EXPECT_GE(shown.Count(x0, y0, x1, y1, m.colour, 6), m.least) << m.what;
+    EXPECT_LT(hidden.Count(x0, y0, x1, y1, m.colour, 6), m.least / 4) << m.what << " without";
+  }
+}
+
+// The grid's lines lie at every 20 units of the ground and nowhere between.
+TEST_F(Screenshot, TheEditorsGridLinesStandTwentyUnitsApart) {
+  const Picture with = EditorShot(content_, "EditorGrid", {});
+  const Picture without = EditorShot(content_, "EditorNoGrid", [](Json& scene) {
+    for (Json& o : scene["objects"])
+      if (o.value("name", "") == "World")
+        for (Json& c : o["children"])
+          if (c.value("name", "") == "Grid") c["active"] = false;
+  });
+  // The camera over the latest road: from (40, 40) to (60, 80), 70 units up, pitched 85 down.
+  const platform::Vec3 camera{50, 70, 60};
+  auto column = [&](float worldX) {
+    const platform::Vec3 p =
+        platform::Quat::Euler(85, 0, 0).Inverse() * (platform::Vec3{worldX, -0.27f, 60} - camera);
+    const float tanV = std::tan(30 * platform::kDeg2Rad);
+    return int(std::lround((p.x / (p.z * tanV * (1280.0f / 720.0f)) + 1) * 0.5f * 1280));
+  };
+  // Brightness gained over a few rows of grass, at one column.
+  auto gain = [&](int x) {
+    double g = 0;
+    for (int y = 300; y < 330; ++y)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const size_t i = (size_t(y) * 1280 + size_t(x + dx)) * 3;
+        for (int c = 0; c < 3; ++c)
+          g += with.rgb[i + c] - without.rgb[i + c];
+      }
+    return g / 90;
+  };
+  // Near the column (the rows are a little further than the point the column is taken at).
+  auto most = [&](float worldX) {
+    double m = -1e9;
+    for (int dx = -8; dx <= 8; ++dx)
+      m = std::max(m, std::abs(gain(column(worldX) + dx)));
+    return m;
+  };
+  for (float x : {0.0f, 20.0f, 100.0f}) {
+    EXPECT_GT(most(x), 20) << "a line at x " << x;
+    EXPECT_LT(most(x + 10), 3) << "nothing at x " << x + 10;
+  }
 }
 
 }  // namespace

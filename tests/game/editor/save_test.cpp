@@ -157,7 +157,10 @@ TEST_F(Saving, AFailedSaveSaysWhyAndPressingSaveAgainRetriesTheWrite) {
   Click(0, kSaveX, kSaveY);
   EXPECT_EQ(session_.Saves(), 1);
   EXPECT_FALSE(Editor().SaveFailed());
-  EXPECT_EQ(Editor().SaveStatus(), "Saved to " + (content_.Dir() / "blocker/level.json").string());
+  EXPECT_EQ(Editor().SaveStatus().rfind(
+                "Saved to " + (content_.Dir() / "blocker/level.json").string() + " (warning: ", 0),
+            0u)
+      << "saved, with nothing placed: " << Editor().SaveStatus();
   game::LevelLayout onDisk;
   std::string error;
   EXPECT_TRUE(game::ReadLevelFile(content_.Dir() / "blocker/level.json", onDisk, error)) << error;
@@ -238,6 +241,67 @@ TEST_F(Saving, ItemsTheEditorCannotPlaceAreReportedAndKept) {
   EXPECT_EQ(saved.items[5].prefab, "templates/world/Rock.json");
   EXPECT_EQ(saved.items[5].poses.size(), 2u);
   EXPECT_EQ(saved.items[0].poses.size(), 1u);
+}
+
+// Ctrl+S saves, in either mode, and neither adds a road backward nor flies back.
+TEST_F(Saving, CtrlSSavesWithoutTheSKeysOtherMeanings) {
+  for (const bool build : {false, true}) {
+    SCOPED_TRACE(build ? "build mode" : "road mode");
+    const std::filesystem::path file = content_.Dir() / "ctrl-s.json";
+    ASSERT_TRUE(Start({}, {}, file)) << error_;
+    Tap("w");
+    if (build) ToggleBuild();
+    const std::vector<Vec3> before = Points();
+    const Vec3 camera = CameraNode().Position();
+    host_->GetInput().KeyDown("left ctrl");
+    Hold({"s"}, 3, 0.02);
+    host_->GetInput().KeyUp("left ctrl");
+    Frames(7);
+    EXPECT_EQ(session_.Saves(), 1);
+    EXPECT_EQ(Points(), before) << "no road backward";
+    EXPECT_EQ(CameraNode().Position(), camera) << "no flight back";
+  }
+}
+
+// Saved all the same, with a warning in the status and the log.
+TEST_F(Saving, AnEmptyOrTooShortLevelIsSavedWithAWarning) {
+  struct Case {
+    const char* roads;
+    bool item;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {{"w", false, "no items placed"},
+                        {"", true, "the finish line is 15 units from the start"},
+                        {"", false, "no items placed, so a run collects nothing; the finish line"},
+                        {"w", true, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.roads) + (c.item ? " with an item" : ""));
+    const std::filesystem::path file = content_.Dir() / "warned.json";
+    std::filesystem::remove(file);
+    ASSERT_TRUE(Start({}, {}, file)) << error_;
+    for (const char* k = c.roads; *k; ++k)
+      Tap(std::string(1, *k));
+    if (c.item) {
+      ToggleBuild();
+      platform::SceneObject* tile = Tiles("LaneCentre")[2];
+      LookDownFrom(tile->GetNode().Position(), 30);
+      Click(0, kWidth / 2.0f, kHeight / 2.0f);
+      ASSERT_EQ(List(0).positions.size(), 1u);
+    }
+    Click(0, kSaveX, kSaveY);
+    Frames(7);
+    EXPECT_EQ(session_.Saves(), 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    const std::string& status = Editor().SaveStatus();
+    EXPECT_EQ(status.rfind("Saved to " + file.string(), 0), 0u) << status;
+    if (*c.warning) {
+      EXPECT_NE(status.find(std::string("(warning: ") + c.warning), std::string::npos) << status;
+      EXPECT_TRUE(Warned(c.warning));
+    } else {
+      EXPECT_EQ(status, "Saved to " + file.string());
+      EXPECT_TRUE(warnings_.empty());
+    }
+  }
 }
 
 TEST_F(Saving, ALayoutWithoutPointsStartsANewRoadAndSaysSo) {

@@ -9,6 +9,7 @@
 #include "game/editor/editor_keys.h"
 #include "game/editor/editor_map.h"
 #include "game/editor/editor_view.h"
+#include "platform/render/renderer.h"
 
 namespace editor_test {
 namespace {
@@ -44,7 +45,7 @@ class View : public EditorFixture {
 };
 
 // A road mark from a to b (ground only), as wide as the road.
-MapMark Road(int32_t kind, float ax, float az, float bx, float bz) {
+MapMark RoadMark(int32_t kind, float ax, float az, float bx, float bz) {
   const float h = game::EditorMap::kRoadWidth / 2;
   return {kind,
           -1,
@@ -57,7 +58,7 @@ MapMark Road(int32_t kind, float ax, float az, float bx, float bz) {
 TEST_F(View, TheMapShowsEveryRoadAndTheLatestThroughTypingUndoAndRedo) {
   constexpr int32_t R = MapMark::kRoad, L = MapMark::kLatestRoad;
   Frames(1);
-  EXPECT_EQ(Of(L), (std::vector<MapMark>{Road(L, 0, 0, 0, 20)})) << "the start-up road";
+  EXPECT_EQ(Of(L), (std::vector<MapMark>{RoadMark(L, 0, 0, 0, 20)})) << "the start-up road";
   EXPECT_TRUE(Of(R).empty());
 
   Tap("d");  // a turn: (0,0,40), (20,0,40), (40,0,40)
@@ -66,9 +67,9 @@ TEST_F(View, TheMapShowsEveryRoadAndTheLatestThroughTypingUndoAndRedo) {
   Frames(1);
   const std::vector<MapMark> four = Map().Marks();
   // Straight runs merged: up to the first corner, across, and up to the latest road.
-  EXPECT_EQ(Of(R), (std::vector<MapMark>{Road(R, 0, 0, 0, 40), Road(R, 0, 40, 60, 40),
-                                         Road(R, 60, 40, 60, 80)}));
-  EXPECT_EQ(Of(L), (std::vector<MapMark>{Road(L, 60, 80, 60, 100)}));
+  EXPECT_EQ(Of(R), (std::vector<MapMark>{RoadMark(R, 0, 0, 0, 40), RoadMark(R, 0, 40, 60, 40),
+                                         RoadMark(R, 60, 40, 60, 80)}));
+  EXPECT_EQ(Of(L), (std::vector<MapMark>{RoadMark(L, 60, 80, 60, 100)}));
   const std::vector<MapMark> end = Of(MapMark::kEnd);
   ASSERT_EQ(end.size(), 1u);
   EXPECT_FLOAT_EQ((end[0].x0 + end[0].x1) / 2, 60);
@@ -81,9 +82,9 @@ TEST_F(View, TheMapShowsEveryRoadAndTheLatestThroughTypingUndoAndRedo) {
   Tap("c");
   Frames(1);
   // After two undos the map still shows the two roads left, the turn the latest.
-  EXPECT_EQ(Of(R), (std::vector<MapMark>{Road(R, 0, 0, 0, 20)}));
-  EXPECT_EQ(Of(L), (std::vector<MapMark>{Road(L, 0, 20, 0, 40), Road(L, 0, 40, 20, 40),
-                                         Road(L, 20, 40, 40, 40)}));
+  EXPECT_EQ(Of(R), (std::vector<MapMark>{RoadMark(R, 0, 0, 0, 20)}));
+  EXPECT_EQ(Of(L), (std::vector<MapMark>{RoadMark(L, 0, 20, 0, 40), RoadMark(L, 0, 40, 20, 40),
+                                         RoadMark(L, 20, 40, 40, 40)}));
   Tap("r");
   Tap("r");
   Frames(1);
@@ -204,6 +205,56 @@ TEST_F(View, TheTileUnderThePointerIsLitWithAPreviewAtTheItemsHeight) {
   ToggleBuild();  // and nothing in road mode
   PointAt(*Tiles("LaneCentre")[2]);
   EXPECT_EQ(Marks().HoveredTile(), nullptr);
+}
+
+// Each placed item stands on a ring of its kind's colour, at the tile's level under a floating
+// item too; a continued level's items get theirs again.
+TEST_F(View, PlacedItemsAreToldApartByTheColourOfTheirRing) {
+  ToggleBuild();
+  for (const int item : {0, 1, 3}) {
+    Scroll(0.1f * static_cast<float>(item - Editor().SelectedItemIndex()));
+    ClickOn(*Tiles("LaneCentre")[0]);
+  }
+  auto ringOf = [](const platform::SceneObject& item) -> const platform::SceneObject* {
+    for (platform::Node* c : item.GetNode().Children())
+      if (c->GetObject().Name() == "KindRing(Clone)") return &c->GetObject();
+    return nullptr;
+  };
+  auto check = [&](int list) {
+    ASSERT_EQ(List(list).positions.size(), 1u) << list;
+    const platform::SceneObject& item = *List(list).positions[0].Get();
+    const platform::SceneObject* ring = ringOf(item);
+    ASSERT_NE(ring, nullptr) << list;
+    const platform::Renderer* r = ring->GetBehaviour<platform::Renderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->DrawnMaterial(0)->MainColor(), game::KindColor(static_cast<size_t>(list))) << list;
+    const float lift = list == 3 ? 2.0f : 0.0f;
+    EXPECT_NEAR(ring->GetNode().Position().y, item.GetNode().Position().y - lift + 0.06f, 1e-3)
+        << list;
+  };
+  for (const int list : {0, 1, 3})
+    check(list);
+  EXPECT_NE(game::KindColor(0), game::KindColor(1));
+
+  // Pointed at a tile a run cannot reach: lit red, and no preview there.
+  platform::SceneObject* last = Tiles("LaneLeft").back();
+  PointAt(*last);
+  EXPECT_EQ(Marks().HoveredTile(), last);
+  EXPECT_FALSE(Marks().HoveredReachable());
+  EXPECT_FALSE(Marks().Preview()->ActiveInScene());
+
+  // Saved and continued: the rings come back with the items.
+  ToggleBuild();
+  const std::filesystem::path file = content_.Dir() / "rings.json";
+  session_.saveTo = file;
+  Editor().Save();
+  Frames(7);
+  game::LevelLayout layout;
+  std::string error;
+  ASSERT_TRUE(game::ReadLevelFile(file, layout, error)) << error;
+  ASSERT_TRUE(Start({}, layout)) << error_;
+  for (const int list : {0, 1, 3})
+    check(list);
 }
 
 // The finish line stands 5 units before the end; the end platform is round the last point.
