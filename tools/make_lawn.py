@@ -8,8 +8,9 @@ finish line as any level does.
 The numbers that make 95 % reachable only by weaving: the lawn is 2 x HALF_WIDTH across, the
 character's steering reaches 2.3 either side of the path and marks RADIUS around it, so a run
 held straight mows RADIUS / HALF_WIDTH of it (68 %), and at SPEED units a second a weave from
-edge to edge, turning back a little before each edge, covers about 97 % (tests/game/effects
-plays both). Deterministic: run again after changing a number.
+edge to edge, turning back a little before each edge, covers it all, as does a hand swinging
+the finger across and back once in a second and a half; a slow swing that lingers at the
+sides, every 3 s, stays near 85 % (tests/game/effects plays them). Deterministic: run again after changing a number.
 """
 import os
 import sys
@@ -22,7 +23,7 @@ import level_hazards  # noqa: E402
 import make_levels  # noqa: E402
 
 NAME = "Lawn"
-SPEED = 5
+SPEED = 3.5
 HALF_WIDTH = 2.8
 RADIUS = 1.9
 MASK = (64, 1024)  # texels across and along
