@@ -27,6 +27,7 @@
 #include "game/runner/player_move.h"
 #include "game/runner/player_transformation.h"
 #include "game/runner/slider_switcher.h"
+#include "game/ui/hint_fade.h"
 #include "game/ui/level_progress.h"
 #include "game/ui/pause_menu.h"
 #include "game/world/barrel_controller.h"
@@ -46,6 +47,7 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<Intro>();
   r.Register<GameManager>();
   r.Register<LevelProgress>();
+  r.Register<HintFade>();
   r.Register<PauseMenu>();
   r.Register<PlayerMove>();
   r.Register<PlayerTransformation>();
