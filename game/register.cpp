@@ -28,6 +28,7 @@
 #include "game/runner/player_transformation.h"
 #include "game/runner/slider_switcher.h"
 #include "game/ui/hint_fade.h"
+#include "game/ui/hit_feedback.h"
 #include "game/ui/level_progress.h"
 #include "game/ui/pause_menu.h"
 #include "game/world/barrel_controller.h"
@@ -48,6 +49,7 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<GameManager>();
   r.Register<LevelProgress>();
   r.Register<HintFade>();
+  r.Register<HitFeedback>();
   r.Register<PauseMenu>();
   r.Register<PlayerMove>();
   r.Register<PlayerTransformation>();
