@@ -30,6 +30,7 @@
 #include "game/ui/hint_fade.h"
 #include "game/ui/hit_feedback.h"
 #include "game/ui/level_progress.h"
+#include "game/ui/score_popups.h"
 #include "game/ui/pause_menu.h"
 #include "game/world/barrel_controller.h"
 #include "game/world/blend_tree_controller.h"
@@ -50,6 +51,7 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<LevelProgress>();
   r.Register<HintFade>();
   r.Register<HitFeedback>();
+  r.Register<ScorePopups>();
   r.Register<PauseMenu>();
   r.Register<PlayerMove>();
   r.Register<PlayerTransformation>();
