@@ -30,6 +30,7 @@
 #include "game/ui/hint_fade.h"
 #include "game/ui/hit_feedback.h"
 #include "game/ui/level_progress.h"
+#include "game/ui/outcome_report.h"
 #include "game/ui/score_popups.h"
 #include "game/ui/pause_menu.h"
 #include "game/world/barrel_controller.h"
@@ -52,6 +53,7 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<HintFade>();
   r.Register<HitFeedback>();
   r.Register<ScorePopups>();
+  r.Register<OutcomeReport>();
   r.Register<PauseMenu>();
   r.Register<PlayerMove>();
   r.Register<PlayerTransformation>();

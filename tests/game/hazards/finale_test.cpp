@@ -7,6 +7,7 @@
 #include "hazards_fixture.h"
 #include "platform/math/quat.h"
 #include "platform/render/camera.h"
+#include "platform/ui/widgets.h"
 
 namespace hazards_test {
 namespace {
@@ -191,6 +192,33 @@ TEST_F(Finales, TheCameraKeepsTheCharacterInViewThroughEveryFinale) {
     }
     EXPECT_GT(frames, 250);
     EXPECT_LT(worst, 0.92f) << "the character leaves the view at " << worstAt << " s";
+  }
+}
+
+// The win panel says how it went: stars from the final score, the finale reached, the level.
+TEST_F(Finales, TheWinPanelShowsTheStarsTheFinaleAndTheLevel) {
+  struct Case {
+    int32_t balance;
+    const char* stars;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {10, "\u2605\u2606\u2606", "Red finale \u00b7 Level 1"},
+      {50, "\u2605\u2606\u2606", "Finish line \u00b7 Level 1"},
+      {70, "\u2605\u2605\u2606", "Green finale \u00b7 Level 1"},
+      {90, "\u2605\u2605\u2605", "Green finale \u00b7 Level 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.balance);
+    Level(c.balance, {});
+    RunToFinish();
+    const platform::TextLabel& stars =
+        *Find("Canvas/WinPanel/Stars").GetBehaviour<platform::TextLabel>();
+    EXPECT_EQ(stars.text, "") << "nothing before the panel";
+    ASSERT_TRUE(RunUntil([&] { return Find("Canvas/WinPanel").ActiveSelf(); }, 6));
+    Frames(1);
+    EXPECT_EQ(stars.text, c.stars);
+    EXPECT_EQ(Find("Canvas/WinPanel/Detail").GetBehaviour<platform::TextLabel>()->text, c.detail);
   }
 }
 

@@ -74,6 +74,9 @@ TEST_F(Obstacles, AHitStopsTheRunAndLosesTheLevelOnTheTimeline) {
     EXPECT_NEAR(off - hit, 1.5, kFrame + 1e-6);
     EXPECT_NEAR(panel - hit, 2.5, kFrame + 1e-6);
     EXPECT_EQ(FirstTime("active", "object", "Canvas/WinPanel", "active", true), -1);
+    EXPECT_EQ(Find("Canvas/LosePanel/Detail").GetBehaviour<platform::TextLabel>()->text,
+              std::string(c.kind) == "Block" ? "A block stopped you" : "You tripped over a barrier")
+        << "the panel says what ended the run";
     const std::vector<Json> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["won"], false);
