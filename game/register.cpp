@@ -32,6 +32,7 @@
 #include "game/ui/level_progress.h"
 #include "game/ui/outcome_report.h"
 #include "game/ui/score_popups.h"
+#include "game/ui/start_screen.h"
 #include "game/ui/pause_menu.h"
 #include "game/world/barrel_controller.h"
 #include "game/world/blend_tree_controller.h"
@@ -54,6 +55,7 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<HitFeedback>();
   r.Register<ScorePopups>();
   r.Register<OutcomeReport>();
+  r.Register<StartScreen>();
   r.Register<PauseMenu>();
   r.Register<PlayerMove>();
   r.Register<PlayerTransformation>();

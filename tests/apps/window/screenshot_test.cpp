@@ -142,8 +142,8 @@ TEST_F(Screenshot, TheBarShowsItsGreenSideAt70AndItsRedSideAt30) {
   EXPECT_GT(bad.Count(x0, y0, 270, y1, red, 30), bad.Count(270, y0, x1, y1, red, 30));
 }
 
-// The steering hint shows over the road while the character waits, and is gone once the run
-// has started: its white letters leave the band where it stood.
+// The steering hint and the start screen show over the road while the character waits, and are
+// gone once the run has started: their letters leave the bands where they stood.
 TEST_F(Screenshot, TheHintShowsBeforeThePressAndFadesOnceTheRunStarts) {
   const Picture waiting = At(50);
   const std::string out = (content_.Dir() / "running.png").string();
@@ -160,6 +160,10 @@ TEST_F(Screenshot, TheHintShowsBeforeThePressAndFadesOnceTheRunStarts) {
   const Rgb white{255, 255, 255};
   EXPECT_GT(waiting.Count(x0, y0, x1, y1, white, 12), 400) << "the hint's letters";
   EXPECT_EQ(running.Count(x0, y0, x1, y1, white, 12), 0) << "the hint has faded";
+  // So has the start screen's "Tap to play", in its yellow.
+  const Rgb yellow{0xff, 0xd2, 0x3f};
+  EXPECT_GT(waiting.Count(54, 355, 486, 413, yellow, 20), 300) << "\"Tap to play\"";
+  EXPECT_EQ(running.Count(54, 355, 486, 413, yellow, 20), 0) << "the start screen has faded";
 }
 
 TEST_F(Screenshot, TheSameRunGivesTheSamePicture) {
