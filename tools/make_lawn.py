@@ -30,6 +30,7 @@ MASK = (64, 1024)  # texels across and along
 DENSITY = 30  # blades per square unit
 FIELD_LENGTH = 10  # units of lawn per grass object, so the ones out of view are not drawn
 GRASS_MAT = "templates/lawn/Grass.json"
+LAWN_ITEM = "templates/items/LawnNaturalItem.json"  # written by make_props.py: a blossom over the blades
 CANVAS = "LawnCanvas"
 
 LEVEL = {
@@ -103,6 +104,12 @@ def main():
     points = make_levels.walk_points(LEVEL["walk"])
     length = content_files.road_length(points)
     scene = make_levels.level_scene(LEVEL)
+    for o in scene["objects"]:
+        if o["name"] == "Items":
+            for row in o["children"]:
+                fields = row["behaviours"][0]["fields"]
+                fields["objects"] = [LAWN_ITEM if t == make_levels.ITEM["Natural"] else t
+                                     for t in fields["objects"]]
     scene["objects"] += lawn_objects(length)
     content_files.write(f"scenes/{NAME}.json", scene)
 
