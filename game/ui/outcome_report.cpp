@@ -72,12 +72,12 @@ void OutcomeReport::FillLose() {
     for (const BlockObstacle* b : blocks)
       if (const float d = platform::Distance(b->GetNode().Position(), at); d < best) {
         best = d;
-        what = "A block stopped you";
+        what = "A barrier stopped you";
       }
     for (const BreakableObstacle* b : breakables)
       if (const float d = platform::Distance(b->GetNode().Position(), at); d < best) {
         best = d;
-        what = "You tripped over a barrier";
+        what = "You tripped over a plank";
       }
   }
   if (platform::TextLabel* d = loseDetail.Get()) d->text = what;

@@ -75,7 +75,7 @@ TEST_F(Obstacles, AHitStopsTheRunAndLosesTheLevelOnTheTimeline) {
     EXPECT_NEAR(panel - hit, 2.5, kFrame + 1e-6);
     EXPECT_EQ(FirstTime("active", "object", "Canvas/WinPanel", "active", true), -1);
     EXPECT_EQ(Find("Canvas/LosePanel/Detail").GetBehaviour<platform::TextLabel>()->text,
-              std::string(c.kind) == "Block" ? "A block stopped you" : "You tripped over a barrier")
+              std::string(c.kind) == "Block" ? "A barrier stopped you" : "You tripped over a plank")
         << "the panel says what ended the run";
     const std::vector<Json> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
