@@ -29,7 +29,12 @@
 #include "game/runner/player_move.h"
 #include "game/runner/player_transformation.h"
 #include "game/runner/slider_switcher.h"
+#include "game/ui/hint_fade.h"
+#include "game/ui/hit_feedback.h"
 #include "game/ui/level_progress.h"
+#include "game/ui/outcome_report.h"
+#include "game/ui/score_popups.h"
+#include "game/ui/start_screen.h"
 #include "game/ui/pause_menu.h"
 #include "game/world/barrel_controller.h"
 #include "game/world/blend_tree_controller.h"
@@ -48,6 +53,11 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<Intro>();
   r.Register<GameManager>();
   r.Register<LevelProgress>();
+  r.Register<HintFade>();
+  r.Register<HitFeedback>();
+  r.Register<ScorePopups>();
+  r.Register<OutcomeReport>();
+  r.Register<StartScreen>();
   r.Register<PauseMenu>();
   r.Register<PlayerMove>();
   r.Register<PlayerTransformation>();

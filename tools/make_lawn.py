@@ -8,8 +8,9 @@ finish line as any level does.
 The numbers that make 95 % reachable only by weaving: the lawn is 2 x HALF_WIDTH across, the
 character's steering reaches 2.3 either side of the path and marks RADIUS around it, so a run
 held straight mows RADIUS / HALF_WIDTH of it (68 %), and at SPEED units a second a weave from
-edge to edge, turning back a little before each edge, covers about 97 % (tests/game/effects
-plays both). Deterministic: run again after changing a number.
+edge to edge, turning back a little before each edge, covers it all, as does a hand swinging
+the finger across and back once in a second and a half; a slow swing that lingers at the
+sides, every 3 s, stays near 85 % (tests/game/effects plays them). Deterministic: run again after changing a number.
 """
 import os
 import sys
@@ -22,13 +23,14 @@ import level_hazards  # noqa: E402
 import make_levels  # noqa: E402
 
 NAME = "Lawn"
-SPEED = 5
+SPEED = 3.5
 HALF_WIDTH = 2.8
 RADIUS = 1.9
 MASK = (64, 1024)  # texels across and along
 DENSITY = 30  # blades per square unit
 FIELD_LENGTH = 10  # units of lawn per grass object, so the ones out of view are not drawn
 GRASS_MAT = "templates/lawn/Grass.json"
+LAWN_ITEM = "templates/items/LawnNaturalItem.json"  # written by make_props.py: a blossom over the blades
 CANVAS = "LawnCanvas"
 
 LEVEL = {
@@ -102,6 +104,12 @@ def main():
     points = make_levels.walk_points(LEVEL["walk"])
     length = content_files.road_length(points)
     scene = make_levels.level_scene(LEVEL)
+    for o in scene["objects"]:
+        if o["name"] == "Items":
+            for row in o["children"]:
+                fields = row["behaviours"][0]["fields"]
+                fields["objects"] = [LAWN_ITEM if t == make_levels.ITEM["Natural"] else t
+                                     for t in fields["objects"]]
     scene["objects"] += lawn_objects(length)
     content_files.write(f"scenes/{NAME}.json", scene)
 

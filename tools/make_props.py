@@ -28,6 +28,9 @@ ITEM_COLOURS = {
     "AppleLeaf": ("#2fbf3f", "#8be86a", "#187a24"),
     "AppleStem": ("#7a4a28", "#a06a40", "#4a2a14"),
     "Halo": ("#c8f7a0", "#f0ffe0", "#8fcf60"),
+    # The lawn's clover: warm colours that the grass has none of.
+    "LawnRing": ("#fff176", "#fffde7", "#f9a825"),
+    "LawnFlower": ("#ff5fa2", "#ffb3d1", "#c2185b"),
     "Bottle": ("#8fd3f0", "#e0f6ff", "#4a90b8"),
     "BottleCap": ("#e53935", "#ff8a80", "#8e1c1a"),
     "BottleLabel": ("#ff9800", "#ffd180", "#b35c00"),
@@ -77,6 +80,21 @@ def natural_item():
             part("sphere", [0.2, 0.045, 0.38], [0.03, 0.72, 0.02], "AppleLeaf", euler=[-20, 55, 0],
                  segments=8),
         ]),
+    ])
+
+
+def lawn_item():
+    # On the lawn a green apple is lost among the blades: a pink blossom on a stalk above them,
+    # ringed in yellow, keeps the item's tag and trigger.
+    petals = [part("sphere", [0.3, 0.12, 0.3], [0.22 * dx, 0.95, 0.22 * dz], "LawnFlower", segments=8)
+              for dx, dz in ((1, 0), (-1, 0), (0, 1), (0, -1), (0.7, 0.7), (-0.7, 0.7), (0.7, -0.7),
+                             (-0.7, -0.7))]
+    return item("LawnNaturalItem", "Natural", [
+        meshed("Ring", [part("cylinder", [1.0, 0.04, 1.0], [0, 0.56, 0], "LawnRing", segments=16)]),
+        meshed("Blossom", [
+            part("cylinder", [0.07, 0.5, 0.07], [0, 0.7, 0], "AppleLeaf"),
+            part("sphere", [0.26, 0.2, 0.26], [0, 0.97, 0], "LawnRing", segments=10),
+        ] + petals),
     ])
 
 
@@ -294,6 +312,7 @@ def main():
         f.write(leaf_png())
     write(ITEMS + "NaturalItem.json", natural_item())
     write(ITEMS + "HarmfulItem.json", harmful_item())
+    write(ITEMS + "LawnNaturalItem.json", lawn_item())
     for name in ITEM_COLOURS:
         write(ITEM_MATS + name + ".json", toon(name))
     for name, doc in FX_MATERIALS.items():

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/effects/lawn/lawn_mower.h"
 #include "game/flow/game_manager.h"
 #include "game/hazards/obstacle.h"
 #include "game/runner/player_move.h"
@@ -59,6 +60,9 @@ constexpr float kMoveCost = 0.3f;  // per cell moved, so the plan does not wande
 // Steering: close enough to the plan to stop, and how far past the drag threshold a nudge goes.
 constexpr float kOnTarget = 0.06f;
 constexpr float kNudgePixels = 4;
+// On a lawn the finger weaves from edge to edge, turning back this far before the reach's end,
+// as a player mowing it would.
+constexpr float kWeaveTurn = 1.2f;
 
 }  // namespace
 
@@ -79,6 +83,8 @@ void Autoplay::Reset() {
   phaseStart_ = host_.Clock().now;
   tapped_ = false;
   things_.clear();
+  lawn_ = host_.ActiveScene().FindFirst<Wexo::Lawn::LawnMower>() != nullptr;
+  weaveSide_ = 1;
   // A new scene starts with the finger lifted.
   if (held_) Up();
 }
@@ -247,6 +253,10 @@ void Autoplay::Steer(game::PlayerMove& player, platform::PathFollower& follower,
   const float local = player.GetNode().LocalPosition().x;
   const float s = follower.Distance() + follower.offset.z;
   planned_ = Plan(s, follower.offset.x + local, std::max(follower.followSpeed, 1.0f));
+  if (lawn_) {
+    if (std::fabs(local - weaveSide_ * player.maxDistance) < kWeaveTurn) weaveSide_ = -weaveSide_;
+    planned_ = follower.offset.x + weaveSide_ * player.maxDistance;
+  }
   const float sens = player.sensitivity;
   if (sens <= 0) return;  // the drag does not steer: nothing a finger can do
   const float threshold = game::PlayerMove::kDragThreshold;

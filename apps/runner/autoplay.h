@@ -73,6 +73,8 @@ class Autoplay {
   int pressDelay_ = 0;  // frames until the finger comes down again after a re-grip
 
   float characterRadius_ = 0.45f;
+  bool lawn_ = false;    // a lawn to mow: weave instead of picking items
+  float weaveSide_ = 1;  // the edge steered for, -1 left or 1 right
   float planned_ = 0;
   std::vector<Thing> things_;
 

@@ -91,12 +91,19 @@ class Session {
     const game::PlayerMove* p = game::PlayerMove::player.Get();
     if (countAutoplay && p && p->IsStarted() && !p->isDead && !p->isFinish) {
       const uint64_t before = testsupport::CurrentAllocCounts().allocations;
+      const int loads = host_->SceneLoads();
       {
         testsupport::CountingScope counting;
         host_->RunFrame(kDt);
       }
-      runningFrameAllocs += testsupport::CurrentAllocCounts().allocations - before;
-      ++runningFrames;
+      const uint64_t made = testsupport::CurrentAllocCounts().allocations - before;
+      // A mown lawn loads the next level in the middle of the run: that frame builds a scene.
+      if (host_->SceneLoads() != loads) {
+        sceneSwitchAllocs += made;
+      } else {
+        runningFrameAllocs += made;
+        ++runningFrames;
+      }
     } else {
       host_->RunFrame(kDt);
     }
@@ -120,6 +127,7 @@ class Session {
   int countedFrames = 0;
   int runningFrames = 0;
   uint64_t runningFrameAllocs = 0;
+  uint64_t sceneSwitchAllocs = 0;
   float maxPointerStep = 0;  // pixels between two frames
   bool pointerOffScreen = false;
   uint64_t eventsHash = 1469598103934665603ull;  // the pointer frame by frame
@@ -225,7 +233,8 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
   EXPECT_GT(s.countedFrames, 60 * 180) << "the count covers the six levels";
   EXPECT_GT(s.runningFrames, 60 * 60);
   EXPECT_EQ(s.runningFrameAllocs, 0u) << "the game allocated while the character ran";
-  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u) << "something allocated per frame";
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations - s.sceneSwitchAllocs, 0u)
+      << "something allocated per frame";
 
   // The first six of the build list: levels 4 and 5 are level files made in the editor, level 6
   // the first of the generator's (every level of the list has its own proof by the demo:
@@ -236,6 +245,13 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
     const Outcome& o = s.outcomes[i];
     SCOPED_TRACE(::testing::Message() << o);
     EXPECT_EQ(o.scene, scenes[i]);
+    if (o.scene == std::string("Lawn")) {
+      EXPECT_FALSE(o.died);
+      EXPECT_FALSE(o.finished) << "mown before the finish line";
+      EXPECT_FALSE(o.won);
+      EXPECT_FALSE(o.lost);
+      continue;
+    }
     EXPECT_GT(o.startedAfter, 0.5) << "a moment passes before the first press";
     EXPECT_LT(o.startedAfter, 2.0);
     EXPECT_FALSE(o.died) << "an obstacle was touched";
@@ -249,6 +265,8 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
     EXPECT_TRUE(o.grass) << "the green finale plays";
     EXPECT_GE(o.balance, kHighBalance);
   }
+  ASSERT_GE(s.outcomes.size(), 7u);
+  EXPECT_EQ(s.outcomes[6].scene, "Level1") << "the mown lawn hands over to the first level";
   // A finger's drag: no jumps (1400 px/s is 23 px a frame), never off the screen.
   EXPECT_LE(s.maxPointerStep, 24.0f);
   EXPECT_FALSE(s.pointerOffScreen);

@@ -30,7 +30,8 @@ constexpr size_t kMaxFontBytes = size_t{32} << 20;
 
 // Beyond Latin-1, the punctuation text tends to carry.
 constexpr uint32_t kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
-                                         0x201D, 0x2022, 0x2026, 0x20AC};
+                                         0x201D, 0x2022, 0x2026, 0x20AC, 0x2212,
+                                         0x2605, 0x2606};
 
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 aPos;

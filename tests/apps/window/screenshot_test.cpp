@@ -145,6 +145,30 @@ TEST_F(Screenshot, TheBarShowsItsGreenSideAt70AndItsRedSideAt30) {
   EXPECT_GT(bad.Count(x0, y0, 270, y1, red, 30), bad.Count(270, y0, x1, y1, red, 30));
 }
 
+// The steering hint and the start screen show over the road while the character waits, and are
+// gone once the run has started: their letters leave the bands where they stood.
+TEST_F(Screenshot, TheHintShowsBeforeThePressAndFadesOnceTheRunStarts) {
+  const Picture waiting = At(50);
+  const std::string out = (content_.Dir() / "running.png").string();
+  std::ostringstream o, e;
+  ASSERT_EQ(runner::RunnerMain({"screenshot", "--content", content_.Root().string(), "--scene",
+                                "Level1", "--autoplay", "--at", "2.5", "--out", out},
+                               o, e),
+            0)
+      << e.str();
+  Picture running;
+  ASSERT_TRUE(running.Load(out));
+  // The hint's box on a 540x960 screen, from the level canvas's layout.
+  const int x0 = 54, x1 = 486, y0 = 826, y1 = 883;
+  const Rgb white{255, 255, 255};
+  EXPECT_GT(waiting.Count(x0, y0, x1, y1, white, 12), 400) << "the hint's letters";
+  EXPECT_EQ(running.Count(x0, y0, x1, y1, white, 12), 0) << "the hint has faded";
+  // So has the start screen's "Tap to play", in its yellow.
+  const Rgb yellow{0xff, 0xd2, 0x3f};
+  EXPECT_GT(waiting.Count(54, 355, 486, 413, yellow, 20), 300) << "\"Tap to play\"";
+  EXPECT_EQ(running.Count(54, 355, 486, 413, yellow, 20), 0) << "the start screen has faded";
+}
+
 TEST_F(Screenshot, TheSameRunGivesTheSamePicture) {
   // The demo mode playing, particles flying: the same scene, seed and steps draw the same bytes.
   std::string png[2];

@@ -31,8 +31,9 @@ struct Mowing {
 };
 
 // weave: turn back towards the other edge once this close to the one steered for; 0 holds
-// the start lane.
-Mowing Play(float weave) {
+// the start lane. period: instead, swing the finger from one side to the other and back in this
+// many seconds whatever the character does, as a hand does.
+Mowing Play(float weave, float period = 0) {
   testsupport::TempDir dir("lawn-level");
   platform::HostConfig config;
   config.contentDir = RUNNER_CONTENT_DIR;
@@ -52,9 +53,12 @@ Mowing Play(float weave) {
   for (int frame = 0; frame < 60 * 60 && h.SceneLoads() == loads; ++frame) {
     if (frame == 40) in.PointerDown(pressX, y);
     const game::PlayerMove* p = game::PlayerMove::player.Get();
-    if (frame > 40 && weave > 0 && p) {
+    if (frame > 40 && (weave > 0 || period > 0) && p) {
       const float x = p->GetNode().LocalPosition().x;
-      if (std::fabs(x - side * p->maxDistance) < weave) side = -side;
+      if (period > 0)
+        side = std::fmod((frame - 40) * kDt, period) < period / 2 ? 1.0f : -1.0f;
+      else if (std::fabs(x - side * p->maxDistance) < weave)
+        side = -side;
       // Far enough past the drag's reach that the offset asked for is the full 2.3.
       in.PointerMove(pressX + side * 200, y);
     }
@@ -91,6 +95,21 @@ TEST(LawnLevel, WeavingFromEdgeToEdgeMowsPast95PercentAndTheNextLevelLoads) {
   EXPECT_GT(run.mown, 0.9f);
   EXPECT_EQ(run.sceneAfter, "Level11") << "the level after the lawn in the build list";
   EXPECT_EQ(run.counter, -5) << "the level counter is left alone";
+}
+
+// A hand swinging the finger across the screen and back, neither fast nor slow, mows the lawn
+// before the finish line; a slow swing that lingers at the sides does not.
+TEST(LawnLevel, AHandsSteadySwingMowsItAndASlowOneDoesNot) {
+  struct Case {
+    float period;
+    bool mows;
+  };
+  for (const Case c : {Case{1.2f, true}, Case{1.5f, true}, Case{3.0f, false}}) {
+    SCOPED_TRACE(c.period);
+    const Mowing run = Play(0, c.period);
+    EXPECT_EQ(run.finished, !c.mows);
+    EXPECT_EQ(run.sceneAfter, c.mows ? "Level1" : "Lawn") << "mown " << run.mown;
+  }
 }
 
 TEST(LawnLevel, ALazyWeaveThatTurnsEarlyFallsShort) {

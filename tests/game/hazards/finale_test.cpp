@@ -7,6 +7,7 @@
 #include "hazards_fixture.h"
 #include "platform/math/quat.h"
 #include "platform/render/camera.h"
+#include "platform/ui/widgets.h"
 
 namespace hazards_test {
 namespace {
@@ -134,6 +135,21 @@ bool OnView(const platform::Camera& cam, Vec3 p, float& x, float& y) {
   return true;
 }
 
+// Whether the sight line from the eye to a point passes through the banner's cloth: a band
+// across the line's plane from 2.3 to 2.95 up, 3.5 either side.
+bool BehindTheCloth(const platform::Node& line, Vec3 eye, Vec3 p) {
+  const auto local = [&](Vec3 w) {
+    const Vec3 d = w - line.Position();
+    return Vec3{platform::Dot(d, line.Right()), platform::Dot(d, line.Up()),
+                platform::Dot(d, line.Forward())};
+  };
+  const Vec3 a = local(eye), b = local(p);
+  if (a.z * b.z >= 0) return false;
+  const float f = a.z / (a.z - b.z);
+  const float x = a.x + (b.x - a.x) * f, y = a.y + (b.y - a.y) * f;
+  return y > 2.3f && y < 2.95f && std::fabs(x) < 3.5f;
+}
+
 // Every frame of each finale, from the contact to the win panel, shows the character whole: its
 // feet and its head, inside the view with a margin, on the portrait screen the game is made for.
 // The normal finale stops the character past the banner, not short of it.
@@ -158,6 +174,12 @@ TEST_F(Finales, TheCameraKeepsTheCharacterInViewThroughEveryFinale) {
       Frames(1);
       ++frames;
       const Vec3 feet = player_->GetNode().Position();
+      // Once the camera has arrived nothing of the banner's cloth stands before the character.
+      if (Now() >= hit + 2) {
+        for (const Vec3 p : {feet, feet + Vec3{0, 1.0f, 0}, feet + Vec3{0, 1.6f, 0}})
+          EXPECT_FALSE(BehindTheCloth(line, cam.GetNode().Position(), p))
+              << "at " << Now() - hit << " s, " << p.y - feet.y << " up";
+      }
       for (const Vec3 p : {feet, feet + Vec3{0, 1.6f, 0}}) {
         float x = 0, y = 0;
         const bool front = OnView(cam, p, x, y);
@@ -170,6 +192,33 @@ TEST_F(Finales, TheCameraKeepsTheCharacterInViewThroughEveryFinale) {
     }
     EXPECT_GT(frames, 250);
     EXPECT_LT(worst, 0.92f) << "the character leaves the view at " << worstAt << " s";
+  }
+}
+
+// The win panel says how it went: stars from the final score, the finale reached, the level.
+TEST_F(Finales, TheWinPanelShowsTheStarsTheFinaleAndTheLevel) {
+  struct Case {
+    int32_t balance;
+    const char* stars;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {10, "\u2605\u2606\u2606", "Red finale \u00b7 Level 1"},
+      {50, "\u2605\u2606\u2606", "Finish line \u00b7 Level 1"},
+      {70, "\u2605\u2605\u2606", "Green finale \u00b7 Level 1"},
+      {90, "\u2605\u2605\u2605", "Green finale \u00b7 Level 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.balance);
+    Level(c.balance, {});
+    RunToFinish();
+    const platform::TextLabel& stars =
+        *Find("Canvas/WinPanel/Stars").GetBehaviour<platform::TextLabel>();
+    EXPECT_EQ(stars.text, "") << "nothing before the panel";
+    ASSERT_TRUE(RunUntil([&] { return Find("Canvas/WinPanel").ActiveSelf(); }, 6));
+    Frames(1);
+    EXPECT_EQ(stars.text, c.stars);
+    EXPECT_EQ(Find("Canvas/WinPanel/Detail").GetBehaviour<platform::TextLabel>()->text, c.detail);
   }
 }
 

@@ -11,6 +11,8 @@
 #include "hazards_fixture.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/random/random.h"
+#include "platform/render/camera.h"
+#include "platform/ui/widgets.h"
 
 namespace hazards_test {
 namespace {
@@ -72,6 +74,9 @@ TEST_F(Obstacles, AHitStopsTheRunAndLosesTheLevelOnTheTimeline) {
     EXPECT_NEAR(off - hit, 1.5, kFrame + 1e-6);
     EXPECT_NEAR(panel - hit, 2.5, kFrame + 1e-6);
     EXPECT_EQ(FirstTime("active", "object", "Canvas/WinPanel", "active", true), -1);
+    EXPECT_EQ(Find("Canvas/LosePanel/Detail").GetBehaviour<platform::TextLabel>()->text,
+              std::string(c.kind) == "Block" ? "A barrier stopped you" : "You tripped over a plank")
+        << "the panel says what ended the run";
     const std::vector<Json> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["won"], false);
@@ -115,6 +120,44 @@ TEST_F(Obstacles, TheBlockKnocksTheCharacterDownAndTheBreakableTripsItForward) {
       EXPECT_GT(lowest, 0.7f) << "a stumble, not a fall to the ground";
     }
   }
+}
+
+// A hit is felt: the chase camera shakes and settles back where it rode, and the screen's edges
+// flash red and fade, all within the moment before the lose panel.
+TEST_F(Obstacles, AHitShakesTheCameraAndFlashesTheEdgesRed) {
+  Road(55, {{"Hazard", "Block", 0, 80}});
+  platform::Node& cam = platform::Camera::Main(Scene())->GetNode();
+  const Vec3 rest = cam.LocalPosition();
+  const auto edgeAlpha = [&] {
+    float a = 0;
+    for (const char* e : {"Top", "Bottom", "Left", "Right"})
+      a = std::fmax(
+          a, Find(std::string("Canvas/HitFlash/") + e).GetBehaviour<platform::Image>()->color.a);
+    return a;
+  };
+  Run();
+  float before = 0, shake = 0;
+  while (Now() < 20) {
+    Frames(1);
+    if (player_->isDead) break;
+    before = std::fmax(before, edgeAlpha());
+    EXPECT_LT(platform::Distance(cam.LocalPosition(), rest), 1e-6f) << "steady while running";
+  }
+  ASSERT_TRUE(player_->isDead);
+  EXPECT_EQ(before, 0) << "no flash before the hit";
+  const double hit = Now();
+  EXPECT_GT(edgeAlpha(), 0.4f) << "the edges flash at the hit";
+  float last = edgeAlpha();
+  while (Now() < hit + 1.2) {
+    Frames(1);
+    shake = std::fmax(shake, platform::Distance(cam.LocalPosition(), rest));
+    EXPECT_LE(edgeAlpha(), last + 1e-6f) << "the flash only fades";
+    last = edgeAlpha();
+  }
+  EXPECT_GT(shake, 0.08f) << "the camera shook";
+  EXPECT_LT(shake, 0.5f) << "a shake, not a jump";
+  EXPECT_EQ(edgeAlpha(), 0) << "faded within the second";
+  EXPECT_EQ(cam.LocalPosition(), rest) << "back where it rode";
 }
 
 TEST_F(Obstacles, TheBlockEffectShowsAboveTheContactForThreeSecondsAndStaysThere) {

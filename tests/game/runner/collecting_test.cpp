@@ -6,6 +6,7 @@
 #include "game/pool/object_pool.h"
 #include "game/runner/slider_switcher.h"
 #include "game/world/nature_controller.h"
+#include "platform/ui/widgets.h"
 #include "runner_fixture.h"
 
 namespace runner_test {
@@ -80,6 +81,41 @@ TEST_F(Collecting, BalanceAndTheWorldsChangesFollowTheLevelsCrossed) {
   Contact(ColliderOf("Prop"));
   EXPECT_EQ(player_->balance, 50);
   EXPECT_TRUE(Events("sound").empty());
+}
+
+// Each contact that changes the score shows its change over the character's head, in the
+// colour of its side, and fades within a second; the labels take turns.
+TEST_F(Collecting, EachChangeOfTheScoreRisesAsANumberAndFades) {
+  Start(50, Row("NHN"));
+  std::vector<platform::TextLabel*> labels;
+  for (const char* l : {"P0", "P1", "P2", "P3"})
+    labels.push_back(Find(std::string("Canvas/Popups/") + l).GetBehaviour<platform::TextLabel>());
+  for (const platform::TextLabel* l : labels)
+    EXPECT_EQ(l->color.a, 0) << "nothing shows before a contact";
+  struct Step {
+    const char* text;
+    bool green;
+  };
+  const Step steps[] = {{"+10", true}, {"-10", false}, {"+10", true}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Touch(i);
+    Frames(1);
+    const platform::TextLabel& l = *labels[i];
+    EXPECT_EQ(l.text, steps[i].text);
+    EXPECT_GT(l.color.a, 0.9f);
+    EXPECT_EQ(l.color.g > l.color.r, steps[i].green) << "the colour of its side";
+    const platform::UiRect& rect = *l.GetObject().GetBehaviour<platform::UiRect>();
+    const float y = rect.anchorMin.y;
+    EXPECT_GT(y, 0.2f);
+    EXPECT_LT(y, 0.8f) << "over the character, on the screen";
+    Seconds(0.3);
+    EXPECT_LT(rect.anchorMin.y, y - 0.02f) << "rising";
+    EXPECT_GT(l.color.a, 0.5f);
+  }
+  Seconds(1);
+  for (const platform::TextLabel* l : labels)
+    EXPECT_EQ(l->color.a, 0) << "faded";
 }
 
 TEST_F(Collecting, TheBarShowsTheSideOfTheBalance) {
