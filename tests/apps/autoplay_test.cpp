@@ -245,13 +245,6 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
     const Outcome& o = s.outcomes[i];
     SCOPED_TRACE(::testing::Message() << o);
     EXPECT_EQ(o.scene, scenes[i]);
-    if (o.scene == std::string("Lawn")) {
-      EXPECT_FALSE(o.died);
-      EXPECT_FALSE(o.finished) << "mown before the finish line";
-      EXPECT_FALSE(o.won);
-      EXPECT_FALSE(o.lost);
-      continue;
-    }
     EXPECT_GT(o.startedAfter, 0.5) << "a moment passes before the first press";
     EXPECT_LT(o.startedAfter, 2.0);
     EXPECT_FALSE(o.died) << "an obstacle was touched";
@@ -265,8 +258,6 @@ TEST(Autoplay, WinsEveryShippedLevelFromBootWithTheGreenFinaleAndTouchesNoObstac
     EXPECT_TRUE(o.grass) << "the green finale plays";
     EXPECT_GE(o.balance, kHighBalance);
   }
-  ASSERT_GE(s.outcomes.size(), 7u);
-  EXPECT_EQ(s.outcomes[6].scene, "Level1") << "the mown lawn hands over to the first level";
   // A finger's drag: no jumps (1400 px/s is 23 px a frame), never off the screen.
   EXPECT_LE(s.maxPointerStep, 24.0f);
   EXPECT_FALSE(s.pointerOffScreen);

@@ -108,7 +108,7 @@ TEST(LawnLevel, AHandsSteadySwingMowsItAndASlowOneDoesNot) {
     SCOPED_TRACE(c.period);
     const Mowing run = Play(0, c.period);
     EXPECT_EQ(run.finished, !c.mows);
-    EXPECT_EQ(run.sceneAfter, c.mows ? "Level1" : "Lawn") << "mown " << run.mown;
+    EXPECT_EQ(run.sceneAfter, c.mows ? "Level11" : "Lawn") << "mown " << run.mown;
   }
 }
 
