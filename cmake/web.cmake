@@ -5,8 +5,11 @@
 # Every reader of outside data reports through exceptions (the JSON library's among them).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
-# C++20 coroutines through this emscripten's <experimental/coroutine>.
+# C++20 coroutines through this emscripten's <experimental/coroutine> (cmake/web/include/coroutine);
+# clang 14 warns at each coroutine that the experimental traits go away in clang 15, which this
+# toolchain is not.
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/cmake/web/include)
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 # Header-only libraries from Debian, each through a folder that links to it alone: putting
 # /usr/include itself on the path would mix the native C library into emscripten's.

@@ -417,7 +417,9 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
   }
   // Nothing refused was touched: the folder and the FIFO are where they were, none moved aside.
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder"));
-  if (testsupport::kNativeFiles) EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "fifo"));
+  if (testsupport::kNativeFiles) {
+    EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "fifo"));
+  }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "folder.corrupt"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "fifo.corrupt"));
   EXPECT_EQ(Run({"--help"}), 0);
