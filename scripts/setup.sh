@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the missing Debian packages of scripts/packages.txt. Safe to run again: it does nothing
-# when everything is there.
+# Installs the missing Debian packages of scripts/packages.txt, and any named on the command line
+# (scripts/web.sh adds its own). Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt")
+wanted+=("$@")
 missing=()
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

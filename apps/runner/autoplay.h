@@ -70,7 +70,6 @@ class Autoplay {
   // Where the steering drag began on screen, and the character's offset then.
   float pressX_ = 0;
   float anchor_ = 0;
-  int pressDelay_ = 0;  // frames until the finger comes down again after a re-grip
 
   float characterRadius_ = 0.45f;
   bool lawn_ = false;    // a lawn to mow: weave instead of picking items

@@ -8,6 +8,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
+#include "platform/math/trig.h"
 #include "platform/random/random.h"
 #include "platform/scene/type_builder.h"
 
@@ -39,7 +40,7 @@ void LeafSpawner::OnDisable() {
 platform::Vec3 LeafSpawner::RandomCircle(platform::Vec3 center, float radius) {
   const float u = Service<platform::Random>().Value();
   const float a = u * 360 * 0.017453292f;
-  return {center.x + std::sin(a) * radius, center.y, center.z + std::cos(a) * radius};
+  return {center.x + platform::Sin(a) * radius, center.y, center.z + platform::Cos(a) * radius};
 }
 
 void LeafSpawner::Spawn() {

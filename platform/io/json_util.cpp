@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -11,8 +12,18 @@ namespace platform {
 
 double JsonFloat(float v) {
   char buf[32];
+#ifdef __EMSCRIPTEN__
+  // This emscripten's libc++ has no float to_chars. The fewest digits that read back as v, each
+  // length correctly rounded (ties to even), are what to_chars gives: the JSON library's own
+  // shortest form breaks exact ties the other way (184.14063 for 184.140625, not 184.14062).
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof(buf), "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+#else
   auto r = std::to_chars(buf, buf + sizeof(buf), v);
   *r.ptr = '\0';
+#endif
   return std::strtod(buf, nullptr);
 }
 

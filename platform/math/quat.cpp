@@ -4,13 +4,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/math/trig.h"
+
 namespace platform {
 namespace {
 
 Quat AxisTurn(float degrees, float ax, float ay, float az) {
   float half = degrees * kDeg2Rad * 0.5f;
-  float s = std::sin(half);
-  return {ax * s, ay * s, az * s, std::cos(half)};
+  float s = Sin(half);
+  return {ax * s, ay * s, az * s, Cos(half)};
 }
 
 // Rotation whose columns are the given orthonormal right, up and forward axes.
@@ -91,11 +93,11 @@ Vec3 Quat::EulerAngles() const {
   // Straight up or down, yaw and roll turn about the same axis and only their sum is known;
   // below this the separate angles are rounding noise, so put it all in yaw.
   if (cosPitch < kGimbalCos * (xx + yy + zz + ww)) {
-    if (m12 < 0.0) return {90.0f, WrapDegrees(std::atan2(m01, m00)), 0.0f};
-    return {270.0f, WrapDegrees(std::atan2(-m01, m00)), 0.0f};
+    if (m12 < 0.0) return {90.0f, WrapDegrees(Atan2(m01, m00)), 0.0f};
+    return {270.0f, WrapDegrees(Atan2(-m01, m00)), 0.0f};
   }
-  return {WrapDegrees(std::atan2(-m12, cosPitch)), WrapDegrees(std::atan2(m02, m22)),
-          WrapDegrees(std::atan2(m10, m11))};
+  return {WrapDegrees(Atan2(-m12, cosPitch)), WrapDegrees(Atan2(m02, m22)),
+          WrapDegrees(Atan2(m10, m11))};
 }
 
 Quat Quat::Inverse() const {
@@ -121,7 +123,7 @@ float Angle(Quat a, Quat b) {
   // atan2 of the relative rotation keeps small angles accurate where acos of a dot would not.
   Quat d = Quat{-a.x, -a.y, -a.z, a.w} * b;
   float s = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  return 2.0f * std::atan2(s, std::fabs(d.w)) * kRad2Deg;
+  return 2.0f * Atan2(s, std::fabs(d.w)) * kRad2Deg;
 }
 
 Quat SlerpUnclamped(Quat a, Quat b, float t) {
@@ -137,10 +139,10 @@ Quat SlerpUnclamped(Quat a, Quat b, float t) {
     wa = 1.0f - t;
     wb = t;
   } else {
-    float theta = std::acos(cosTheta);
-    float sinTheta = std::sin(theta);
-    wa = std::sin((1.0f - t) * theta) / sinTheta;
-    wb = std::sin(t * theta) / sinTheta;
+    float theta = Acos(cosTheta);
+    float sinTheta = Sin(theta);
+    wa = Sin((1.0f - t) * theta) / sinTheta;
+    wb = Sin(t * theta) / sinTheta;
   }
   return Quat{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w}
       .Normalized();

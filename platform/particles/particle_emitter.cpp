@@ -6,6 +6,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/math/mathf.h"
+#include "platform/math/trig.h"
 #include "platform/path/number_text.h"
 #include "platform/render/render_codecs.h"
 #include "platform/scene/type_builder.h"
@@ -89,7 +90,7 @@ Vec3 AnyDirection(Random& random) {
   const float z = random.Range(-1.0f, 1.0f);
   const float phi = random.Range(0.0f, 2 * kPi);
   const float r = std::sqrt(std::max(0.0f, 1 - z * z));
-  return {r * std::cos(phi), z, r * std::sin(phi)};
+  return {r * Cos(phi), z, r * Sin(phi)};
 }
 
 }  // namespace
@@ -203,12 +204,12 @@ void ParticleEmitter::Spawn() {
       // A base disc of `radius`, directions uniform over the cap within coneAngle of up.
       const float r = radius * std::sqrt(random_.Value());
       const float around = random_.Range(0.0f, 2 * kPi);
-      offset = {r * std::cos(around), 0, r * std::sin(around)};
-      const float cosMax = std::cos(coneAngle * kDeg2Rad);
+      offset = {r * Cos(around), 0, r * Sin(around)};
+      const float cosMax = Cos(coneAngle * kDeg2Rad);
       const float cosT = random_.Range(cosMax, 1.0f);
       const float sinT = std::sqrt(std::max(0.0f, 1 - cosT * cosT));
       const float phi = random_.Range(0.0f, 2 * kPi);
-      direction = {sinT * std::cos(phi), cosT, sinT * std::sin(phi)};
+      direction = {sinT * Cos(phi), cosT, sinT * Sin(phi)};
       break;
     }
   }

@@ -6,6 +6,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/math/mathf.h"
 #include "platform/math/quat.h"
+#include "platform/math/trig.h"
 
 namespace platform {
 
@@ -16,7 +17,7 @@ float ApplyEase(Ease ease, float t) {
     case Ease::kInCubic:
       return t * t * t;
     case Ease::kInSine:
-      return 1.0f - std::cos(t * kPi * 0.5f);
+      return 1.0f - Cos(t * kPi * 0.5f);
   }
   return t;
 }

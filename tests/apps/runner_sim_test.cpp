@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "apps/runner/runner_app.h"
@@ -392,6 +394,7 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
     std::string line;
     for (const auto& a : c.args)
       line += a + " ";
+    if (!testsupport::kNativeFiles && line.find("fifo") != std::string::npos) continue;
     EXPECT_EQ(Run(c.args), 2) << line;
     EXPECT_NE(err_.str().find(c.message), std::string::npos) << line << "\n" << err_.str();
   }
@@ -400,7 +403,8 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
                            "--analytics", "--trace", "--dump-state"}) {
     EXPECT_EQ(Run({"sim", flag, overlong, "--seconds", "0.1"}), 2) << flag;
     EXPECT_EQ(err_.str().rfind(std::string("runner: ") + flag + " ", 0), 0u) << err_.str();
-    EXPECT_NE(err_.str().find("File name too long"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(std::generic_category().message(ENAMETOOLONG)), std::string::npos)
+        << err_.str();
     EXPECT_LT(err_.str().size(), 400u) << "the name is shortened in the message";
   }
   for (const std::vector<std::string>& args :
@@ -408,11 +412,14 @@ TEST_F(RunnerSim, BadCommandLinesAndInputFilesAreClearErrors) {
         std::vector<std::string>{"screenshot", "--at", "0", "--out", overlong + ".png"}}) {
     EXPECT_EQ(Run(args), 2) << args[0];
     EXPECT_NE(err_.str().find("--out"), std::string::npos) << err_.str();
-    EXPECT_NE(err_.str().find("File name too long"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(std::generic_category().message(ENAMETOOLONG)), std::string::npos)
+        << err_.str();
   }
   // Nothing refused was touched: the folder and the FIFO are where they were, none moved aside.
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder"));
-  EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "fifo"));
+  if (testsupport::kNativeFiles) {
+    EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "fifo"));
+  }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "folder.corrupt"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "fifo.corrupt"));
   EXPECT_EQ(Run({"--help"}), 0);
@@ -454,7 +461,7 @@ TEST_F(RunnerSim, OutputsThatCannotBeWrittenFailTheRunAndKeepTheOldFile) {
 
   // The trace, written as the run goes, on a disk that takes only a few kilobytes (a file size
   // limit stands in for the full disk; its signal would otherwise end the process).
-  {
+  if (testsupport::kNativeFiles) {
     Write("trace.jsonl", old);
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -469,7 +476,8 @@ TEST_F(RunnerSim, OutputsThatCannotBeWrittenFailTheRunAndKeepTheOldFile) {
     EXPECT_NE(err_.str().find("--trace " + File("trace.jsonl") + ": cannot be written: writing"),
               std::string::npos)
         << err_.str();
-    EXPECT_NE(err_.str().find("File too large"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(std::generic_category().message(EFBIG)), std::string::npos)
+        << err_.str();
     EXPECT_EQ(Read("trace.jsonl"), old);
   }
   EXPECT_EQ(leftovers(), 0) << "temporary files left behind";

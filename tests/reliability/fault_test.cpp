@@ -33,6 +33,18 @@
 #include "platform/settings/settings_store.h"
 #include "support/temp_dir.h"
 
+#ifdef __EMSCRIPTEN__
+// The wasm C library declares mount but has none; under node SmallDisk uses the injected faults.
+extern "C" int mount(const char*, const char*, const char*, unsigned long, const void*) {
+  errno = EPERM;
+  return -1;
+}
+extern "C" int umount2(const char*, int) {
+  errno = EINVAL;
+  return -1;
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;

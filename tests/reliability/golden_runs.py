@@ -5,6 +5,12 @@ same runs and compares; a change that is meant to alter what the game does regen
 with the new build and says so in its commit.
 
 usage: python3 tests/reliability/golden_runs.py build/bin/runner
+       python3 tests/reliability/golden_runs.py --check [--native build/bin/runner] COMMAND...
+
+--check plays every run with another build of the game (COMMAND, e.g. `node build-web/bin/runner.js`)
+and compares its hashes with the table, printing one line per run; with --native, a run that differs
+is played natively too and the first differing line of its trace and state is shown. Exits 1 if any
+run differs.
 """
 import json
 import os
@@ -42,18 +48,66 @@ def runs():
     return out
 
 
-def play(runner, args, folder):
-    trace = os.path.join(folder, "trace.jsonl")
-    state = os.path.join(folder, "state.json")
+def play(runner, args, folder, keep=""):
+    """runner is the command as a list; keep names the files after the run (a prefix in folder)."""
+    trace = os.path.join(folder, keep + "trace.jsonl")
+    state = os.path.join(folder, keep + "state.json")
     content = os.path.join(ROOT, "content")
-    full = [runner, "sim"] + [a.replace("{content}", content) for a in args] + \
+    full = runner + ["sim"] + [a.replace("{content}", content) for a in args] + \
         ["--trace", trace, "--dump-state", state]
     subprocess.run(full, check=True, stdout=subprocess.DEVNULL)
     return fnv1a64(open(trace, "rb").read()), fnv1a64(open(state, "rb").read())
 
 
+def first_difference(a_path, b_path):
+    """The first line where two files part, as (line number, a's line, b's line), or None."""
+    a = open(a_path, encoding="utf-8", errors="replace").read().split("\n")
+    b = open(b_path, encoding="utf-8", errors="replace").read().split("\n")
+    for i in range(max(len(a), len(b))):
+        la = a[i] if i < len(a) else "<end of file>"
+        lb = b[i] if i < len(b) else "<end of file>"
+        if la != lb:
+            return i + 1, la, lb
+    return None
+
+
+def check(argv):
+    native = None
+    if argv[:1] == ["--native"]:
+        native = [os.path.abspath(argv[1])]
+        argv = argv[2:]
+    if not argv:
+        sys.exit("golden_runs.py --check: name the command that runs the game")
+    command = argv
+    table = json.load(open(os.path.join(HERE, "golden_runs.json")))["runs"]
+    differing = 0
+    with tempfile.TemporaryDirectory() as folder:
+        for r in table:
+            trace, state = play(command, r["args"], folder, "other-")
+            same = trace == r["trace"], state == r["state"]
+            print("%-24s trace %s  state %s" % (r["name"], "same" if same[0] else "DIFFERS",
+                                                "same" if same[1] else "DIFFERS"), flush=True)
+            if all(same):
+                continue
+            differing += 1
+            if native is None:
+                continue
+            play(native, r["args"], folder, "native-")
+            for kind in ("trace.jsonl", "state.json"):
+                d = first_difference(os.path.join(folder, "native-" + kind),
+                                     os.path.join(folder, "other-" + kind))
+                if d:
+                    print("  %s line %d\n    native: %s\n    other:  %s" % (kind, d[0], d[1][:300],
+                                                                        d[2][:300]))
+    print("golden runs: %d passed, %d failed" % (len(table) - differing, differing))
+    sys.exit(1 if differing else 0)
+
+
 def main():
-    runner = os.path.abspath(sys.argv[1])
+    if sys.argv[1:2] == ["--check"]:
+        check(sys.argv[2:])
+        return
+    runner = [os.path.abspath(sys.argv[1])]
     table = []
     with tempfile.TemporaryDirectory() as folder:
         for r in runs():

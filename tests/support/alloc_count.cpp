@@ -1,6 +1,16 @@
 #include "support/alloc_count.h"
 
+#ifdef __EMSCRIPTEN__
+// No unwinder in wasm: the counts hold, the backtraces that explain a failure are left empty.
+namespace {
+int backtrace(void**, int) {
+  return 0;
+}
+void backtrace_symbols_fd(void* const*, int, int) {}
+}  // namespace
+#else
 #include <execinfo.h>
+#endif
 
 #include <algorithm>
 #include <atomic>

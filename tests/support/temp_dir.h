@@ -3,6 +3,10 @@
 // in parallel processes never share one.
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <random>
+#endif
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,14 @@
 #include <system_error>
 
 namespace testsupport {
+
+#ifdef __EMSCRIPTEN__
+// Under node, this emscripten's filesystem reports a FIFO as a regular file and enforces no file
+// size limit; a browser has neither, so the cases that need them run in the native build only.
+inline constexpr bool kNativeFiles = false;
+#else
+inline constexpr bool kNativeFiles = true;
+#endif
 
 inline void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -26,8 +38,14 @@ class TempDir {
  public:
   explicit TempDir(const std::string& tag) {
     static std::atomic<int> next{0};
+#ifdef __EMSCRIPTEN__
+    // Every wasm process has the same pid (42), so a random number stands in for it.
+    static const std::string process = std::to_string(std::random_device{}());
+#else
+    static const std::string process = std::to_string(::getpid());
+#endif
     path_ = std::filesystem::temp_directory_path() /
-            ("runner-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
+            ("runner-" + tag + "-" + process + "-" + std::to_string(next++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

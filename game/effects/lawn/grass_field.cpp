@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/scene_object.h"
+#include "platform/math/trig.h"
 #include "platform/render/renderer.h"
 #include "platform/render/spare_meshes.h"
 #include "platform/scene/type_builder.h"
@@ -116,7 +117,7 @@ void GrassField::Build(const platform::Path& p) {
     const platform::Vec3 root = at.position + at.Right() * x + at.up * lift;
     // Facing back along the path (towards the chase camera), turned up to 50 degrees.
     const float yaw = rng.Range(-0.87f, 0.87f);
-    const platform::Vec3 across = at.Right() * std::cos(yaw) + at.forward * std::sin(yaw);
+    const platform::Vec3 across = at.Right() * platform::Cos(yaw) + at.forward * platform::Sin(yaw);
     const platform::Vec3 facing = platform::Cross(across, at.up) * -1.0f;
     const float h = bladeHeight * rng.Range(0.65f, 1.25f);
     const float w = bladeWidth * rng.Range(0.8f, 1.3f);

@@ -278,7 +278,7 @@ TEST_F(LevelContent, ReadsTheLevelAndNormalisesItsRotations) {
   EXPECT_FALSE(out.endPlatform);
   EXPECT_EQ(out.endPlatformPrefab, "");
   ASSERT_EQ(out.points.size(), 3u);
-  EXPECT_EQ(out.points[2], platform::Vec3(-12, -2, 20));
+  EXPECT_EQ(out.points[2], (platform::Vec3{-12, -2, 20}));
   ASSERT_EQ(out.items.size(), 2u);
   EXPECT_EQ(out.items[1].prefab, "templates/items/HarmfulItem.json");
   EXPECT_TRUE(out.items[1].poses.empty());

@@ -58,6 +58,7 @@ TEST(Analytics, AFailedWriteWarnsOnceAndTheGameGoesOn) {
   ASSERT_EQ(warnings.size(), 1u);
   a.LevelStarted("level");
   // Nor does a FIFO that nothing reads hold the start.
+  if (!testsupport::kNativeFiles) return;
   testsupport::TempDir dir("analytics-fifo");
   const auto fifo = dir / "reports";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -89,7 +89,9 @@ class AtomicFileFaultTest : public AtomicFileTest,
                             public ::testing::WithParamInterface<std::tuple<FaultCase, bool>> {};
 
 TEST_P(AtomicFileFaultTest, FailedStepLeavesOldFileAndNoTemporary) {
-  const auto [fault, fileExisted] = GetParam();
+  // Named copies, not a structured binding: clang before 16 cannot capture one in a lambda.
+  const FaultCase fault = std::get<0>(GetParam());
+  const bool fileExisted = std::get<1>(GetParam());
   const fs::path file = dir_ / "settings.json";
   if (fileExisted) testsupport::WriteFile(file, "old");
 
