@@ -9,6 +9,7 @@
 #include "game/world/tree_controller.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
+#include "platform/io/json_util.h"
 #include "platform/log/log.h"
 #include "platform/path/road_mesh_generator.h"
 #include "platform/render/render_codecs.h"

@@ -6,6 +6,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
+#include "platform/io/json_util.h"
 #include "platform/log/log.h"
 #include "platform/scene/type_builder.h"
 #include "platform/scene/type_registry.h"

@@ -6,6 +6,7 @@
 #include "platform/io/atomic_file.h"
 
 #include "platform/core/scene.h"
+#include "platform/io/json_util.h"
 #include "platform/log/log.h"
 #include "platform/scene/type_builder.h"
 

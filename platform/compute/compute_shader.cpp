@@ -2,9 +2,7 @@
 
 #include <regex>
 #include <sstream>
-#include <typeindex>
 
-#include "platform/compute/compute_codecs.h"
 #include "platform/io/atomic_file.h"
 
 namespace platform {
@@ -111,21 +109,6 @@ std::shared_ptr<const ComputeShader> ComputeShader::Load(const std::string& file
   s->path = contentPath;
   if (!Parse(read.bytes, *s, error)) return nullptr;
   return s;
-}
-
-void FieldCodec<ComputeShader*>::Read(ComputeShader*& v, const Json& j, const std::string& at,
-                                      LoadContext& ctx) {
-  v = nullptr;
-  if (j.is_null()) return;
-  Expect(j.is_string(), at, "a compute shader's content path or null", j);
-  auto p = ctx.loadAsset(
-      j.get<std::string>(), at, std::type_index(typeid(ComputeShader)),
-      [](const std::string& file, const std::string& rel, std::string& error) {
-        return std::static_pointer_cast<const void>(ComputeShader::Load(file, rel, error));
-      });
-  // Made as a non-const shader by Load; the scene's library keeps it for the scene's life, and
-  // its bindings are the game's to set.
-  v = const_cast<ComputeShader*>(static_cast<const ComputeShader*>(p.get()));
 }
 
 }  // namespace platform

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/compute/compute_codecs.h"
-
 namespace platform {
 
 int32_t ChannelsOf(RenderTextureFormat format) {
@@ -59,12 +57,6 @@ void RenderTexturePool::Release(RenderTexture* texture) {
 size_t RenderTexturePool::InUse() const {
   return static_cast<size_t>(
       std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.inUse; }));
-}
-
-Json FieldCodec<RenderTexture*>::Write(RenderTexture* const& v) {
-  if (!v) return nullptr;
-  return std::to_string(v->Width()) + "x" + std::to_string(v->Height()) + " " +
-         FormatName(v->Format());
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/scene_object.h"
+#include "platform/io/json_util.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/scene_object.h"
+#include "platform/io/json_util.h"
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/collider.h"

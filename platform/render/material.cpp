@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <map>
-#include <typeindex>
 
 #include "platform/compute/compute_codecs.h"
 #include "platform/compute/render_texture.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
-#include "platform/render/render_codecs.h"
+#include "platform/scene/json_read.h"
 #include "platform/scene/scene_file.h"
 
 namespace platform {
@@ -67,7 +66,8 @@ Json Material::Dump() const {
   floats_.ForEach([&](int32_t id, float v) { floats[PropertyName(id)] = JsonFloat(v); });
   textures_.ForEach([&](int32_t id, const std::string& v) { textures[PropertyName(id)] = v; });
   renderTextures_.ForEach([&](int32_t id, const std::shared_ptr<RenderTexture>& v) {
-    if (v) textures[PropertyName(id)] = FieldCodec<RenderTexture*>::Write(v.get());
+    RenderTexture* texture = v.get();
+    if (texture) textures[PropertyName(id)] = FieldCodec<RenderTexture*>::Ops().Write(&texture);
   });
   Json j = Json::object();
   j["path"] = path;
@@ -130,20 +130,6 @@ std::shared_ptr<const Material> Material::Load(const std::string& file,
   m->path = contentPath;
   if (!Parse(doc, *m, error)) return nullptr;
   return m;
-}
-
-void FieldCodec<Material*>::Read(Material*& v, const Json& j, const std::string& at,
-                                 LoadContext& ctx) {
-  v = nullptr;
-  if (j.is_null()) return;
-  Expect(j.is_string(), at, "a material's content path or null", j);
-  auto p =
-      ctx.loadAsset(j.get<std::string>(), at, std::type_index(typeid(Material)),
-                    [](const std::string& file, const std::string& rel, std::string& error) {
-                      return std::static_pointer_cast<const void>(Material::Load(file, rel, error));
-                    });
-  // Made as a non-const material by Load; the scene's library keeps it for the scene's life.
-  v = const_cast<Material*>(static_cast<const Material*>(p.get()));
 }
 
 }  // namespace platform

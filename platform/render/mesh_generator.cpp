@@ -220,27 +220,6 @@ void MeshParts::Set(std::vector<ShapePart> p) {
   mesh = std::move(m);
 }
 
-void FieldCodec<MeshParts>::Read(MeshParts& v, const Json& j, const std::string& at,
-                                 LoadContext& ctx) {
-  std::vector<ShapePart> parts;
-  FieldCodec<std::vector<ShapePart>>::Read(parts, j, at, ctx);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const ShapePart& p = parts[i];
-    const std::string pat = at + "/" + std::to_string(i);
-    if (p.segments < 3 || p.segments > MeshParts::kMaxSegments)
-      throw LoadError(pat + "/segments", "segments must be from 3 to " +
-                                             std::to_string(MeshParts::kMaxSegments) + ", found " +
-                                             std::to_string(p.segments));
-    if (p.slot < 0 || p.slot >= MeshParts::kMaxSlots)
-      throw LoadError(pat + "/slot", "slot must be from 0 to " +
-                                         std::to_string(MeshParts::kMaxSlots - 1) + ", found " +
-                                         std::to_string(p.slot));
-    if (!(p.size.x >= 0 && p.size.y >= 0 && p.size.z >= 0))
-      throw LoadError(pat + "/size", "a size cannot be negative");
-  }
-  v.Set(std::move(parts));
-}
-
 void MeshGenerator::OnCreate() {
   for (const auto& b : GetObject().Behaviours())
     if (auto* r = dynamic_cast<Renderer*>(b.get())) r->SetMesh(parts.mesh.get());

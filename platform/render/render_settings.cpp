@@ -9,15 +9,28 @@ namespace platform {
 
 template <>
 struct FieldCodec<RenderSettingsView> {
-  static constexpr const char* kKind = "render settings";
-  static void Read(RenderSettingsView&, const Json& j, const std::string& at, LoadContext&) {
-    throw LoadError(at, "the live settings are not read from a file, found " + JsonPreview(j));
-  }
-  static Json Write(const RenderSettingsView& v) {
-    return v.settings ? v.settings->Dump() : Json(nullptr);
-  }
-  static void Copy(RenderSettingsView&, const RenderSettingsView&, const CopyMap&) {}
+  static const CodecOps& Ops();
 };
+
+namespace {
+
+void ReadLive(const CodecOps&, void*, const Json& j, const std::string& at, LoadContext&) {
+  throw LoadError(at, "the live settings are not read from a file, found " + JsonPreview(j));
+}
+
+Json WriteLive(const CodecOps&, const void* pv) {
+  const RenderSettingsView& v = *static_cast<const RenderSettingsView*>(pv);
+  return v.settings ? v.settings->Dump() : Json(nullptr);
+}
+
+void CopyLive(const CodecOps&, void*, const void*, const CopyMap&) {}
+
+}  // namespace
+
+const CodecOps& FieldCodec<RenderSettingsView>::Ops() {
+  static constexpr CodecOps ops{"render settings", &ReadLive, &WriteLive, &CopyLive};
+  return ops;
+}
 
 void SceneRenderSettings::Describe(TypeBuilder<SceneRenderSettings>& t) {
   t.Field("fog", &SceneRenderSettings::fog);

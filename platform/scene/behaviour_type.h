@@ -15,6 +15,8 @@
 
 namespace platform {
 
+struct CodecOps;
+
 struct FieldInfo {
   std::string name;
   std::string kind;
@@ -27,9 +29,13 @@ struct FieldInfo {
   bool hasRange = false;
   float min = 0, max = 0;
 
-  std::function<void(Behaviour&, const Json&, const std::string&, LoadContext&)> read;
-  std::function<Json(const Behaviour&)> write;
-  std::function<void(Behaviour&, const Behaviour&, const CopyMap&)> copy;
+  // The codec of the field's C++ type, and where the field lies in a behaviour of the type.
+  const CodecOps* codec = nullptr;
+  std::function<void*(Behaviour&)> place;
+
+  void read(Behaviour& b, const Json& j, const std::string& at, LoadContext& ctx) const;
+  Json write(const Behaviour& b) const;
+  void copy(Behaviour& d, const Behaviour& s, const CopyMap& m) const;
 };
 
 struct OperationInfo {

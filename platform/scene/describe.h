@@ -1,7 +1,8 @@
 #pragma once
 // Each behaviour type declares its fields once, in its Describe function: the header declares
-// it, the type's .cpp defines it with platform/scene/type_builder.h, so only that one file sees
-// the codecs and the JSON library behind them.
+// it, the type's .cpp defines it with platform/scene/type_builder.h. The builder only names each
+// field's codec; the codecs' JSON is compiled once, in their own files, so a behaviour's .cpp
+// includes the JSON library only when it reads or writes JSON itself.
 //
 //   // game_manager.h
 //   static void Describe(platform::TypeBuilder<GameManager>& t);

@@ -1,19 +1,27 @@
 #pragma once
 // Codecs: Read parses a JSON value (throwing LoadError at `at`), Write gives the dump's value,
-// Copy takes the value over into a copy. The codec of a field comes from its C++ type; a type of
-// another kind brings its own specialisation in a codec header of its kind.
+// Copy takes the value over into a copy. The codec of a field comes from its C++ type, as
+// FieldCodec<V>::Ops(); a type of another kind brings its own in a codec header of its kind.
+//
+// A codec is a table of functions over the value seen as void*. What touches JSON is compiled
+// once, in field_codec.cpp or the .cpp of a kind's codecs; the templates here only give those
+// functions what they need of one C++ type (how to reach a list's elements, which behaviour a
+// reference wants, an enumeration's names). So a file that declares fields, as every behaviour's
+// Describe does, never sees the JSON library.
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
-#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
-#include "platform/io/json_util.h"
+#include "platform/io/json_fwd.h"
 #include "platform/math/color.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec3.h"
@@ -25,10 +33,36 @@
 
 namespace platform {
 
+struct CodecOps {
+  using ReadFn = void (*)(const CodecOps& self, void* v, const Json& j, const std::string& at,
+                          LoadContext& ctx);
+  using WriteFn = Json (*)(const CodecOps& self, const void* v);
+  using CopyFn = void (*)(const CodecOps& self, void* d, const void* s, const CopyMap& m);
+
+  const char* kind;
+  ReadFn read;
+  WriteFn write;
+  CopyFn copy;
+  // What a family of kinds needs of the one type at hand (ListOps, BehaviourRefOps, ...).
+  const void* data = nullptr;
+
+  void Read(void* v, const Json& j, const std::string& at, LoadContext& ctx) const {
+    read(*this, v, j, at, ctx);
+  }
+  Json Write(const void* v) const;
+  void Copy(void* d, const void* s, const CopyMap& m) const { copy(*this, d, s, m); }
+};
+
+// Copy for values that are taken over as they are.
+template <class V>
+void CopyAsIs(const CodecOps&, void* d, const void* s, const CopyMap&) {
+  *static_cast<V*>(d) = *static_cast<const V*>(s);
+}
+
 template <class T>
-std::string TypeLabel() {
+constexpr std::string_view TypeLabel() {
   if constexpr (requires { T::kTypeName; }) {
-    return std::string(T::kTypeName);
+    return std::string_view(T::kTypeName);
   } else {
     return "behaviour";
   }
@@ -37,233 +71,193 @@ std::string TypeLabel() {
 template <class V, class Enable = void>
 struct FieldCodec;
 
-inline void Expect(bool ok, const std::string& at, const char* what, const Json& j) {
-  if (!ok) throw LoadError(at, std::string("expected ") + what + ", found " + JsonPreview(j));
-}
-
 template <>
 struct FieldCodec<int32_t> {
-  static constexpr const char* kKind = "integer";
-  static void Read(int32_t& v, const Json& j, const std::string& at, LoadContext&) {
-    Expect(j.is_number_integer(), at, "an integer", j);
-    auto x = j.get<int64_t>();
-    if (x < std::numeric_limits<int32_t>::min() || x > std::numeric_limits<int32_t>::max() ||
-        (j.is_number_unsigned() &&
-         j.get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())))
-      throw LoadError(at, "integer out of the 32-bit range: " + JsonPreview(j));
-    v = static_cast<int32_t>(x);
-  }
-  static Json Write(const int32_t& v) { return v; }
-  static void Copy(int32_t& d, const int32_t& s, const CopyMap&) { d = s; }
+  static const CodecOps& Ops();
 };
-
 template <>
 struct FieldCodec<float> {
-  static constexpr const char* kKind = "number";
-  static void Read(float& v, const Json& j, const std::string& at, LoadContext&) {
-    Expect(JsonToFloat(j, v), at, "a number within the float range", j);
-  }
-  static Json Write(const float& v) { return JsonFloat(v); }
-  static void Copy(float& d, const float& s, const CopyMap&) { d = s; }
+  static const CodecOps& Ops();
 };
-
 template <>
 struct FieldCodec<bool> {
-  static constexpr const char* kKind = "boolean";
-  static void Read(bool& v, const Json& j, const std::string& at, LoadContext&) {
-    Expect(j.is_boolean(), at, "true or false", j);
-    v = j.get<bool>();
-  }
-  static Json Write(const bool& v) { return v; }
-  static void Copy(bool& d, const bool& s, const CopyMap&) { d = s; }
+  static const CodecOps& Ops();
 };
-
 template <>
 struct FieldCodec<std::string> {
-  static constexpr const char* kKind = "text";
-  static void Read(std::string& v, const Json& j, const std::string& at, LoadContext&) {
-    Expect(j.is_string(), at, "a text", j);
-    v = j.get<std::string>();
-  }
-  static Json Write(const std::string& v) { return v; }
-  static void Copy(std::string& d, const std::string& s, const CopyMap&) { d = s; }
+  static const CodecOps& Ops();
 };
-
-void ReadFloats(float* out, int n, const Json& j, const std::string& at, const char* what);
-
 template <>
 struct FieldCodec<Vec3> {
-  static constexpr const char* kKind = "vector [x, y, z]";
-  static void Read(Vec3& v, const Json& j, const std::string& at, LoadContext&) {
-    float f[3];
-    ReadFloats(f, 3, j, at, "[x, y, z]");
-    v = {f[0], f[1], f[2]};
-  }
-  static Json Write(const Vec3& v) { return JsonVec3(v); }
-  static void Copy(Vec3& d, const Vec3& s, const CopyMap&) { d = s; }
+  static const CodecOps& Ops();
 };
-
 // Colours as [r, g, b, a] fractions or "#rrggbb" / "#rrggbbaa".
-ColorRGBA ReadColor(const Json& j, const std::string& at);
-
 template <>
 struct FieldCodec<ColorRGBA> {
-  static constexpr const char* kKind = "colour";
-  static void Read(ColorRGBA& v, const Json& j, const std::string& at, LoadContext&) {
-    v = ReadColor(j, at);
-  }
-  static Json Write(const ColorRGBA& v) { return JsonColor(v); }
-  static void Copy(ColorRGBA& d, const ColorRGBA& s, const CopyMap&) { d = s; }
+  static const CodecOps& Ops();
 };
-
-inline Json PathOrNull(const SceneObject* o) {
-  return o ? Json(o->Path()) : Json(nullptr);
-}
-
+// Rotations as a quaternion [x, y, z, w]; a scene sets rotations as Euler angles on objects, so
+// this serves behaviours' own remembered rotations in the state dump.
+template <>
+struct FieldCodec<Quat> {
+  static const CodecOps& Ops();
+};
 template <>
 struct FieldCodec<ObjectRef> {
-  static constexpr const char* kKind = "object path";
-  static void Read(ObjectRef& v, const Json& j, const std::string& at, LoadContext& ctx) {
-    v = nullptr;
-    if (j.is_null()) return;
-    Expect(j.is_string(), at, "an object path or null", j);
-    ctx.deferObject(j.get<std::string>(), at, [&v](SceneObject& o) { v = &o; });
-  }
-  static Json Write(const ObjectRef& v) { return PathOrNull(v.Get()); }
-  static void Copy(ObjectRef& d, const ObjectRef& s, const CopyMap& m) { d = m.Object(s.Get()); }
+  static const CodecOps& Ops();
+};
+template <>
+struct FieldCodec<Template> {
+  static const CodecOps& Ops();
 };
 
 // A behaviour reference names the object; the behaviour is the first of the field's type on it.
+struct BehaviourRefOps {
+  std::string_view label;
+  Behaviour* (*find)(SceneObject& o);  // the first of the type on o, or nullptr
+  Behaviour* (*cast)(Behaviour* b);    // b when it is of the type, else nullptr
+  Behaviour* (*get)(const void* ref);
+  void (*set)(void* ref, Behaviour* b);  // b is of the type, or nullptr
+
+  static void Read(const CodecOps& self, void* v, const Json& j, const std::string& at,
+                   LoadContext& ctx);
+  static Json Write(const CodecOps& self, const void* v);
+  static void Copy(const CodecOps& self, void* d, const void* s, const CopyMap& m);
+};
+
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Behaviour, T>>> {
-  static constexpr const char* kKind = "object path";
-  static void Read(Ref<T>& v, const Json& j, const std::string& at, LoadContext& ctx) {
-    v = nullptr;
-    if (j.is_null()) return;
-    Expect(j.is_string(), at, "an object path or null", j);
-    std::string path = j.get<std::string>();
-    ctx.deferObject(path, at, [&v, at, path](SceneObject& o) {
-      T* t = o.GetBehaviour<T>();
-      if (!t) throw LoadError(at, "object '" + path + "' has no " + TypeLabel<T>());
-      v = t;
-    });
-  }
-  static Json Write(const Ref<T>& v) {
-    T* t = v.Get();
-    return t ? Json(static_cast<Behaviour*>(t)->GetObject().Path()) : Json(nullptr);
-  }
-  static void Copy(Ref<T>& d, const Ref<T>& s, const CopyMap& m) {
-    T* t = s.Get();
-    d = t ? dynamic_cast<T*>(m.Find(static_cast<Behaviour*>(t))) : nullptr;
+  static const CodecOps& Ops() {
+    static constexpr BehaviourRefOps ref{
+        TypeLabel<T>(), [](SceneObject& o) -> Behaviour* { return o.GetBehaviour<T>(); },
+        [](Behaviour* b) -> Behaviour* { return dynamic_cast<T*>(b); },
+        [](const void* r) -> Behaviour* { return static_cast<const Ref<T>*>(r)->Get(); },
+        [](void* r, Behaviour* b) { static_cast<Ref<T>*>(r)->Reset(static_cast<T*>(b)); }};
+    static constexpr CodecOps ops{"object path", &BehaviourRefOps::Read, &BehaviourRefOps::Write,
+                                  &BehaviourRefOps::Copy, &ref};
+    return ops;
   }
 };
 
-template <>
-struct FieldCodec<Template> {
-  static constexpr const char* kKind = "template path";
-  static void Read(Template& v, const Json& j, const std::string& at, LoadContext& ctx) {
-    v = {};
-    if (j.is_null()) return;
-    Expect(j.is_string(), at, "a template path or null", j);
-    v = ctx.loadTemplate(j.get<std::string>(), at);
-  }
-  static Json Write(const Template& v) { return v.root ? Json(v.path) : Json(nullptr); }
-  static void Copy(Template& d, const Template& s, const CopyMap&) { d = s; }
+// A template whose root must carry the field's type; written and copied as any template.
+struct TemplateOfOps {
+  std::string_view label;
+  bool (*fits)(SceneObject& root);
+
+  static void Read(const CodecOps& self, void* v, const Json& j, const std::string& at,
+                   LoadContext& ctx);
+  static Json Write(const CodecOps& self, const void* v);
 };
 
 template <class T>
 struct FieldCodec<TemplateOf<T>> {
-  static constexpr const char* kKind = "template path";
-  static void Read(TemplateOf<T>& v, const Json& j, const std::string& at, LoadContext& ctx) {
-    FieldCodec<Template>::Read(v, j, at, ctx);
-    if (v.root && !v.root->template GetBehaviour<T>())
-      throw LoadError(at, "template '" + v.path + "' has no " + TypeLabel<T>() + " on its root");
+  static_assert(std::is_pointer_interconvertible_base_of_v<Template, TemplateOf<T>>);
+  static const CodecOps& Ops() {
+    static constexpr TemplateOfOps fit{
+        TypeLabel<T>(), [](SceneObject& root) { return root.GetBehaviour<T>() != nullptr; }};
+    static constexpr CodecOps ops{"template path", &TemplateOfOps::Read, &TemplateOfOps::Write,
+                                  &CopyAsIs<TemplateOf<T>>, &fit};
+    return ops;
   }
-  static Json Write(const TemplateOf<T>& v) { return FieldCodec<Template>::Write(v); }
-  static void Copy(TemplateOf<T>& d, const TemplateOf<T>& s, const CopyMap&) { d = s; }
 };
 
 // Assets (sound clips, later meshes and textures) are files under content/, named by path.
 // A type A is an asset when it has kAssetKind, a `path` member and
 // `static std::shared_ptr<const A> Load(const std::string& file, const std::string& contentPath,
 //                                       std::string& error)`.
-template <class A>
-struct FieldCodec<const A*, std::enable_if_t<sizeof(A::kAssetKind) != 0>> {
-  static constexpr const char* kKind = A::kAssetKind;
-  static void Read(const A*& v, const Json& j, const std::string& at, LoadContext& ctx) {
-    v = nullptr;
-    if (j.is_null()) return;
-    Expect(j.is_string(), at, "a content path or null", j);
-    auto p = ctx.loadAsset(j.get<std::string>(), at, std::type_index(typeid(A)),
-                           [](const std::string& file, const std::string& rel, std::string& error) {
-                             return std::static_pointer_cast<const void>(A::Load(file, rel, error));
-                           });
-    v = static_cast<const A*>(p.get());
-  }
-  static Json Write(const A* const& v) { return v ? Json(v->path) : Json(nullptr); }
-  static void Copy(const A*& d, const A* const& s, const CopyMap&) { d = s; }
+struct AssetOps {
+  const std::type_info& (*type)();
+  std::shared_ptr<const void> (*load)(const std::string& file, const std::string& contentPath,
+                                      std::string& error);
+  const std::string* (*path)(const void* field);  // nullptr when the field holds none
+  void (*set)(void* field, const void* asset);
+
+  static void Read(const CodecOps& self, void* v, const Json& j, const std::string& at,
+                   LoadContext& ctx);
+  static Json Write(const CodecOps& self, const void* v);
 };
 
-// Rotations as a quaternion [x, y, z, w]; a scene sets rotations as Euler angles on objects, so
-// this serves behaviours' own remembered rotations in the state dump.
-template <>
-struct FieldCodec<Quat> {
-  static constexpr const char* kKind = "rotation [x, y, z, w]";
-  static void Read(Quat& v, const Json& j, const std::string& at, LoadContext&) {
-    float f[4];
-    ReadFloats(f, 4, j, at, "[x, y, z, w]");
-    v = Quat{f[0], f[1], f[2], f[3]}.Normalized();
+template <class A>
+struct FieldCodec<const A*, std::enable_if_t<sizeof(A::kAssetKind) != 0>> {
+  static const CodecOps& Ops() {
+    static constexpr AssetOps asset{
+        []() -> const std::type_info& { return typeid(A); },
+        [](const std::string& file, const std::string& rel, std::string& error) {
+          return std::static_pointer_cast<const void>(A::Load(file, rel, error));
+        },
+        [](const void* f) -> const std::string* {
+          const A* a = *static_cast<const A* const*>(f);
+          return a ? &a->path : nullptr;
+        },
+        [](void* f, const void* a) { *static_cast<const A**>(f) = static_cast<const A*>(a); }};
+    static constexpr CodecOps ops{A::kAssetKind, &AssetOps::Read, &AssetOps::Write,
+                                  &CopyAsIs<const A*>, &asset};
+    return ops;
   }
-  static Json Write(const Quat& v) { return JsonQuat(v); }
-  static void Copy(Quat& d, const Quat& s, const CopyMap&) { d = s; }
 };
 
 // Enumerations by the names of their EnumNames (platform/scene/enum_names.h).
+struct EnumOps {
+  struct Name {
+    int64_t value;
+    const char* name;
+  };
+  const Name* names;
+  size_t count;
+  int64_t (*get)(const void* v);
+  void (*set)(void* v, int64_t value);
+
+  static void Read(const CodecOps& self, void* v, const Json& j, const std::string& at,
+                   LoadContext& ctx);
+  static Json Write(const CodecOps& self, const void* v);
+};
+
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E> && sizeof(EnumNames<E>) != 0>> {
-  static constexpr const char* kKind = "name";
-  static void Read(E& v, const Json& j, const std::string& at, LoadContext&) {
-    for (const auto& [value, name] : EnumNames<E>::kNames) {
-      if ((j.is_string() && j.get<std::string>() == name) ||
-          (j.is_number_integer() && j.get<int64_t>() == static_cast<int64_t>(value))) {
-        v = value;
-        return;
-      }
+  static constexpr auto kNames = [] {
+    std::array<EnumOps::Name, std::size(EnumNames<E>::kNames)> a{};
+    for (size_t i = 0; i < a.size(); ++i) {
+      const auto& [value, name] = EnumNames<E>::kNames[i];
+      a[i] = {static_cast<int64_t>(value), name};
     }
-    std::string names;
-    for (const auto& [value, name] : EnumNames<E>::kNames)
-      names += std::string(names.empty() ? "" : ", ") + name;
-    throw LoadError(at, "expected one of " + names + ", found " + JsonPreview(j));
+    return a;
+  }();
+  static const CodecOps& Ops() {
+    static constexpr EnumOps names{
+        kNames.data(), kNames.size(),
+        [](const void* v) { return static_cast<int64_t>(*static_cast<const E*>(v)); },
+        [](void* v, int64_t x) { *static_cast<E*>(v) = static_cast<E>(x); }};
+    static constexpr CodecOps ops{"name", &EnumOps::Read, &EnumOps::Write, &CopyAsIs<E>, &names};
+    return ops;
   }
-  static Json Write(const E& v) {
-    for (const auto& [value, name] : EnumNames<E>::kNames)
-      if (value == v) return name;
-    return static_cast<int64_t>(v);
-  }
-  static void Copy(E& d, const E& s, const CopyMap&) { d = s; }
+};
+
+struct ListOps {
+  const CodecOps& (*element)();
+  size_t (*size)(const void* list);
+  void (*resize)(void* list, size_t n);
+  void (*clear)(void* list);
+  void* (*at)(const void* list, size_t i);
+
+  static void Read(const CodecOps& self, void* v, const Json& j, const std::string& at,
+                   LoadContext& ctx);
+  static Json Write(const CodecOps& self, const void* v);
+  static void Copy(const CodecOps& self, void* d, const void* s, const CopyMap& m);
 };
 
 template <class V>
 struct FieldCodec<std::vector<V>> {
-  static constexpr const char* kKind = "list";
-  static void Read(std::vector<V>& v, const Json& j, const std::string& at, LoadContext& ctx) {
-    Expect(j.is_array(), at, "a list", j);
-    // Sized first: deferred references point into the elements, which must not move.
-    v.clear();
-    v.resize(j.size());
-    for (size_t i = 0; i < j.size(); ++i)
-      FieldCodec<V>::Read(v[i], j[i], at + "/" + std::to_string(i), ctx);
-  }
-  static Json Write(const std::vector<V>& v) {
-    Json a = Json::array();
-    for (const V& e : v)
-      a.push_back(FieldCodec<V>::Write(e));
-    return a;
-  }
-  static void Copy(std::vector<V>& d, const std::vector<V>& s, const CopyMap& m) {
-    d.resize(s.size());
-    for (size_t i = 0; i < s.size(); ++i)
-      FieldCodec<V>::Copy(d[i], s[i], m);
+  static const CodecOps& Ops() {
+    using L = std::vector<V>;
+    static constexpr ListOps list{&FieldCodec<V>::Ops,
+                                  [](const void* l) { return static_cast<const L*>(l)->size(); },
+                                  [](void* l, size_t n) { static_cast<L*>(l)->resize(n); },
+                                  [](void* l) { static_cast<L*>(l)->clear(); },
+                                  [](const void* l, size_t i) -> void* {
+                                    return const_cast<V*>(&(*static_cast<const L*>(l))[i]);
+                                  }};
+    static constexpr CodecOps ops{"list", &ListOps::Read, &ListOps::Write, &ListOps::Copy, &list};
+    return ops;
   }
 };
 

@@ -8,40 +8,30 @@
 #include <utility>
 #include <vector>
 
-#include "platform/io/json_util.h"
-#include "platform/scene/copy_map.h"
 #include "platform/scene/field_codec.h"
-#include "platform/scene/load_context.h"
-#include "platform/scene/load_error.h"
 
 namespace platform {
+
+struct RecordField {
+  std::string name;
+  const CodecOps* codec;
+  std::function<void*(void* record)> place;
+};
 
 template <class T>
 class RecordBuilder {
  public:
-  struct Entry {
-    std::string name;
-    std::function<void(T&, const Json&, const std::string&, LoadContext&)> read;
-    std::function<Json(const T&)> write;
-    std::function<void(T&, const T&, const CopyMap&)> copy;
-  };
   template <class V>
   void Field(std::string name, V T::*member) {
-    using Codec = FieldCodec<V>;
-    entries.push_back(
-        {std::move(name),
-         [member](T& r, const Json& j, const std::string& at, LoadContext& ctx) {
-           Codec::Read(r.*member, j, at, ctx);
-         },
-         [member](const T& r) { return Codec::Write(r.*member); },
-         [member](T& d, const T& s, const CopyMap& m) { Codec::Copy(d.*member, s.*member, m); }});
+    entries.push_back({std::move(name), &FieldCodec<V>::Ops(),
+                       [member](void* r) -> void* { return &(static_cast<T*>(r)->*member); }});
   }
-  std::vector<Entry> entries;
+  std::vector<RecordField> entries;
 };
 
 template <class T>
-const std::vector<typename RecordBuilder<T>::Entry>& RecordFields() {
-  static const std::vector<typename RecordBuilder<T>::Entry> fields = [] {
+const std::vector<RecordField>& RecordFields() {
+  static const std::vector<RecordField> fields = [] {
     RecordBuilder<T> b;
     T::DescribeRecord(b);
     return std::move(b.entries);
@@ -49,30 +39,24 @@ const std::vector<typename RecordBuilder<T>::Entry>& RecordFields() {
   return fields;
 }
 
+struct RecordOps {
+  const std::vector<RecordField>& (*fields)();
+
+  static void Read(const CodecOps& self, void* v, const Json& j, const std::string& at,
+                   LoadContext& ctx);
+  static Json Write(const CodecOps& self, const void* v);
+  static void Copy(const CodecOps& self, void* d, const void* s, const CopyMap& m);
+};
+
 template <class T>
 struct FieldCodec<
     T, std::enable_if_t<std::is_class_v<T> &&
                         std::is_invocable_v<decltype(&T::DescribeRecord), RecordBuilder<T>&>>> {
-  static constexpr const char* kKind = "record";
-  static void Read(T& v, const Json& j, const std::string& at, LoadContext& ctx) {
-    Expect(j.is_object(), at, "an object of the record's fields", j);
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const typename RecordBuilder<T>::Entry* entry = nullptr;
-      for (const auto& e : RecordFields<T>())
-        if (e.name == it.key()) entry = &e;
-      if (!entry) throw LoadError(at + "/" + it.key(), "unknown field '" + it.key() + "'");
-      entry->read(v, it.value(), at + "/" + it.key(), ctx);
-    }
-  }
-  static Json Write(const T& v) {
-    Json j = Json::object();
-    for (const auto& e : RecordFields<T>())
-      j[e.name] = e.write(v);
-    return j;
-  }
-  static void Copy(T& d, const T& s, const CopyMap& m) {
-    for (const auto& e : RecordFields<T>())
-      e.copy(d, s, m);
+  static const CodecOps& Ops() {
+    static constexpr RecordOps record{&RecordFields<T>};
+    static constexpr CodecOps ops{"record", &RecordOps::Read, &RecordOps::Write, &RecordOps::Copy,
+                                  &record};
+    return ops;
   }
 };
 

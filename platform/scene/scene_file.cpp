@@ -11,6 +11,7 @@
 #include "platform/io/json_util.h"
 #include "platform/scene/copy_map.h"
 #include "platform/scene/field_codec.h"
+#include "platform/scene/json_read.h"
 #include "platform/scene/load_context.h"
 #include "platform/scene/load_error.h"
 #include "platform/scene/type_registry.h"

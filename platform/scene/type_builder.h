@@ -1,13 +1,13 @@
 #pragma once
 // What a behaviour type's Describe is given (platform/scene/describe.h): it fills the type's
-// fields and operations, each field with the codec of its C++ type.
+// fields and operations, each field with the codec of its C++ type. It needs no JSON: the codecs
+// that read and write it are compiled in their own files.
 #include <cstddef>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "platform/core/behaviour.h"
-#include "platform/io/json_util.h"
 #include "platform/scene/behaviour_type.h"
 #include "platform/scene/copy_map.h"
 #include "platform/scene/field_codec.h"
@@ -71,20 +71,12 @@ class TypeBuilder {
  private:
   template <class V, class C>
   FieldNotes Add(std::string name, V C::*member, bool sceneSet) {
-    using Codec = FieldCodec<V>;
     FieldInfo f;
     f.name = std::move(name);
-    f.kind = Codec::kKind;
+    f.codec = &FieldCodec<V>::Ops();
+    f.kind = f.codec->kind;
     f.sceneSet = sceneSet;
-    f.read = [member](Behaviour& b, const Json& j, const std::string& at, LoadContext& ctx) {
-      Codec::Read(static_cast<T&>(b).*member, j, at, ctx);
-    };
-    f.write = [member](const Behaviour& b) {
-      return Codec::Write(static_cast<const T&>(b).*member);
-    };
-    f.copy = [member](Behaviour& d, const Behaviour& s, const CopyMap& m) {
-      Codec::Copy(static_cast<T&>(d).*member, static_cast<const T&>(s).*member, m);
-    };
+    f.place = [member](Behaviour& b) -> void* { return &(static_cast<T&>(b).*member); };
     type_.fields.push_back(std::move(f));
     return FieldNotes(type_, type_.fields.size() - 1);
   }

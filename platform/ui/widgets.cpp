@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/audio/audio.h"
-#include "platform/io/json_util.h"
 #include "platform/scene/call_binding_codec.h"
+#include "platform/scene/json_read.h"
 #include "platform/scene/type_builder.h"
 #include "platform/scene/type_registry.h"
 
@@ -12,15 +12,28 @@ namespace platform {
 
 template <>
 struct FieldCodec<Vec2> {
-  static constexpr const char* kKind = "vector [x, y]";
-  static void Read(Vec2& v, const Json& j, const std::string& at, LoadContext&) {
-    float f[2];
-    ReadFloats(f, 2, j, at, "[x, y]");
-    v = {f[0], f[1]};
-  }
-  static Json Write(const Vec2& v) { return Json::array({JsonFloat(v.x), JsonFloat(v.y)}); }
-  static void Copy(Vec2& d, const Vec2& s, const CopyMap&) { d = s; }
+  static const CodecOps& Ops();
 };
+
+namespace {
+
+void ReadVec2(const CodecOps&, void* pv, const Json& j, const std::string& at, LoadContext&) {
+  float f[2];
+  ReadFloats(f, 2, j, at, "[x, y]");
+  *static_cast<Vec2*>(pv) = {f[0], f[1]};
+}
+
+Json WriteVec2(const CodecOps&, const void* pv) {
+  const Vec2& v = *static_cast<const Vec2*>(pv);
+  return Json::array({JsonFloat(v.x), JsonFloat(v.y)});
+}
+
+}  // namespace
+
+const CodecOps& FieldCodec<Vec2>::Ops() {
+  static constexpr CodecOps ops{"vector [x, y]", &ReadVec2, &WriteVec2, &CopyAsIs<Vec2>};
+  return ops;
+}
 
 void UiRect::Describe(TypeBuilder<UiRect>& t) {
   t.Field("anchorMin", &UiRect::anchorMin);

@@ -12,6 +12,7 @@
 
 #include "path_fixture.h"
 #include "platform/core/node.h"
+#include "platform/io/json_util.h"
 #include "platform/path/object_controller.h"
 #include "platform/scene/scene_file.h"
 #include "support/temp_dir.h"

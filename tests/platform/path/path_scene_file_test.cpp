@@ -6,6 +6,7 @@
 
 #include "path_fixture.h"
 #include "platform/core/node.h"
+#include "platform/io/json_util.h"
 #include "platform/path/path_follower.h"
 #include "platform/scene/scene_file.h"
 
