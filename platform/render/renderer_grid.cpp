@@ -92,6 +92,11 @@ void RendererGrid::Joined(Behaviour& b) {
     e = static_cast<uint32_t>(entries_.size());
     entries_.emplace_back();
   }
+  // Room to leave the cells for all of them, so a move or a leave allocates nothing.
+  if (moving_.capacity() < entries_.size()) {
+    moving_.reserve(entries_.size() * 2);
+    freeEntries_.reserve(entries_.size() * 2);
+  }
   entries_[e] = {};
   entries_[e].renderer = r;
   r->gridEntry_ = e;
@@ -117,7 +122,7 @@ void RendererGrid::Left(Behaviour& b) {
   freeEntries_.push_back(e);
 }
 
-void RendererGrid::File(uint32_t e) {
+void RendererGrid::File(uint32_t e, bool moved) {
   Entry& entry = entries_[e];
   Renderer& r = *entry.renderer;
   if (!CanStand(r)) {
@@ -132,6 +137,16 @@ void RendererGrid::File(uint32_t e) {
   Watch(r.GetNode());
   const MeshBounds box = SphereBox(bounds);
   const uint64_t key = CellKey(box.Center());
+  // A move during play goes only where there is room, so it allocates nothing; else it is
+  // tested one by one.
+  if (moved) {
+    auto found = cellOf_.find(key);
+    if (found == cellOf_.end() ||
+        cells_[found->second].members.size() == cells_[found->second].members.capacity()) {
+      ToMoving(e);
+      return;
+    }
+  }
   auto [it, made] = cellOf_.try_emplace(key, static_cast<uint32_t>(cells_.size()));
   if (made) cells_.emplace_back();
   Cell& cell = cells_[it->second];
@@ -224,7 +239,7 @@ void RendererGrid::Update() {
       if (again) {
         ToMoving(e);
       } else {
-        File(e);
+        File(e, true);
         entries_[e].filedAt = updates_;
       }
     }

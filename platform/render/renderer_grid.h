@@ -67,8 +67,8 @@ class RendererGrid final : public ListWatcher {
   };
 
   bool CanStand(const Renderer& r) const;
-  void File(uint32_t e);    // into the cell of its bounds, or the plain list
-  void Unfile(uint32_t e);  // out of where it is
+  void File(uint32_t e, bool moved = false);  // into the cell of its bounds, or the plain list
+  void Unfile(uint32_t e);                    // out of where it is
   void ToMoving(uint32_t e);
   void Watch(Node& n);
   void UnwatchIfNoneStands(Node& n);

@@ -186,16 +186,22 @@ TEST_F(DrawLists, ParticlesAreTransparentItemsAmongTheOthers) {
 }
 
 TEST_F(DrawLists, RebuildingEachFrameAllocatesNothingOnceWarm) {
+  std::vector<platform::MeshRenderer*> made;
   for (int i = 0; i < 40; ++i)
-    Make({static_cast<float>(i % 8) - 4, 0, 5.0f + static_cast<float>(i)}, i % 3 ? box : ball,
-         i % 5 ? &opaque : &glass);
+    made.push_back(&Make({static_cast<float>(i % 8) - 4, 0, 5.0f + static_cast<float>(i)},
+                         i % 3 ? box : ball, i % 5 ? &opaque : &glass));
   Build();
   Build();
   testsupport::ResetAllocCounts();
   {
     testsupport::CountingScope counting;
-    for (int frame = 0; frame < 30; ++frame)
+    for (int frame = 0; frame < 30; ++frame) {
+      // Props moved now and then, into cells never used and back, and one every frame.
+      if (frame % 7 == 0)
+        made[static_cast<size_t>(frame)]->GetNode().SetPosition({0, 0, 900.0f + frame});
+      made[39]->GetNode().SetPosition({0, 0, 5.0f + static_cast<float>(frame)});
       Build();
+    }
   }
   EXPECT_GT(list.Stats().items, 30);
   EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
