@@ -41,10 +41,11 @@ void Node::Detach() {
 void Node::MarkDirty() {
   if (dirty_) return;  // children of a dirty node are dirty already
   dirty_ = true;
-  if (movedList_ && !moveQueued_) {
-    moveQueued_ = true;
-    movedList_->push_back(this);
-  }
+  for (Watch& w : watch_)
+    if (w.list && !w.queued) {
+      w.queued = true;
+      w.list->push_back(this);
+    }
   for (Node* c : children_)
     c->MarkDirty();
 }

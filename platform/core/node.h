@@ -1,6 +1,8 @@
 #pragma once
 // The node of a scene object: its place in the hierarchy and its placement. World values are
 // cached and recomputed only after the node or one of its parents moved.
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +15,10 @@ namespace platform {
 class SceneObject;
 
 enum class Space { kSelf, kWorld };
+
+// Who hears of a node's moves: each watcher has its own list and queued flag.
+enum class MoveWatch : uint8_t { kPhysics, kDrawing };
+inline constexpr size_t kMoveWatchCount = 2;
 
 class Node {
  public:
@@ -69,10 +75,18 @@ class Node {
   // are dirty already, so whoever takes a node off the list clears its queued flag and reads its
   // world placement (which clears dirty), or the next move goes unheard. The watcher keeps the
   // list's capacity at the number of nodes it watches, so queueing never allocates.
-  void WatchMoves(std::vector<Node*>* list) { movedList_ = list; }
-  bool MovesWatched() const { return movedList_ != nullptr; }
-  bool MoveQueued() const { return moveQueued_; }
-  void SetMoveQueued(bool queued) { moveQueued_ = queued; }
+  void WatchMoves(std::vector<Node*>* list, MoveWatch w = MoveWatch::kPhysics) {
+    watch_[static_cast<size_t>(w)].list = list;
+  }
+  bool MovesWatched(MoveWatch w = MoveWatch::kPhysics) const {
+    return watch_[static_cast<size_t>(w)].list != nullptr;
+  }
+  bool MoveQueued(MoveWatch w = MoveWatch::kPhysics) const {
+    return watch_[static_cast<size_t>(w)].queued;
+  }
+  void SetMoveQueued(bool queued, MoveWatch w = MoveWatch::kPhysics) {
+    watch_[static_cast<size_t>(w)].queued = queued;
+  }
 
  private:
   friend class Scene;
@@ -91,8 +105,11 @@ class Node {
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   mutable Mat4 localToWorld_;
-  std::vector<Node*>* movedList_ = nullptr;
-  bool moveQueued_ = false;
+  struct Watch {
+    std::vector<Node*>* list = nullptr;
+    bool queued = false;
+  };
+  Watch watch_[kMoveWatchCount];
 };
 
 }  // namespace platform

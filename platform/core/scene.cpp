@@ -121,6 +121,7 @@ void Scene::ListsChangedOrder() {
 
 void Scene::Unlist(Behaviour& b) {
   if (b.listIndex_ < 0) return;
+  if (ListWatcher* w = watchers_[static_cast<size_t>(b.list_)].get()) w->Left(b);
   ListedKind& k = listed_[static_cast<size_t>(b.list_)];
   k.live[static_cast<size_t>(b.listIndex_)] = nullptr;
   k.orderStale = true;
@@ -258,6 +259,7 @@ void Scene::Enable(Behaviour& b) {
     b.listIndex_ = static_cast<int32_t>(k.live.size());
     k.live.push_back(&b);
     k.orderStale = true;
+    if (ListWatcher* w = watchers_[static_cast<size_t>(b.list_)].get()) w->Joined(b);
   }
   if (!b.firstActiveDone_ && !b.firstActiveQueued_) {
     b.firstActiveQueued_ = true;
@@ -421,6 +423,8 @@ void Scene::Unload() {
   if (unloading_) return;
   unloading_ = true;
   EndOfFrame();
+  for (auto& w : watchers_)
+    w.reset();
   // In scene order, as they were created.
   while (!roots_.empty()) {
     SceneObject& r = *roots_.front();

@@ -22,6 +22,15 @@ class TypeRegistry;
 // The name of an object made without one.
 inline constexpr std::string_view kDefaultObjectName = "New Object";
 
+// Hears a list kind's behaviours join (enabled on an active object) and leave: the culling grid
+// over renderers.
+class ListWatcher {
+ public:
+  virtual ~ListWatcher() = default;
+  virtual void Joined(Behaviour& b) = 0;
+  virtual void Left(Behaviour& b) = 0;
+};
+
 class Scene {
  public:
   // Handles come from `handles` (its host's table, shared with the host's other scenes), or,
@@ -120,6 +129,15 @@ class Scene {
   // The same without holes, in scene order; sorted again only after the list or the hierarchy
   // changed.
   const std::vector<Behaviour*>& ListedInSceneOrder(SceneList list) const;
+  // A list kind's watcher, owned by the scene (a cache of the list, hence const), told of every
+  // join and leave from then on; it goes before the objects when the scene unloads. A behaviour
+  // that changes what its watcher keeps of it (a renderer's mesh) tells the watcher itself.
+  ListWatcher* ListWatcherOf(SceneList list) const {
+    return watchers_[static_cast<size_t>(list)].get();
+  }
+  void SetListWatcher(SceneList list, std::unique_ptr<ListWatcher> w) const {
+    watchers_[static_cast<size_t>(list)] = std::move(w);
+  }
   // Whether a comes before b in scene order (depth first, parents before children).
   bool InSceneOrder(const SceneObject& a, const SceneObject& b) const;
 
@@ -188,6 +206,7 @@ class Scene {
     bool orderStale = true;
   };
   mutable std::array<ListedKind, kSceneListCount> listed_;
+  mutable std::array<std::unique_ptr<ListWatcher>, kSceneListCount> watchers_;
   uint64_t nextSerial_ = 1;
   void Unlist(Behaviour& b);
   void ListsChangedOrder();

@@ -9,6 +9,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
 #include "platform/render/renderer.h"
+#include "platform/render/renderer_grid.h"
 #include "platform/render/skinned_mesh_renderer.h"
 
 namespace platform {
@@ -213,9 +214,14 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   view_.planes[1] = {std::cos(a), 0, std::sin(a)};
   view_.planes[2] = {0, -std::cos(b), std::sin(b)};
   view_.planes[3] = {0, std::cos(b), std::sin(b)};
-  // The scene's live renderers, kept as they are switched on and off: no walk of the scene.
-  for (const Behaviour* b : scene.Listed(SceneList::kRenderers))
-    if (b && !b->GetObject().PendingDestroy()) Add(*static_cast<const Renderer*>(b), b->Serial());
+  // The scene's live renderers, by cells of the grid: a cell out of view skips its renderers
+  // without reaching them. The sort below makes the order they come in irrelevant.
+  RendererGrid& grid = RendererGrid::Of(scene);
+  grid.Update();
+  grid.Visit([this](const MeshBounds& cell) { return view_.Sees(cell); },
+             [this](const Renderer& r) {
+               if (!r.GetObject().PendingDestroy()) Add(r, r.Serial());
+             });
   constexpr uint64_t drawnFrom = uint64_t{1} << 62;
   AddDrawn(scene, drawnFrom, camera, aspect);
 

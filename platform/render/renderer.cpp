@@ -44,7 +44,13 @@ const Material* Renderer::DrawnMaterial(size_t slot) const {
 }
 
 void Renderer::SetMesh(const Mesh* mesh) {
+  // The culling grid files it by its mesh: it leaves with the old one and joins with the new.
+  ListWatcher* grid = nullptr;
+  if (mesh != mesh_ && gridEntry_ != UINT32_MAX)
+    grid = GetScene().ListWatcherOf(SceneList::kRenderers);
+  if (grid) grid->Left(*this);
   mesh_ = mesh;
+  if (grid) grid->Joined(*this);
   OnMeshSet();
 }
 

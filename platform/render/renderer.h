@@ -6,6 +6,7 @@
 // renderer's world bounds, the same headless and in a window.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,8 +78,10 @@ class Renderer : public Behaviour {
   virtual void OnMeshSet() {}
 
  private:
+  friend class RendererGrid;
   Material* MakeOwnMaterial(size_t slot);
 
+  uint32_t gridEntry_ = UINT32_MAX;  // its place in the scene's culling grid
   OwnMaterials own_;
   const Mesh* mesh_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/core/node.h"
@@ -184,16 +186,22 @@ TEST_F(DrawLists, ParticlesAreTransparentItemsAmongTheOthers) {
 }
 
 TEST_F(DrawLists, RebuildingEachFrameAllocatesNothingOnceWarm) {
+  std::vector<platform::MeshRenderer*> made;
   for (int i = 0; i < 40; ++i)
-    Make({static_cast<float>(i % 8) - 4, 0, 5.0f + static_cast<float>(i)}, i % 3 ? box : ball,
-         i % 5 ? &opaque : &glass);
+    made.push_back(&Make({static_cast<float>(i % 8) - 4, 0, 5.0f + static_cast<float>(i)},
+                         i % 3 ? box : ball, i % 5 ? &opaque : &glass));
   Build();
   Build();
   testsupport::ResetAllocCounts();
   {
     testsupport::CountingScope counting;
-    for (int frame = 0; frame < 30; ++frame)
+    for (int frame = 0; frame < 30; ++frame) {
+      // Props moved now and then, into cells never used and back, and one every frame.
+      if (frame % 7 == 0)
+        made[static_cast<size_t>(frame)]->GetNode().SetPosition({0, 0, 900.0f + frame});
+      made[39]->GetNode().SetPosition({0, 0, 5.0f + static_cast<float>(frame)});
       Build();
+    }
   }
   EXPECT_GT(list.Stats().items, 30);
   EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
@@ -241,3 +249,95 @@ TEST_F(DrawLists, TheCountingRendererCountsACallForEachBatchAndOneForTheSky) {
 }
 
 }  // namespace
+
+// The grid the draw list culls by must see exactly what testing every renderer sees, however
+// renderers came, went, moved, or changed mesh since the last frame.
+TEST_F(DrawLists, TheCullingGridSeesWhatTestingEveryRendererSees) {
+  std::vector<platform::MeshRenderer*> all;
+  platform::SceneObject& parent = scene.CreateObject("Parent");
+  for (int i = 0; i < 60; ++i) {
+    // Along the view, behind it, off to the sides and past the far clip, a few cells apart.
+    const float x = static_cast<float>((i * 37) % 300) - 150;
+    const float z = static_cast<float>((i * 53) % 700) - 200;
+    auto& r = Make({x, 0, z}, i % 3 ? box : ball, &opaque);
+    if (i % 5 == 0) r.GetNode().SetParent(&parent.GetNode());
+    all.push_back(&r);
+  }
+  platform::Mesh edited;
+  std::vector<platform::ShapePart> parts(1);
+  parts[0].shape = platform::ShapeKind::kBox;
+  platform::BuildShapeMesh(parts, edited);
+  all[7]->SetMesh(&edited);
+  Build();  // filed
+
+  const platform::Camera& camera = *platform::Camera::Main(scene);
+  auto check = [&](const char* step) {
+    std::vector<const platform::Renderer*> expected, drawn;
+    for (const auto* r : all)
+      if (r->ActiveAndEnabled() && !r->GetObject().PendingDestroy() &&
+          DrawList::Sees(camera, 540.0f / 960.0f, r->WorldBounds()))
+        expected.push_back(r);
+    for (const auto& it : Build().Items())
+      drawn.push_back(it.renderer);
+    std::sort(expected.begin(), expected.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, expected) << step;
+  };
+  check("as loaded");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"one behind the camera moved in front",
+       [&] {
+         all[1]->GetNode().SetPosition({0, 0, 20});
+       }},
+      {"one in view moved far behind",
+       [&] {
+         all[1]->GetNode().SetPosition({0, 0, -400});
+       }},
+      {"the parent carried its children into view",
+       [&] {
+         parent.GetNode().SetPosition({0, 0, 150});
+       }},
+      {"a mesh edited in place grew into view",
+       [&] {
+         all[7]->GetNode().SetPosition({0, 0, -60});
+         parts[0].morphScale = {200, 200, 200};
+         platform::BuildShapeMesh(parts, edited);
+       }},
+      {"a renderer given a larger mesh", [&] { all[11]->SetMesh(&edited); }},
+      {"switched off and on",
+       [&] {
+         all[2]->SetEnabled(false);
+         all[3]->GetObject().SetActive(false);
+       }},
+      {"switched on again",
+       [&] {
+         all[2]->SetEnabled(true);
+         all[3]->GetObject().SetActive(true);
+       }},
+      {"the camera turned round",
+       [&] {
+         scene.FindObject("Camera")->GetNode().SetEuler({0, 180, 0});
+       }},
+      {"moving every frame",
+       [&] {
+         all[4]->GetNode().SetPosition({0, 0, -300});
+       }},
+      {"moving every frame, into view",
+       [&] {
+         all[4]->GetNode().SetPosition({0, 0, -30});
+       }},
+      {"moving every frame, out again",
+       [&] {
+         all[4]->GetNode().SetPosition({0, 0, 30});
+       }},
+      {"one destroyed", [&] { scene.Destroy(all[5]->GetObject()); }},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    check(s.what);
+  }
+}
