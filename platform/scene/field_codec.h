@@ -151,7 +151,10 @@ struct TemplateOfOps {
 
 template <class T>
 struct FieldCodec<TemplateOf<T>> {
-  static_assert(std::is_pointer_interconvertible_base_of_v<Template, TemplateOf<T>>);
+  // Read and written through a Template*: TemplateOf adds nothing to its base, so the two share
+  // their address (the fuzz build's clang lacks is_pointer_interconvertible_base_of).
+  static_assert(std::is_base_of_v<Template, TemplateOf<T>> &&
+                sizeof(TemplateOf<T>) == sizeof(Template));
   static const CodecOps& Ops() {
     static constexpr TemplateOfOps fit{
         TypeLabel<T>(), [](SceneObject& root) { return root.GetBehaviour<T>() != nullptr; }};

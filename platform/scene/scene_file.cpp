@@ -285,9 +285,10 @@ struct SceneLoader::FileRead {
   // load grow with their square. nullptr for a name several children share.
   const std::unordered_map<std::string_view, SceneObject*>& ChildrenByName(const Node* parent) {
     auto [it, made] = byName.try_emplace(parent);
-    if (!made) return it->second;
-    auto add = [&](SceneObject& o) {
-      auto [at, fresh] = it->second.try_emplace(o.Name(), &o);
+    auto& names = it->second;  // a lambda may not capture a structured binding in clang 14
+    if (!made) return names;
+    auto add = [&names](SceneObject& o) {
+      auto [at, fresh] = names.try_emplace(o.Name(), &o);
       if (!fresh) at->second = nullptr;
     };
     if (parent)
@@ -296,7 +297,7 @@ struct SceneLoader::FileRead {
     else
       for (SceneObject* r : roots)
         add(*r);
-    return it->second;
+    return names;
   }
 
   SceneObject* FindUnique(const std::string& path, const std::string& at) {
