@@ -392,15 +392,15 @@ def road_of(doc):
         if abs(d1[0] * d2[1] - d1[1] * d2[0]) > 1e-6:
             merged.append(b)
     merged.append(pts[-1])
-    spec = []
+    legs = []
     for i, (a, b) in enumerate(zip(merged, merged[1:])):
         n = math.hypot(b[0] - a[0], b[2] - a[2])
         d = ((b[0] - a[0]) / n, (b[2] - a[2]) / n)
         if min(abs(d[0]), abs(d[1])) > 1e-4:
             raise NotALevel("the road leaves the grid's four headings after %s: the check knows "
                             "only roads the editor's way, forward, left, right and back" % (a,))
-        spec.append(((round(d[0]), round(d[1])), n, b[1] - a[1]))
-    return Road(spec)
+        legs.append(((round(d[0]), round(d[1])), n, b[1] - a[1]))
+    return Road(legs)
 
 
 def narrowest(doc):
