@@ -7,6 +7,11 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in mat4 aModel;  // per instance: locations 4 to 7
+// Per instance too: the toon colours, main, highlight and shadow (the material's, or a prop's
+// own under the world's mood).
+layout(location = 8) in vec4 aMainColor;
+layout(location = 9) in vec4 aHighColor;
+layout(location = 10) in vec4 aShadowColor;
 
 uniform float _Wind;  // how the material sways (wind.glsl); 0 for most
 
@@ -15,6 +20,9 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out float vWind;  // the wind's strength here, for the debug view
+flat out vec4 vMainColor;
+flat out vec4 vHighColor;
+flat out vec4 vShadowColor;
 
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
@@ -25,5 +33,8 @@ void main() {
   vNormal = transpose(inverse(mat3(aModel))) * aNormal;
   vUv = aUv;
   vColor = aColor;
+  vMainColor = aMainColor;
+  vHighColor = aHighColor;
+  vShadowColor = aShadowColor;
   gl_Position = uViewProj * world;
 }

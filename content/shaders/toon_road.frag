@@ -2,9 +2,6 @@
 #include "frame.glsl"
 #include "wind.glsl"
 
-uniform vec4 _Color;
-uniform vec4 _HColor;
-uniform vec4 _SColor;
 uniform float _Blend;  // 0: a clean road; towards 1 worn, dirty and darker
 
 in vec3 vWorld;
@@ -12,11 +9,15 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in float vWind;
+// "_Color", "_HColor" and "_SColor", per instance (mesh.vert).
+flat in vec4 vMainColor;
+flat in vec4 vHighColor;
+flat in vec4 vShadowColor;
 out vec4 fragColor;
 
 void main() {
   vec3 n = gl_FrontFacing ? vNormal : -vNormal;
-  vec3 c = ToonRamp(n, _Color.rgb, _HColor.rgb, _SColor.rgb) * vColor.rgb;
+  vec3 c = ToonRamp(n, vMainColor.rgb, vHighColor.rgb, vShadowColor.rgb) * vColor.rgb;
   // Blotches of grime and darker cracks, in world space so they stay put along the road.
   // A clean road skips the noise: the whole frame takes the same branch.
   if (_Blend > 0.0) {
@@ -27,6 +28,6 @@ void main() {
     c = mix(c, dirty, amount);
   }
   c *= AmbientTint();
-  fragColor = vec4(ApplyFog(c, vWorld), _Color.a > 0.0 ? _Color.a : 1.0);
+  fragColor = vec4(ApplyFog(c, vWorld), vMainColor.a > 0.0 ? vMainColor.a : 1.0);
   if (_WINDDEBUGVIEW_ON > 0.5) fragColor.rgb = WindDebugColor(vWind);
 }

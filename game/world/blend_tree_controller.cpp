@@ -40,13 +40,11 @@ void BlendTreeController::BlendAnim(float _lerp) {
 }
 
 void BlendTreeController::SetColors(platform::SkinnedMeshRenderer& r, float f) {
-  if (platform::Material* body = r.OwnMaterial(0))
-    SetToonColors(*body, f, {bColor, gColor}, {bHighlightColor, gHighlightColor},
-                  {bShadowColor, gShadowColor});
+  SetToonColors(r, 0, f, {bColor, gColor}, {bHighlightColor, gHighlightColor},
+                {bShadowColor, gShadowColor});
   if (r.MaterialCount() < 2) return;
-  if (platform::Material* foliage = r.OwnMaterial(1))
-    SetToonColors(*foliage, f, {leafBadColor, leafColor}, {leafBadHighColor, leafHighColor},
-                  {leafBadShadowColor, leafShadowColor});
+  SetToonColors(r, 1, f, {leafBadColor, leafColor}, {leafBadHighColor, leafHighColor},
+                {leafBadShadowColor, leafShadowColor});
 }
 
 }  // namespace game

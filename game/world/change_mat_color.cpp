@@ -18,9 +18,8 @@ void ChangeMatColor::Describe(platform::TypeBuilder<ChangeMatColor>& t) {
 
 void ChangeMatColor::ChangeMat(float _lerp) {
   platform::Renderer* r = myRenderer.Get();
-  platform::Material* m = r ? r->OwnMaterial(0) : nullptr;
-  if (!m) return;
-  SetToonColors(*m, _lerp, {bColor, gColor}, {bHighlightColor, gHighlightColor},
+  if (!r) return;
+  SetToonColors(*r, 0, _lerp, {bColor, gColor}, {bHighlightColor, gHighlightColor},
                 {bShadowColor, gShadowColor});
 }
 

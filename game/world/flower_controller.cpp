@@ -37,9 +37,8 @@ void FlowerController::BlendAnim(float _lerp) {
 
 void FlowerController::SetColors(float f) {
   platform::SkinnedMeshRenderer* r = myRenderer.Get();
-  platform::Material* petals = r ? r->OwnMaterial(2) : nullptr;
-  if (!petals) return;
-  SetToonColors(*petals, f, {bColor, gColor}, {bHighlightColor, gHighlightColor},
+  if (!r) return;
+  SetToonColors(*r, 2, f, {bColor, gColor}, {bHighlightColor, gHighlightColor},
                 {bShadowColor, gShadowColor});
 }
 

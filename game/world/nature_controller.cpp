@@ -187,9 +187,8 @@ void NatureController::ChangeColor(float _lerp, bool isFirst) {
       m->SetFloat(w.blend, (1 - t) * 0.7f);
     }
   if (platform::Renderer* plane = planeRenderer.Get())
-    if (platform::Material* m = plane->OwnMaterial(0))
-      SetToonColors(*m, t, {planeBadColor, planeColor}, {planeBadHighColor, planeHighColor},
-                    {planeBadShadowColor, planeShadowColor});
+    SetToonColors(*plane, 0, t, {planeBadColor, planeColor}, {planeBadHighColor, planeHighColor},
+                  {planeBadShadowColor, planeShadowColor});
   if (auto* settings = GetScene().GetServices().Find<platform::RenderSettings>())
     settings->fogColor = platform::Lerp(fogBadColor, fogColor, t);
   if (platform::Material* m = mountainMat)

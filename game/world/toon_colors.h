@@ -1,10 +1,13 @@
 #pragma once
 // The three colours of a toon-shaded material (main "_Color", highlight "_HColor", shadow
 // "_SColor"), each the colour blend of a polluted and a healthy colour.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/math/color.h"
 #include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/render/toon_tints.h"
 #include "platform/scene/describe.h"
 
 namespace game {
@@ -24,12 +27,21 @@ struct ColorPair {
   const platform::ColorRGBA& healthy;
 };
 
+inline platform::ToonTint BlendToon(float f, ColorPair main, ColorPair high, ColorPair shadow) {
+  return {platform::Lerp(main.polluted, main.healthy, f),
+          platform::Lerp(high.polluted, high.healthy, f),
+          platform::Lerp(shadow.polluted, shadow.healthy, f)};
+}
+
 inline void SetToonColors(platform::Material& m, float f, ColorPair main, ColorPair high,
                           ColorPair shadow) {
-  const ToonIds& ids = ToonIds::Get();
-  m.SetColor(ids.color, platform::Lerp(main.polluted, main.healthy, f));
-  m.SetColor(ids.high, platform::Lerp(high.polluted, high.healthy, f));
-  m.SetColor(ids.shadow, platform::Lerp(shadow.polluted, shadow.healthy, f));
+  BlendToon(f, main, high, shadow).ApplyTo(m);
+}
+
+// On a renderer's own copy of a slot: a prop's colours, kept beside the other props' (Renderer).
+inline void SetToonColors(platform::Renderer& r, size_t slot, float f, ColorPair main,
+                          ColorPair high, ColorPair shadow) {
+  r.SetOwnToonColors(slot, BlendToon(f, main, high, shadow));
 }
 
 // The healthy and polluted colour triple every prop declares, in the order the props list them.

@@ -30,9 +30,8 @@ void TreeController::Check(float balance, bool isEffect) {
 
 void TreeController::ChangeMat(float balance) {
   platform::Renderer* r = myRenderer.Get();
-  platform::Material* m = r ? r->OwnMaterial(0) : nullptr;
-  if (!m) return;
-  SetToonColors(*m, balance, {bColor, gColor}, {bHighlightColor, gHighlightColor},
+  if (!r) return;
+  SetToonColors(*r, 0, balance, {bColor, gColor}, {bHighlightColor, gHighlightColor},
                 {bShadowColor, gShadowColor});
 }
 

@@ -39,6 +39,7 @@ Host::Host(HostConfig config)
   services_.Provide<ComputeDevice>(&cpuCompute_);
   services_.Provide<Graphics>(&graphics_);
   services_.Provide<SpareMeshes>(&spareMeshes_);
+  services_.Provide<ToonTints>(&toonTints_);
   services_.Provide<PauseControl>(&pause_);
   services_.Provide<SoundSwitch>(&sound_);
   windowEvents_.reserve(8);

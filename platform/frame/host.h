@@ -26,6 +26,7 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/shader.h"
 #include "platform/render/spare_meshes.h"
+#include "platform/render/toon_tints.h"
 #include "platform/scene/build_list.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
@@ -169,6 +170,7 @@ class Host {
   CpuComputeDevice cpuCompute_;
   Graphics graphics_;
   SpareMeshes spareMeshes_;
+  ToonTints toonTints_;  // outlives the scenes, whose renderers hold entries
   std::unique_ptr<TypeRegistry> types_;
   // Before the scene, so it is still there while the scene's colliders leave it.
   std::unique_ptr<Physics> physicsWorld_;

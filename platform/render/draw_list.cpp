@@ -59,13 +59,20 @@ DrawList::DrawList() {
   items_.reserve(kInitialItems);
   batches_.reserve(kInitialItems);
   shaderNames_.reserve(16);
+  perInstance_.reserve(16);
   shaderNames_.emplace_back();
+  perInstance_.push_back(true);
+}
+
+bool DrawList::ColorsPerInstance(const std::string& shader) {
+  return shader != "Water" && shader != "Clouds" && shader != "Particle" && shader != "Grass";
 }
 
 int32_t DrawList::ShaderId(const std::string& name) {
   for (size_t i = 0; i < shaderNames_.size(); ++i)
     if (shaderNames_[i] == name) return static_cast<int32_t>(i);
   shaderNames_.push_back(name);
+  perInstance_.push_back(ColorsPerInstance(name));
   return static_cast<int32_t>(shaderNames_.size() - 1);
 }
 
@@ -141,6 +148,10 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
     // materials than sub-meshes does.
     const size_t slot = r.MaterialCount() == 0 ? 0 : std::min(s, r.MaterialCount() - 1);
     it.material = r.DrawnMaterial(slot);
+    if (const ToonTint* t = r.OwnTint(slot)) {
+      it.tinted = true;
+      it.tint = *t;
+    }
     it.shader = it.material ? ShaderId(it.material->shader) : 0;
     it.transparent = IsTransparent(it.material);
     it.deformed = deformed;
@@ -250,7 +261,8 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
       const DrawItem& head = items_[last.first];
       if (!it.transparent && !it.deformed && !head.transparent && !head.deformed && !it.instances &&
           !head.instances && head.mesh == it.mesh && head.subMesh == it.subMesh &&
-          head.material == it.material) {
+          head.material == it.material &&
+          ((!it.tinted && !head.tinted) || ColorsPerInstance(it.shader))) {
         ++last.count;
         continue;
       }

@@ -24,6 +24,7 @@
 #include "platform/math/vec3.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/toon_tints.h"
 
 namespace platform {
 
@@ -55,6 +56,8 @@ struct DrawItem {
   float depth = 0;  // along the camera's forward axis
   bool transparent = false;
   bool deformed = false;  // a blend shape is in: drawn from its own vertices, never batched
+  bool tinted = false;    // `tint` holds a light own copy's colours over `material`'s
+  ToonTint tint;
   Mat4 model;
   // An instanced draw of Graphics: its placements (model is unused), drawn in one call.
   const Mat4* instances = nullptr;
@@ -95,6 +98,10 @@ class DrawList {
   const std::string& ShaderName(int32_t id) const { return shaderNames_[static_cast<size_t>(id)]; }
   int32_t ShaderId(const std::string& name);
   int32_t ShaderCount() const { return static_cast<int32_t>(shaderNames_.size()); }
+  // Whether a shader takes the three toon colours per instance (all but the few whose colours
+  // mean something else: water, clouds, particles, grass).
+  static bool ColorsPerInstance(const std::string& shader);
+  bool ColorsPerInstance(int32_t shader) const { return perInstance_[static_cast<size_t>(shader)]; }
 
   static bool IsTransparent(const Material* m);
   // A renderer whose mesh is built in world space (the road) is drawn without its placement.
@@ -120,6 +127,7 @@ class DrawList {
   std::vector<DrawItem> items_;
   std::vector<DrawBatch> batches_;
   std::vector<std::string> shaderNames_;
+  std::vector<bool> perInstance_;  // by shader id
   void AddDrawn(const Scene& scene, uint64_t order, const Camera& camera, float aspect);
 
   FrameStats stats_;

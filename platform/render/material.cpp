@@ -17,6 +17,15 @@ int32_t Material::MainColorId() {
   return id;
 }
 
+int32_t Material::HighColorId() {
+  static const int32_t id = PropertyToId("_HColor");
+  return id;
+}
+int32_t Material::ShadowColorId() {
+  static const int32_t id = PropertyToId("_SColor");
+  return id;
+}
+
 ColorRGBA Material::GetColor(int32_t id) const {
   const ColorRGBA* c = colors_.Find(id);
   return c ? *c : ColorRGBA{};

@@ -82,6 +82,9 @@ class Material {
   void SetMainColor(ColorRGBA value) { SetColor(MainColorId(), value); }
   ColorRGBA MainColor() const { return GetColor(MainColorId()); }
   static int32_t MainColorId();
+  // The toon shaders' highlight ("_HColor") and shadow ("_SColor") colours.
+  static int32_t HighColorId();
+  static int32_t ShadowColorId();
 
   void SetFloat(int32_t id, float value) { floats_.Put(id, value); }
   void SetFloat(std::string_view name, float value) { SetFloat(PropertyToId(name), value); }

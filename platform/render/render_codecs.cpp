@@ -42,9 +42,12 @@ Json WriteOwn(const CodecOps&, const void* pv) {
   Json a = Json::array();
   size_t used = 0;
   for (size_t i = 0; i < v.slots.size(); ++i)
-    if (v.slots[i]) used = i + 1;
-  for (size_t i = 0; i < used; ++i)
-    a.push_back(v.slots[i] ? v.slots[i]->Dump() : Json(nullptr));
+    if (v.slots[i] || v.tint[i] != ToonTints::kNone) used = i + 1;
+  // A light copy dumps as the material it stands for.
+  for (size_t i = 0; i < used; ++i) {
+    const std::unique_ptr<Material> m = v.Copy(i);
+    a.push_back(m ? m->Dump() : Json(nullptr));
+  }
   return a;
 }
 

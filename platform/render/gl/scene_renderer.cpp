@@ -33,6 +33,10 @@ namespace {
 // Interleaved vertex: position, normal, uv, colour.
 constexpr int kVertexFloats = 3 + 3 + 2 + 4;
 constexpr GLsizei kVertexStride = kVertexFloats * sizeof(float);
+// Per placement: the model matrix, then the three toon colours (main, highlight, shadow).
+constexpr int kPlacementFloats = 16 + 12;
+constexpr GLsizei kPlacementStride = kPlacementFloats * sizeof(float);
+constexpr GLuint kPlacementAttributes = 4 + 3;  // from location 4
 // Per particle: position and size, colour, velocity and rotation.
 constexpr int kParticleFloats = 12;
 // Seconds of travel a stretched particle's streak covers.
@@ -64,6 +68,11 @@ constexpr ProgramFiles kPrograms[kProgramCount] = {
     {"GradientSky", "sky.vert", "sky.frag"},
     {"Particle", "particle.vert", "particle.frag"},
     {"Grass", "grass.vert", "grass.frag"}};  // the lawn's grass, reading its mask texture
+// The programs that read the three toon colours per instance, as DrawList::ColorsPerInstance
+// says of their shaders; the others read them as uniforms.
+bool ColorsPerInstance(int kind) {
+  return kind == kToon || kind == kToonRoad || kind == kUnlit;
+}
 // Cloud layers are seen from below and from above: both faces draw.
 bool TwoSided(int kind) {
   return kind == kClouds;
@@ -233,7 +242,7 @@ void SetupMeshAttributes() {
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride, offset(6));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, kVertexStride, offset(8));
-  for (GLuint i = 0; i < 4; ++i) {
+  for (GLuint i = 0; i < kPlacementAttributes; ++i) {
     glEnableVertexAttribArray(4 + i);
     glVertexAttribDivisor(4 + i, 1);
   }
@@ -298,7 +307,7 @@ struct SceneRenderer::Impl {
     programOfShader.reserve(32);
     meshes.reserve(512);
     deformed.reserve(128);
-    instances.reserve(2048 * 16);
+    instances.reserve(2048 * kPlacementFloats);
     instanceOffsets.reserve(1024);
     particleData.reserve(4096 * kParticleFloats);
   }
@@ -523,25 +532,43 @@ struct SceneRenderer::Impl {
     }
   }
 
-  // Every mesh item's placements (an instanced draw's all of them), in list order, in one
-  // buffer, so a batch of items and an instanced draw alike are one consecutive run.
+  // Every mesh item's placements (an instanced draw's all of them) with its colours, in list
+  // order, in one buffer, so a batch of items and an instanced draw alike are one consecutive
+  // run.
   void StagePlacements() {
     const auto& items = list->Items();
     size_t placements = 0;
     for (const DrawItem& it : items)
       placements += it.instances ? it.instanceCount : 1;
-    instances.resize(placements * 16);
+    instances.resize(placements * kPlacementFloats);
     instanceOffsets.resize(items.size());
     uint32_t next = 0;
+    const Material* last = nullptr;
+    ToonTint lastColors = ToonTint::Of(nullptr);
+    const auto put = [this](uint32_t at, const float* model, const ToonTint& c) {
+      float* out = &instances[size_t{at} * kPlacementFloats];
+      std::memcpy(out, model, sizeof(float) * 16);
+      std::memcpy(out + 16, &c, sizeof(float) * 12);
+    };
+    static_assert(sizeof(ToonTint) == sizeof(float) * 12);
     for (size_t i = 0; i < items.size(); ++i) {
       instanceOffsets[i] = next;
       const DrawItem& it = items[i];
+      if (it.particles) {
+        ++next;
+        continue;
+      }
+      if (!it.tinted && it.material != last) {
+        last = it.material;
+        lastColors = ToonTint::Of(it.material);
+      }
+      const ToonTint& colors = it.tinted ? it.tint : lastColors;
       if (it.instances) {
-        std::memcpy(&instances[size_t{next} * 16], it.instances,
-                    sizeof(float) * 16 * it.instanceCount);
+        for (uint32_t k = 0; k < it.instanceCount; ++k)
+          put(next + k, it.instances[k].m, colors);
         next += it.instanceCount;
       } else {
-        std::memcpy(&instances[size_t{next} * 16], it.model.m, sizeof(float) * 16);
+        put(next, it.model.m, colors);
         ++next;
       }
     }
@@ -614,10 +641,23 @@ struct SceneRenderer::Impl {
     UseMaterial(it.material, globals);
     UseVao(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    // A light own copy's colours under a program that reads them as uniforms: the list gives
+    // such an item a batch of its own.
+    if (it.tinted && !ColorsPerInstance(kind)) {
+      for (const MaterialUniform& u : prog.props) {
+        const ColorRGBA* c = u.id == Material::MainColorId()     ? &it.tint.color
+                             : u.id == Material::HighColorId()   ? &it.tint.high
+                             : u.id == Material::ShadowColorId() ? &it.tint.shadow
+                                                                 : nullptr;
+        if (c && u.color) glUniform4f(u.location, c->r, c->g, c->b, c->a);
+      }
+      materialBound = false;
+    }
     const size_t first = instanceOffsets[b.first];
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                            reinterpret_cast<const void*>((first * 16 + c * 4) * sizeof(float)));
+    for (GLuint c = 0; c < kPlacementAttributes; ++c)
+      glVertexAttribPointer(
+          4 + c, 4, GL_FLOAT, GL_FALSE, kPlacementStride,
+          reinterpret_cast<const void*>((first * kPlacementFloats + c * 4) * sizeof(float)));
     const uint32_t count = it.instances ? it.instanceCount : b.count;
     if (TwoSided(kind)) glDisable(GL_CULL_FACE);
     glDrawElementsInstanced(

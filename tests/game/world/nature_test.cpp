@@ -95,7 +95,7 @@ TEST_F(Transition, TheEndsAreThePollutedAndHealthyFields) {
                           pick(n.cloudsShadowColor, n.badCloudsShadowColor)));
     EXPECT_TRUE(ColorNear(RoadMaterial().GetColor("_SColor"),
                           pick(n.roadShadowColor, n.badRoadShadowColor)));
-    EXPECT_TRUE(ColorNear(n.planeRenderer->OwnMaterial(0)->GetColor("_HColor"),
+    EXPECT_TRUE(ColorNear(n.planeRenderer->DrawnColor(0, "_HColor"),
                           pick(n.planeHighColor, n.planeBadHighColor)));
     EXPECT_TRUE(ColorNear(host_->GetRenderSettings().fogColor, pick(n.fogColor, n.fogBadColor)));
     EXPECT_TRUE(ColorNear(n.mountainMat->GetColor("_Color"), pick(n.mountColor, n.mountBadColor)));

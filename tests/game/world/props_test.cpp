@@ -19,16 +19,16 @@ TEST_F(Props, FlowerWeightAndPetalSlot) {
   platform::SkinnedMeshRenderer& r = *flower.myRenderer;
   flower.Check(0.25f);
   EXPECT_NEAR(r.GetBlendShapeWeight(0), 75, 1e-4);
-  const platform::ColorRGBA main = r.OwnMaterial(2)->MainColor();
-  const platform::ColorRGBA shadow = r.OwnMaterial(2)->GetColor("_SColor");
+  const platform::ColorRGBA main = r.DrawnColor(2, "_Color");
+  const platform::ColorRGBA shadow = r.DrawnColor(2, "_SColor");
   EXPECT_TRUE(ColorNear(main, platform::Lerp(flower.bColor, flower.gColor, 0.25f)));
   EXPECT_FALSE(r.HasOwnMaterial(0));
   EXPECT_FALSE(r.HasOwnMaterial(1));
   flower.Check(1);
   flower.BlendAnim(75);
   EXPECT_NEAR(r.GetBlendShapeWeight(0), 75, 1e-4);
-  EXPECT_EQ(r.OwnMaterial(2)->MainColor(), main);
-  EXPECT_EQ(r.OwnMaterial(2)->GetColor("_SColor"), shadow);
+  EXPECT_EQ(r.DrawnColor(2, "_Color"), main);
+  EXPECT_EQ(r.DrawnColor(2, "_SColor"), shadow);
 }
 
 // Flowers follow the transition only, not the effect pass.
@@ -62,15 +62,14 @@ TEST_F(Props, TintedPropChangesItsOwnCopyOnly) {
   const platform::ColorRGBA sceneColor = shared->MainColor();
   Nature().Check(0, false);
   Seconds(1.1);
-  EXPECT_TRUE(ColorNear(rock.myRenderer->DrawnMaterial(0)->MainColor(), rock.bColor));
+  EXPECT_TRUE(ColorNear(rock.myRenderer->DrawnColor(0, "_Color"), rock.bColor));
   EXPECT_EQ(shared->MainColor(), sceneColor);
   platform::Renderer& untinted = Get<platform::Renderer>("Plain");
   EXPECT_EQ(untinted.SharedMaterial(0), shared);
   EXPECT_EQ(untinted.DrawnMaterial(0)->MainColor(), sceneColor) << "the untinted object keeps it";
-  EXPECT_EQ(listed.myRenderer->DrawnMaterial(0)->MainColor(),
-            rock.myRenderer->DrawnMaterial(0)->MainColor());
+  EXPECT_EQ(listed.myRenderer->DrawnColor(0, "_Color"), rock.myRenderer->DrawnColor(0, "_Color"));
   rock.ChangeMat(0.75f);
-  EXPECT_TRUE(ColorNear(rock.myRenderer->DrawnMaterial(0)->GetColor("_HColor"),
+  EXPECT_TRUE(ColorNear(rock.myRenderer->DrawnColor(0, "_HColor"),
                         platform::Lerp(rock.bHighlightColor, rock.gHighlightColor, 0.75f)));
 }
 

@@ -56,7 +56,7 @@ TEST_F(Trees, EffectPassTable) {
       EXPECT_TRUE(platform::Approximately(ActiveEffectObjects(3)[0]->GetNode().Position(),
                                           tree.GetNode().Position() + Vec3{0, 2.2f, 0}));
     }
-    EXPECT_TRUE(ColorNear(tree.myRenderer->OwnMaterial(0)->MainColor(),
+    EXPECT_TRUE(ColorNear(tree.myRenderer->DrawnColor(0, "_Color"),
                           platform::Lerp(tree.bColor, tree.gColor, c.target)));
   }
 }
@@ -128,20 +128,19 @@ TEST_F(Trees, BlendTreeWeightAndSlots) {
   for (float b : {0.0f, 0.25f, 1.0f}) {
     tree.Check(b, false, false);
     EXPECT_NEAR(r.GetBlendShapeWeight(0), 100 - b * 100, 1e-4);
-    EXPECT_TRUE(ColorNear(r.OwnMaterial(0)->GetColor("_HColor"),
+    EXPECT_TRUE(ColorNear(r.DrawnColor(0, "_HColor"),
                           platform::Lerp(tree.bHighlightColor, tree.gHighlightColor, b)));
-    EXPECT_TRUE(ColorNear(r.OwnMaterial(1)->GetColor("_SColor"),
+    EXPECT_TRUE(ColorNear(r.DrawnColor(1, "_SColor"),
                           platform::Lerp(tree.leafBadShadowColor, tree.leafShadowColor, b)));
   }
   tree.BlendAnim(75);
   EXPECT_NEAR(r.GetBlendShapeWeight(0), 75, 1e-4);
-  EXPECT_TRUE(ColorNear(r.OwnMaterial(1)->MainColor(),
+  EXPECT_TRUE(ColorNear(r.DrawnColor(1, "_Color"),
                         platform::Lerp(tree.leafBadColor, tree.leafColor, 0.25f)));
   // With one material the body alone takes its colours.
   r.materials.resize(1);
   tree.Check(0.5f, false, false);
-  EXPECT_TRUE(
-      ColorNear(r.OwnMaterial(0)->MainColor(), platform::Lerp(tree.bColor, tree.gColor, 0.5f)));
+  EXPECT_TRUE(ColorNear(r.DrawnColor(0, "_Color"), platform::Lerp(tree.bColor, tree.gColor, 0.5f)));
 }
 
 }  // namespace

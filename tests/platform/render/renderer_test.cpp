@@ -42,6 +42,7 @@ class Renderers : public ::testing::Test {
   }
   platform::TypeRegistry types;
   platform::Input input;
+  platform::ToonTints tints;  // outlives the scene, whose renderers hold entries
   platform::Services services;
   platform::Scene scene{"S", &services};
   Material shared;
@@ -68,6 +69,64 @@ TEST_F(Renderers, OwnCopiesAreMadeOnFirstAccessKeptAndPrivate) {
   shared.SetFloat("_Blend", 0.9f);
   EXPECT_EQ(own->GetFloat("_Blend"), 0.5f);
   EXPECT_EQ(a.DrawnMaterial(1)->GetFloat("_Blend"), 0.9f);
+}
+
+// Toon colours alone make a light own copy: the shared material drawn under colours kept in the
+// host's table, private all the same; asking for the copy itself makes it a full one, with the
+// same colours and the shared material's other properties.
+TEST_F(Renderers, ToonColoursAloneMakeALightCopyThatAsksForNoMaterial) {
+  services.Provide<platform::ToonTints>(&tints);
+  platform::MeshRenderer& a = Make("A", 2);
+  platform::MeshRenderer& b = Make("B");
+  const platform::ToonTint red{{1, 0, 0, 1}, {1, 0.5f, 0.5f, 1}, {0.5f, 0, 0, 1}};
+  a.SetOwnToonColors(1, red);
+  EXPECT_TRUE(a.HasOwnMaterial(1));
+  EXPECT_FALSE(a.HasOwnMaterial(0));
+  EXPECT_EQ(tints.Live(), 1u);
+  EXPECT_EQ(a.DrawnMaterial(1), &shared) << "drawn as the shared material";
+  ASSERT_NE(a.OwnTint(1), nullptr);
+  EXPECT_EQ(*a.OwnTint(1), red);
+  EXPECT_EQ(a.DrawnColor(1, "_Color"), red.color);
+  EXPECT_EQ(a.DrawnColor(1, "_SColor"), red.shadow);
+  EXPECT_EQ(a.DrawnColor(1, "_Blend"), ColorRGBA{}) << "no such colour";
+  EXPECT_EQ(a.DrawnColor(0, "_Color"), (ColorRGBA{0, 1, 0, 1}));
+  EXPECT_EQ(shared.MainColor(), (ColorRGBA{0, 1, 0, 1})) << "private";
+  EXPECT_EQ(b.DrawnColor(0, "_Color"), (ColorRGBA{0, 1, 0, 1}));
+  EXPECT_EQ(b.OwnTint(0), nullptr);
+  a.SetOwnToonColors(1, {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}});
+  EXPECT_EQ(a.DrawnColor(1, "_Color"), (ColorRGBA{0, 0, 1, 1})) << "the same entry, rewritten";
+  EXPECT_EQ(tints.Live(), 1u);
+  a.SetOwnToonColors(9, red);
+  EXPECT_EQ(tints.Live(), 1u) << "no such slot";
+
+  Material* full = a.OwnMaterial(1);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(a.OwnTint(1), nullptr);
+  EXPECT_EQ(tints.Live(), 0u) << "the entry went to the full copy";
+  EXPECT_EQ(a.DrawnMaterial(1), full);
+  EXPECT_EQ(full->MainColor(), (ColorRGBA{0, 0, 1, 1}));
+  EXPECT_EQ(full->GetFloat("_Blend"), 0.5f);
+  a.SetOwnToonColors(1, red);
+  EXPECT_EQ(full->GetColor("_HColor"), red.high) << "later colours go to the full copy";
+  EXPECT_EQ(tints.Live(), 0u);
+
+  // Going, a renderer hands its entries back.
+  b.SetOwnToonColors(0, red);
+  EXPECT_EQ(tints.Live(), 1u);
+  scene.Destroy(b.GetObject());
+  scene.EndOfFrame();
+  EXPECT_EQ(tints.Live(), 0u);
+}
+
+// Without the host's table a renderer makes full copies, as before.
+TEST_F(Renderers, WithoutTheTableToonColoursMakeAFullCopy) {
+  platform::MeshRenderer& a = Make("A");
+  a.SetOwnToonColors(0, {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}});
+  ASSERT_TRUE(a.HasOwnMaterial(0));
+  EXPECT_EQ(a.OwnTint(0), nullptr);
+  EXPECT_NE(a.DrawnMaterial(0), &shared);
+  EXPECT_EQ(a.DrawnMaterial(0)->MainColor(), (ColorRGBA{1, 0, 0, 1}));
+  EXPECT_EQ(a.DrawnMaterial(0)->GetFloat("_Blend"), 0.5f);
 }
 
 TEST_F(Renderers, ACopiedRendererStartsWithTheSharedMaterials) {

@@ -235,6 +235,7 @@ class ObjectRendering : public SceneRendering {
     renderer_->ForgetMeshes();
     clock_.frameTime = 1.0f / 60;
     scene_.SetClock(&clock_);
+    services_.Provide<ToonTints>(&tints_);
     auto& c = scene_.AddBehaviour<Camera>(scene_.CreateObject("Camera"));
     c.main = true;
     settings_.ambientColor = {0.5f, 0.5f, 0.5f, 1};
@@ -289,6 +290,7 @@ class ObjectRendering : public SceneRendering {
     return f;
   }
 
+  ToonTints tints_;  // outlives the scene, whose renderers hold entries
   Services services_;
   FrameClock clock_;
   Scene scene_{"Objects", &services_};
@@ -381,6 +383,42 @@ TEST_F(ObjectRendering, IdenticalItemsAreOneInstancedCall) {
   const Found green = Near({25, 204, 25}, 12);
   EXPECT_GT(green.count, 200);
   EXPECT_LT(Near(red, 12).count, before.count - green.count / 2);
+}
+
+// Props sharing a mesh and a material, each with its own colours (light own copies, as the
+// world's mood makes them), are still one call, and each shows its own colours where it stands.
+TEST_F(ObjectRendering, OwnToonColoursTravelPerInstanceInOneCall) {
+  MeshParts box;
+  Shape(box, ShapeKind::kBox, {0.8f, 0.8f, 0.8f}, 8);
+  const auto flat = [](ColorRGBA c) { return ToonTint{c, c, c}; };
+  toon_.SetColor("_HColor", toon_.GetColor("_Color"));
+  toon_.SetColor("_SColor", toon_.GetColor("_Color"));
+  const ColorRGBA green{0.1f, 0.8f, 0.1f, 1}, blue{0.1f, 0.2f, 0.9f, 1};
+  MeshRenderer& plain = Make({-2, -0.4f, 8}, box, &toon_);
+  MeshRenderer& left = Make({0, -0.4f, 8}, box, &toon_);
+  MeshRenderer& right = Make({2, -0.4f, 8}, box, &toon_);
+  left.SetOwnToonColors(0, flat(green));
+  right.SetOwnToonColors(0, flat(blue));
+  ASSERT_EQ(left.DrawnMaterial(0), &toon_) << "light copies";
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().items, 3);
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 1) << "one call whatever the colours";
+  // Each box's own colour, and only there: the plain one keeps the material's.
+  const Found r = Near(FromColor(toon_.MainColor()), 14), g = Near(FromColor(green), 14),
+              b = Near(FromColor(blue), 14);
+  ASSERT_GT(r.count, 300);
+  ASSERT_GT(g.count, 300);
+  ASSERT_GT(b.count, 300);
+  EXPECT_LT(r.x, g.x - 40);
+  EXPECT_LT(g.x, b.x - 40);
+  EXPECT_NEAR(g.x, kWidth / 2, 20);
+  // A colour changed between frames shows in the next, still in one call; the old one is gone.
+  right.SetOwnToonColors(0, flat(green));
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 1);
+  EXPECT_EQ(Near(FromColor(blue), 14).count, 0);
+  EXPECT_GT(Near(FromColor(green), 14).count, g.count * 3 / 2);
+  EXPECT_EQ(plain.OwnTint(0), nullptr);
 }
 
 // Additive particles brighten where they are; stretched ones reach further along their flight.
