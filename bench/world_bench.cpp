@@ -20,6 +20,7 @@
 #include "platform/render/mesh_generator.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/skinned_mesh_renderer.h"
+#include "platform/render/toon_tints.h"
 #include "platform/sequence/sequence.h"
 #include "platform/tween/tween.h"
 #include "support/alloc_count.h"
@@ -53,6 +54,7 @@ struct World {
     services.Provide<platform::Scheduler>(&scheduler);
     services.Provide<platform::RenderSettings>(&settings);
     services.Provide<platform::Random>(&random);
+    services.Provide<platform::ToonTints>(&tints);
     for (platform::Material* m : {&sky, &mountain, &water, &leaf, &bark, &petal, &rock})
       m->SetMainColor(kGood[0]);
     platform::ShapePart petals;
@@ -106,6 +108,7 @@ struct World {
     tweener.Update(1e-4);
   }
 
+  platform::ToonTints tints;  // the host's, outliving the scene
   platform::Services services;
   platform::Tweener tweener;
   platform::Scheduler scheduler;

@@ -12,6 +12,10 @@ layout(location = 4) in mat4 aModel;  // per instance: locations 4 to 7
 layout(location = 8) in vec4 aMainColor;
 layout(location = 9) in vec4 aHighColor;
 layout(location = 10) in vec4 aShadowColor;
+layout(location = 11) in float aMorphWeight;  // per instance: blend shape 0's weight, 0 to 1
+// Blend shape 0's offsets, for a mesh of one shape (0 for the others).
+layout(location = 12) in vec3 aMorphPosition;
+layout(location = 13) in vec3 aMorphNormal;
 
 uniform float _Wind;  // how the material sways (wind.glsl); 0 for most
 
@@ -25,12 +29,12 @@ flat out vec4 vHighColor;
 flat out vec4 vShadowColor;
 
 void main() {
-  vec4 world = aModel * vec4(aPosition, 1.0);
+  vec4 world = aModel * vec4(aPosition + aMorphPosition * aMorphWeight, 1.0);
   world.xyz += WindOffset(_Wind, world.xyz, aModel[3].xyz);
   vWorld = world.xyz;
   vWind = _WINDDEBUGVIEW_ON > 0.5 ? WindStrength(world.xyz) : 0.0;
   // The inverse transpose keeps normals upright under a non-uniform scale.
-  vNormal = transpose(inverse(mat3(aModel))) * aNormal;
+  vNormal = transpose(inverse(mat3(aModel))) * (aNormal + aMorphNormal * aMorphWeight);
   vUv = aUv;
   vColor = aColor;
   vMainColor = aMainColor;

@@ -19,9 +19,16 @@ namespace {
 // Room for a level's worth of items before the first frame, so the first frames grow nothing.
 constexpr size_t kInitialItems = 1024;
 
-bool Deformed(const Renderer& r) {
+// A mesh of one blend shape deforms in the vertex shader, by a weight per instance; more shapes
+// than that are added in on the CPU, from the renderer's own vertices.
+bool Deformed(const Renderer& r, float& morph) {
+  morph = 0;
   const auto* s = dynamic_cast<const SkinnedMeshRenderer*>(&r);
   if (!s || !r.GetMesh() || r.GetMesh()->BlendShapeCount() == 0) return false;
+  if (r.GetMesh()->BlendShapeCount() == 1) {
+    morph = s->GetBlendShapeWeight(0) / 100.0f;
+    return false;
+  }
   for (float w : s->BlendShapeWeights())
     if (w != 0) return true;
   return false;
@@ -126,7 +133,8 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
   if (!view_.Sees(box)) return;
   const float depth = Dot(box.Center() - view_.position, view_.forward);
   const Mat4 model = world ? Mat4::Identity() : r.GetNode().LocalToWorld();
-  const bool deformed = Deformed(r);
+  float morph = 0;
+  const bool deformed = Deformed(r, morph);
   const size_t subs = mesh->SubMeshCount();
   const uint32_t indexTotal = static_cast<uint32_t>(mesh->Indices().size());
   for (size_t s = 0; s < subs; ++s) {
@@ -155,6 +163,7 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
     it.shader = it.material ? ShaderId(it.material->shader) : 0;
     it.transparent = IsTransparent(it.material);
     it.deformed = deformed;
+    it.morph = morph;
     it.depth = depth;
     it.model = model;
     it.order = order;

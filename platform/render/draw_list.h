@@ -55,8 +55,11 @@ struct DrawItem {
   uint64_t order = 0;
   float depth = 0;  // along the camera's forward axis
   bool transparent = false;
-  bool deformed = false;  // a blend shape is in: drawn from its own vertices, never batched
-  bool tinted = false;    // `tint` holds a light own copy's colours over `material`'s
+  // Blend shapes are in and the mesh has more than one: drawn from its own vertices, never
+  // batched. A mesh of one shape takes its weight per instance instead (`morph`, 0 to 1).
+  bool deformed = false;
+  float morph = 0;
+  bool tinted = false;  // `tint` holds a light own copy's colours over `material`'s
   ToonTint tint;
   Mat4 model;
   // An instanced draw of Graphics: its placements (model is unused), drawn in one call.

@@ -33,10 +33,15 @@ namespace {
 // Interleaved vertex: position, normal, uv, colour.
 constexpr int kVertexFloats = 3 + 3 + 2 + 4;
 constexpr GLsizei kVertexStride = kVertexFloats * sizeof(float);
-// Per placement: the model matrix, then the three toon colours (main, highlight, shadow).
-constexpr int kPlacementFloats = 16 + 12;
+// Per placement: the model matrix, the three toon colours (main, highlight, shadow), then the
+// weight of a one-shape mesh's blend shape (0 to 1) and room to keep the records aligned.
+constexpr int kPlacementFloats = 16 + 12 + 4;
 constexpr GLsizei kPlacementStride = kPlacementFloats * sizeof(float);
-constexpr GLuint kPlacementAttributes = 4 + 3;  // from location 4
+constexpr GLuint kPlacementAttributes = 4 + 3 + 1;  // from location 4
+// A one-shape mesh's blend shape, beside its vertices: position and normal offsets, at
+// locations 12 and 13 (left off, so reading 0, for other meshes).
+constexpr int kMorphFloats = 3 + 3;
+constexpr GLuint kMorphLocation = 12;
 // Per particle: position and size, colour, velocity and rotation.
 constexpr int kParticleFloats = 12;
 // Seconds of travel a stretched particle's streak covers.
@@ -106,7 +111,7 @@ struct Program {
 };
 
 struct GpuMesh {
-  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0, morphVbo = 0;
   uint64_t version = 0;
   size_t vertices = 0, indices = 0;
   uint64_t lastUsed = 0;
@@ -270,6 +275,7 @@ void DeleteGpu(GpuMesh& g) {
   glDeleteVertexArrays(1, &g.vao);
   glDeleteBuffers(1, &g.vbo);
   glDeleteBuffers(1, &g.ibo);
+  if (g.morphVbo) glDeleteBuffers(1, &g.morphVbo);
   g = {};
 }
 
@@ -368,10 +374,41 @@ struct SceneRenderer::Impl {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(m.Indices().size() * sizeof(uint32_t)), m.Indices().data(),
                  GL_STATIC_DRAW);
+    UploadMorph(m, g);
     g.version = m.Version();
     g.vertices = m.VertexCount();
     g.indices = m.Indices().size();
     return g;
+  }
+
+  // A one-shape mesh's offsets for the vertex shader (its VAO bound); other meshes leave the
+  // attributes off.
+  void UploadMorph(const Mesh& m, GpuMesh& g) {
+    const bool morph = m.BlendShapeCount() == 1;
+    if (!morph) {
+      glDisableVertexAttribArray(kMorphLocation);
+      glDisableVertexAttribArray(kMorphLocation + 1);
+      return;
+    }
+    const BlendShape& shape = m.BlendShapes()[0];
+    const size_t n = m.VertexCount();
+    staging.resize(n * kMorphFloats);
+    for (size_t i = 0; i < n; ++i) {
+      const Vec3 dp = i < shape.deltaPositions.size() ? shape.deltaPositions[i] : Vec3{};
+      const Vec3 dn = i < shape.deltaNormals.size() ? shape.deltaNormals[i] : Vec3{};
+      const float values[kMorphFloats] = {dp.x, dp.y, dp.z, dn.x, dn.y, dn.z};
+      std::memcpy(&staging[i * kMorphFloats], values, sizeof values);
+    }
+    if (!g.morphVbo) glGenBuffers(1, &g.morphVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.morphVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)),
+                 staging.data(), GL_STATIC_DRAW);
+    constexpr GLsizei stride = kMorphFloats * sizeof(float);
+    for (GLuint k = 0; k < 2; ++k) {
+      glEnableVertexAttribArray(kMorphLocation + k);
+      glVertexAttribPointer(kMorphLocation + k, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(uintptr_t{k} * 3 * sizeof(float)));
+    }
   }
 
   // A deformed renderer's own vertices, streamed again only when its weights or mesh changed.
@@ -545,10 +582,12 @@ struct SceneRenderer::Impl {
     uint32_t next = 0;
     const Material* last = nullptr;
     ToonTint lastColors = ToonTint::Of(nullptr);
-    const auto put = [this](uint32_t at, const float* model, const ToonTint& c) {
+    const auto put = [this](uint32_t at, const float* model, const ToonTint& c, float morph) {
       float* out = &instances[size_t{at} * kPlacementFloats];
       std::memcpy(out, model, sizeof(float) * 16);
       std::memcpy(out + 16, &c, sizeof(float) * 12);
+      out[28] = morph;
+      out[29] = out[30] = out[31] = 0;
     };
     static_assert(sizeof(ToonTint) == sizeof(float) * 12);
     for (size_t i = 0; i < items.size(); ++i) {
@@ -565,10 +604,10 @@ struct SceneRenderer::Impl {
       const ToonTint& colors = it.tinted ? it.tint : lastColors;
       if (it.instances) {
         for (uint32_t k = 0; k < it.instanceCount; ++k)
-          put(next + k, it.instances[k].m, colors);
+          put(next + k, it.instances[k].m, colors, 0);
         next += it.instanceCount;
       } else {
-        put(next, it.model.m, colors);
+        put(next, it.model.m, colors, it.morph);
         ++next;
       }
     }

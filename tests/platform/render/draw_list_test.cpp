@@ -117,8 +117,9 @@ TEST_F(DrawLists, OpaqueFirstGroupedByStateThenTransparentBackToFront) {
   EXPECT_EQ(Build().Items()[4].renderer, &nearGlass);
 }
 
-// Identical items make one instanced call; an own copy, another mesh, a blend shape in, or a
-// transparent material each make a call of their own.
+// Identical items make one instanced call; an own copy, another mesh, blend shapes in on a mesh
+// of more than one, or a transparent material each make a call of their own. A mesh of one shape
+// takes its weight per instance.
 TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
   for (int i = 0; i < 5; ++i)
     Make({static_cast<float>(i) - 2, 0, 10}, box, &opaque);
@@ -143,7 +144,24 @@ TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
   EXPECT_EQ(list.Stats().batches, 2);
 
   ASSERT_TRUE(skinned.SetBlendShapeWeight(0, 50));
-  ASSERT_TRUE(skinnedTwin.SetBlendShapeWeight(0, 50));
+  ASSERT_TRUE(skinnedTwin.SetBlendShapeWeight(0, 100));
+  Build();
+  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 1 + 2) << "one shape: weights per instance";
+  EXPECT_EQ(list.Stats().batches, 2);
+  std::vector<float> morphs;
+  for (const platform::DrawItem& it : list.Items())
+    if (it.renderer == &skinned || it.renderer == &skinnedTwin) morphs.push_back(it.morph);
+  std::sort(morphs.begin(), morphs.end());
+  EXPECT_EQ(morphs, (std::vector<float>{0.5f, 1.0f}));
+
+  // A second shape: the weights are added in on the CPU, one renderer at a time.
+  auto twoShapes = std::make_shared<platform::Mesh>(*morphing.mesh);
+  twoShapes->EditBlendShapes().push_back(twoShapes->BlendShapes()[0]);
+  twoShapes->MarkChanged();
+  skinned.SetMesh(twoShapes.get());
+  skinnedTwin.SetMesh(twoShapes.get());
+  ASSERT_TRUE(skinned.SetBlendShapeWeight(1, 50));
+  ASSERT_TRUE(skinnedTwin.SetBlendShapeWeight(1, 50));
   Build();
   EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 2 + 2) << "deformed shapes are drawn one by one";
   EXPECT_EQ(list.Stats().batches, 1);
@@ -153,6 +171,8 @@ TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
         EXPECT_EQ(list.Items()[i].material, &opaque);
         EXPECT_EQ(list.Items()[i].mesh, box.mesh.get());
       }
+  skinned.SetMesh(nullptr);
+  skinnedTwin.SetMesh(nullptr);
 }
 
 TEST_F(DrawLists, SubMeshesAreItemsWithTheirSlotsMaterial) {

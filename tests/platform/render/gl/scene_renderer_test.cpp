@@ -356,6 +356,23 @@ TEST_F(ObjectRendering, ABlendShapeWeightChangesTheSilhouette) {
   EXPECT_NEAR(widthAtMiddle(), base, 2) << "back to the base shape";
 }
 
+// Two of the same one-shape mesh at different weights: one call, each its own silhouette.
+TEST_F(ObjectRendering, BlendShapeWeightsTravelPerInstanceInOneCall) {
+  MeshParts pillar;
+  Shape(pillar, ShapeKind::kCylinder, {0.6f, 2, 0.6f}, 24, {2.5f, 1, 1});
+  auto& thin = Make<SkinnedMeshRenderer>({-1.5f, -1, 8}, pillar, &toon_);
+  auto& wide = Make<SkinnedMeshRenderer>({1.5f, -1, 8}, pillar, &toon_);
+  ASSERT_TRUE(thin.SetBlendShapeWeight(0, 0));
+  ASSERT_TRUE(wide.SetBlendShapeWeight(0, 100));
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 1);
+  int left = 0, right = 0;
+  for (int x = 0; x < kWidth; ++x)
+    if (At(x, kHeight / 2).Distance({0, 0, 0}) > 10) ++(x < kWidth / 2 ? left : right);
+  EXPECT_GT(left, 20);
+  EXPECT_NEAR(static_cast<float>(right) / left, 2.5f, 0.3f);
+}
+
 // A grid of the same box with the same material is one instanced call, every copy in its place.
 TEST_F(ObjectRendering, IdenticalItemsAreOneInstancedCall) {
   MeshParts box;
