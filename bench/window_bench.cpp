@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,14 @@ std::filesystem::path TempDir() {
   return pattern;
 }
 
+// The calling thread's CPU time: what the main thread spends, whatever the rasteriser's threads
+// do beside it.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -46,9 +55,12 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 // Level 1 played by the demo mode, every frame simulated and drawn (scene, then interface) and
-// finished (glFinish), so the time is the whole frame's.
+// finished (glFinish), so the time is the whole frame's; `clouds:0` switches the cloud deck off,
+// the reference for what the deck costs. `cpu_ms` is the main thread's own time per frame (the
+// software rasteriser's threads do the pixels).
 void BM_LevelOneFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  const bool clouds = state.range(2) != 0;
   platform::sdl::Window window;
   std::string error;
   if (!window.Open({.width = width, .height = height, .offscreen = true}, error)) {
@@ -79,16 +91,22 @@ void BM_LevelOneFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  if (!clouds)
+    if (platform::SceneObject* deck = h.ActiveScene().FindObject("World/Clouds"))
+      deck->SetActive(false);
   runner::Autoplay autoplay(h);
   target.Bind();
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   ms.reserve(4096);
+  cpu.reserve(4096);
   double drawCalls = 0, triangles = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = ThreadCpuMs();
     autoplay.BeforeFrame();
     h.RunFrame(1.0 / 60.0);
     painter.Paint(h, window, width, height);
+    cpu.push_back(ThreadCpuMs() - c0);
     glFinish();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     drawCalls += painter.LastDrawCalls();
@@ -97,14 +115,18 @@ void BM_LevelOneFrame(benchmark::State& state) {
   const double n = static_cast<double>(ms.size());
   state.counters["median_ms"] = Percentile(ms, 0.5);
   state.counters["p99_ms"] = Percentile(ms, 0.99);
+  state.counters["cpu_median_ms"] = Percentile(cpu, 0.5);
+  state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
   state.counters["draw_calls"] = drawCalls / n;
   state.counters["triangles"] = triangles / n;
   std::filesystem::remove_all(dir);
 }
 // 600 frames: ten seconds of play, from the idle start through the first items and turns.
 BENCHMARK(BM_LevelOneFrame)
-    ->Args({1280, 720})
-    ->Args({540, 960})
+    ->ArgNames({"w", "h", "clouds"})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({540, 960, 1})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

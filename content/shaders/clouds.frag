@@ -21,17 +21,30 @@ void main() {
   // -1 at the bottom of the stack, 1 at the top.
   float h = _cloudsHeight > 0.0 ? (vWorld.y - _cloudsPosition) / (_cloudsHeight * 0.25) : 0.0;
   h = clamp(h, -1.0, 1.0);
-  float t = uCameraPos.w;
-  vec2 p = vWorld.xz * _Scale + vec2(t * 0.004, t * 0.0015);
-  float n = Fbm(p + h * 0.15);
   // Thick in the middle of the stack: a layer needs denser noise the further it is out.
   float need = mix(1.0 - _Coverage, 1.0, h * h);
+  // The deck thins out with distance before the layers' far edges show.
+  float far = 1.0 - smoothstep(220.0, 300.0, distance(vWorld.xz, uCameraPos.xz));
+  // Most of a layer is clear sky: the noise's octaves come one at a time, and a fragment stops as
+  // soon as what is left of them cannot reach the density it needs (the same sums as Fbm, so
+  // what is drawn is the same). The noise is below 1 - 0.5^4 everywhere.
+  if (far <= 0.0 || need >= 0.9375) discard;
+  float t = uCameraPos.w;
+  vec2 p = vWorld.xz * _Scale + vec2(t * 0.004, t * 0.0015) + h * 0.15;
+  float n = 0.0;
+  float amp = 0.5;
+  for (int i = 0; i < 4; ++i) {
+    n += amp * ValueNoise(p);
+    p = p * 2.03 + vec2(17.0, 9.0);
+    amp *= 0.5;
+    // The octaves still to come add less than amp + amp / 2 + ... + 0.0625.
+    if (n + 2.0 * amp - 0.0625 <= need) discard;
+  }
   float density = smoothstep(need, need + 0.12, n);
   vec3 c = mix(_ShadowColor.rgb, _Color.rgb, h * 0.5 + 0.5) * AmbientTint();
   // The deck is seen low over the horizon, far off: under the ground's full fog it would vanish,
-  // so it takes a lighter share, and thins out with distance before the layers' far edges show.
+  // so it takes a lighter share.
   float fog = FogAmount(vWorld) * 0.5;
-  float far = 1.0 - smoothstep(220.0, 300.0, distance(vWorld.xz, uCameraPos.xz));
   float a = density * _Color.a * (1.0 - fog) * far;
   if (a < 0.003) discard;
   fragColor = vec4(mix(c, uFogColor.rgb, fog), a);

@@ -6,6 +6,9 @@ uniform vec4 _EquatorColor;
 uniform vec4 _GroundColor;
 uniform vec4 _CloudsLightColor;
 uniform vec4 _CloudsShadowColor;
+// The cloud deck drawn at a lower resolution, colour already weighted by cover (the renderer's).
+uniform sampler2D uDeck;
+uniform float uDeckOn;
 
 in vec2 vNdc;
 out vec4 fragColor;
@@ -25,5 +28,9 @@ void main() {
   c = mix(c, cloud, cover * 0.9);
   // The horizon meets the fogged far ground.
   if (uFogParams.z > 0.5) c = mix(c, uFogColor.rgb, 0.85 * (1.0 - smoothstep(0.0, 0.08, abs(h))));
+  if (uDeckOn > 0.5) {
+    vec4 deck = texture(uDeck, vNdc * 0.5 + 0.5);
+    c = deck.rgb + c * (1.0 - deck.a);
+  }
   fragColor = vec4(c, 1.0);
 }

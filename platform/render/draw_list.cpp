@@ -109,6 +109,7 @@ void DrawList::Build(const Scene& scene, float aspect,
     items_.clear();
     batches_.clear();
     stats_ = {};
+    hasDeck_ = false;
     camera_ = nullptr;
     return;
   }
@@ -279,6 +280,9 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
     batches_.push_back({i, 1});
   }
 
+  hasDeck_ = false;
+  for (const DrawItem& it : items_)
+    if (it.transparent && !it.particles && ShaderName(it.shader) == "Clouds") hasDeck_ = true;
   stats_.items = static_cast<int32_t>(items_.size());
   stats_.drawCalls = static_cast<int32_t>(batches_.size());
   for (const DrawBatch& b : batches_)

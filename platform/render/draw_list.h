@@ -95,6 +95,10 @@ class DrawList {
   const std::vector<DrawItem>& Items() const { return items_; }
   const std::vector<DrawBatch>& Batches() const { return batches_; }
   const FrameStats& Stats() const { return stats_; }
+  // Whether transparent items draw with the "Clouds" shader: the cloud deck, which a window's
+  // renderer draws into a smaller picture that the sky lays over itself (with no sky, a call of
+  // its own lays it).
+  bool HasDeck() const { return hasDeck_; }
   const Camera* GetCamera() const { return camera_; }
 
   // Shader names get small ids, in the order first seen ("" is 0).
@@ -134,6 +138,7 @@ class DrawList {
   void AddDrawn(const Scene& scene, uint64_t order, const Camera& camera, float aspect);
 
   FrameStats stats_;
+  bool hasDeck_ = false;
   const Camera* camera_ = nullptr;
   View view_;
 };

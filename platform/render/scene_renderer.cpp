@@ -22,7 +22,7 @@ void CountingSceneRenderer::Render(const DrawList& list, const RenderSettings& s
   stats_ = {};
   if (!ready_ || width <= 0 || height <= 0 || !list.GetCamera()) return;
   stats_ = list.Stats();
-  stats_.drawCalls += settings.skybox ? 1 : 0;
+  stats_.drawCalls += settings.skybox ? 1 : (list.HasDeck() ? 1 : 0);
 }
 
 }  // namespace platform

@@ -36,8 +36,9 @@ class SceneRenderer {
 };
 
 // Headless: draws nothing, and counts what a GPU renderer draws of each list: a call for each
-// batch and one for the sky. It remembers the last frame's size and time, and can be told to
-// fail its Init.
+// batch and one for the sky (which lays the cloud deck over itself; without a sky, laying the
+// deck is a call of its own). It remembers the last frame's
+// size and time, and can be told to fail its Init.
 class CountingSceneRenderer : public SceneRenderer {
  public:
   void FailInit(std::string error, bool onContent) {

@@ -56,6 +56,7 @@ enum ProgramKind {
   kSky,
   kParticle,
   kGrass,
+  kDeck,
   kProgramCount
 };
 
@@ -72,7 +73,11 @@ constexpr ProgramFiles kPrograms[kProgramCount] = {
     {"Clouds", "mesh.vert", "clouds.frag"},
     {"GradientSky", "sky.vert", "sky.frag"},
     {"Particle", "particle.vert", "particle.frag"},
-    {"Grass", "grass.vert", "grass.frag"}};  // the lawn's grass, reading its mask texture
+    {"Grass", "grass.vert", "grass.frag"},  // the lawn's grass, reading its mask texture
+    {nullptr, "sky.vert", "deck.frag"}};    // the cloud deck laid over the sky
+// The cloud deck is drawn at this fraction of the screen's width and height: soft noise loses
+// nothing, and a software rasteriser shades a ninth of the fragments.
+constexpr int kDeckDivisor = 3;
 // The programs that read the three toon colours per instance, as DrawList::ColorsPerInstance
 // says of their shaders; the others read them as uniforms.
 bool ColorsPerInstance(int kind) {
@@ -108,7 +113,11 @@ struct Program {
   std::vector<MaterialUniform> textures;  // sampler2D properties; `location` is the unit
   GLint stretch = -1;
   GLint stretchTime = -1;
+  GLint deckOn = -1;  // the sky's: whether the cloud deck's picture is laid over it
 };
+
+// The texture unit the cloud deck's picture is read from, apart from the materials' textures.
+constexpr GLint kDeckUnit = 7;
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0, morphVbo = 0;
@@ -225,6 +234,12 @@ bool Build(const std::filesystem::path& dir, const ProgramFiles& files, Program&
   }
   out.stretch = glGetUniformLocation(p, "uStretch");
   out.stretchTime = glGetUniformLocation(p, "uStretchTime");
+  out.deckOn = glGetUniformLocation(p, "uDeckOn");
+  if (const GLint deck = glGetUniformLocation(p, "uDeck"); deck >= 0) {
+    glUseProgram(p);
+    glUniform1i(deck, kDeckUnit);
+    glUseProgram(0);
+  }
   return true;
 }
 
@@ -290,6 +305,8 @@ struct SceneRenderer::Impl {
   GLuint particleVao = 0, particleVbo = 0;
   size_t particleCapacity = 0;  // bytes
   GLuint skyVao = 0;
+  GLuint deckFbo = 0, deckTexture = 0;
+  int deckWidth = 0, deckHeight = 0;
 
   const DrawList* list = nullptr;    // the frame's, while it is drawn
   std::vector<int> programOfShader;  // by DrawList shader id; -1 not looked at yet
@@ -560,7 +577,7 @@ struct SceneRenderer::Impl {
       const std::string& name = list->ShaderName(s);
       p = kToon;
       for (int k = 0; k < kProgramCount; ++k)
-        if (name == kPrograms[k].shader) p = k;
+        if (kPrograms[k].shader && name == kPrograms[k].shader) p = k;
       // Not meant for meshes: a mesh with these draws flat in its colour.
       if (p == kSky) p = kUnlit;
       if (p == kToon && name != "Toon" &&
@@ -634,12 +651,17 @@ struct SceneRenderer::Impl {
 
   // The skybox's gradient on one triangle over the screen, at the far plane, where nothing
   // opaque was drawn.
-  void DrawSky(const RenderSettings& settings, const ShaderGlobals& globals) {
+  void DrawSky(const RenderSettings& settings, const ShaderGlobals& globals, bool deck) {
     if (!settings.skybox) return;
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     UseProgram(programs[kSky]);
     UseMaterial(settings.skybox, globals);
+    glUniform1f(programs[kSky].deckOn, deck ? 1.0f : 0.0f);
+    if (deck) {
+      glActiveTexture(GL_TEXTURE0 + kDeckUnit);
+      glBindTexture(GL_TEXTURE_2D, deckTexture);
+    }
     UseVao(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_CULL_FACE);
@@ -647,8 +669,74 @@ struct SceneRenderer::Impl {
     ++drawCalls;
   }
 
+  bool InDeck(const DrawItem& it) const {
+    return !it.particles && programOfShader[static_cast<size_t>(it.shader)] == kClouds;
+  }
+
+  // The cloud layers (DrawList::HasDeck) from batch `first` on, in their order, into a picture a
+  // third of the screen's size holding colour times cover and the cover, for the sky to lay over
+  // itself: where the depth is still the far plane's, so whatever stands in front hides it. Over
+  // the same pixels the layers add up as if each were blended in turn. Without a sky, a pass of
+  // its own lays it there. False when there is no deck.
+  bool DrawDeck(size_t first, const ShaderGlobals& globals, int width, int height, bool sky) {
+    const auto& batches = list->Batches();
+    size_t b = first;
+    while (b < batches.size() && !InDeck(list->Items()[batches[b].first]))
+      ++b;
+    if (b >= batches.size()) return false;
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    const int w = (width + kDeckDivisor - 1) / kDeckDivisor;
+    const int h = (height + kDeckDivisor - 1) / kDeckDivisor;
+    if (!deckFbo) {
+      glGenFramebuffers(1, &deckFbo);
+      glGenTextures(1, &deckTexture);
+    }
+    if (w != deckWidth || h != deckHeight) {
+      glBindTexture(GL_TEXTURE_2D, deckTexture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindFramebuffer(GL_FRAMEBUFFER, deckFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, deckTexture, 0);
+      deckWidth = w;
+      deckHeight = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, deckFbo);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (; b < batches.size(); ++b)
+      if (InDeck(list->Items()[batches[b].first])) DrawMeshes(batches[b], globals);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    if (sky) return true;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    UseProgram(programs[kDeck]);
+    glActiveTexture(GL_TEXTURE0 + kDeckUnit);
+    glBindTexture(GL_TEXTURE_2D, deckTexture);
+    UseVao(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    ++drawCalls;
+    return true;
+  }
+
   // Transparent meshes and particles from batch `first` on, back to front, blended over what is
-  // there without writing depth.
+  // there without writing depth; the cloud deck's layers went before.
   void DrawTransparent(size_t first, const ShaderGlobals& globals) {
     const auto& batches = list->Batches();
     if (first >= batches.size()) return;
@@ -658,6 +746,7 @@ struct SceneRenderer::Impl {
     int additive = -1;
     for (size_t b = first; b < batches.size(); ++b) {
       const DrawItem& it = list->Items()[batches[b].first];
+      if (InDeck(it)) continue;
       if (it.particles) {
         DrawParticles(it, globals, additive);
         continue;
@@ -766,6 +855,10 @@ SceneRenderer::~SceneRenderer() {
   glDeleteBuffers(1, &impl_->particleVbo);
   glDeleteVertexArrays(1, &impl_->particleVao);
   glDeleteVertexArrays(1, &impl_->skyVao);
+  if (impl_->deckFbo) {
+    glDeleteFramebuffers(1, &impl_->deckFbo);
+    glDeleteTextures(1, &impl_->deckTexture);
+  }
 }
 
 bool SceneRenderer::Init(const std::filesystem::path& contentDir, std::string& error) {
@@ -829,9 +922,12 @@ void SceneRenderer::Render(const DrawList& list, const RenderSettings& settings,
   d.StagePlacements();
   d.drawCalls = 0;
   const size_t firstTransparent = d.DrawOpaque(globals);
-  // The sky, behind everything: drawn after the opaque meshes, at the far plane, so only the
-  // pixels nothing covers pay for its clouds (a software rasteriser feels every one).
-  d.DrawSky(settings, globals);
+  // The sky, behind everything, with the cloud deck over it: drawn after the opaque meshes, at
+  // the far plane, so only the pixels nothing covers pay for its clouds (a software rasteriser
+  // feels every one).
+  const bool deck =
+      d.DrawDeck(firstTransparent, globals, width, height, settings.skybox != nullptr);
+  d.DrawSky(settings, globals, deck);
   d.DrawTransparent(firstTransparent, globals);
   d.EndFrame();
 

@@ -438,6 +438,35 @@ TEST_F(ObjectRendering, OwnToonColoursTravelPerInstanceInOneCall) {
   EXPECT_EQ(plain.OwnTint(0), nullptr);
 }
 
+// The cloud deck is drawn smaller and laid over the background where nothing stands in front:
+// with no sky, by a call of its own.
+TEST_F(ObjectRendering, TheCloudDeckShowsOnlyWhereNothingStandsInFront) {
+  Material clouds;
+  clouds.shader = "Clouds";
+  clouds.SetFloat("_Transparent", 1);
+  clouds.SetFloat("_Coverage", 1);
+  clouds.SetFloat("_Scale", 0.5f);
+  clouds.SetColor("_Color", {1, 1, 1, 1});
+  clouds.SetColor("_ShadowColor", {1, 1, 1, 1});
+  MeshParts deck, box;
+  Shape(deck, ShapeKind::kPlane, {60, 1, 60}, 3);
+  Shape(box, ShapeKind::kBox, {1.5f, 1.5f, 0.2f}, 8);
+  Make({0, 2, 10}, deck, &clouds);
+  toon_.SetColor("_HColor", toon_.GetColor("_Color"));
+  toon_.SetColor("_SColor", toon_.GetColor("_Color"));
+  Make({0, 1.2f, 5}, box, &toon_);
+  Draw();
+  EXPECT_EQ(renderer_->LastStats().drawCalls, 3) << "the box, the layer, laying the deck";
+  // Above the horizon the deck lightens the black background; below it nothing changes; the box
+  // in front keeps its own colour.
+  const Rgb sky = Mean(10, 10, 110, 110), ground = Mean(10, kHeight - 110, 110, kHeight - 10);
+  EXPECT_GT(sky.r + sky.g + sky.b, 3 * 60);
+  EXPECT_LT(ground.Distance({0, 0, 0}), 1);
+  const Found red = Near(FromColor(toon_.MainColor()), 12);
+  EXPECT_GT(red.count, 2000);
+  EXPECT_LT(red.y, kHeight / 2) << "the box stands in front of the deck";
+}
+
 // Additive particles brighten where they are; stretched ones reach further along their flight.
 TEST_F(ObjectRendering, ParticlesAreCameraFacingQuadsStretchedAlongTheirVelocity) {
   Material spark;
