@@ -33,8 +33,13 @@ void main() {
   world.xyz += WindOffset(_Wind, world.xyz, aModel[3].xyz);
   vWorld = world.xyz;
   vWind = _WINDDEBUGVIEW_ON > 0.5 ? WindStrength(world.xyz) : 0.0;
-  // The inverse transpose keeps normals upright under a non-uniform scale.
-  vNormal = transpose(inverse(mat3(aModel))) * (aNormal + aMorphNormal * aMorphWeight);
+  // The inverse transpose keeps normals upright under a non-uniform scale; its direction is the
+  // cofactor matrix's, turned by the determinant's sign (the length goes: shaders normalise), at
+  // three cross products a vertex instead of an inverse.
+  mat3 m = mat3(aModel);
+  mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+  float side = dot(m[0], cofactor[0]) < 0.0 ? -1.0 : 1.0;
+  vNormal = cofactor * (side * (aNormal + aMorphNormal * aMorphWeight));
   vUv = aUv;
   vColor = aColor;
   vMainColor = aMainColor;

@@ -307,6 +307,7 @@ struct SceneRenderer::Impl {
   GLuint skyVao = 0;
   GLuint deckFbo = 0, deckTexture = 0;
   int deckWidth = 0, deckHeight = 0;
+  bool deckPending = false;  // drawn, and to be laid by a pass of its own (no sky)
 
   const DrawList* list = nullptr;    // the frame's, while it is drawn
   std::vector<int> programOfShader;  // by DrawList shader id; -1 not looked at yet
@@ -677,7 +678,7 @@ struct SceneRenderer::Impl {
   // third of the screen's size holding colour times cover and the cover, for the sky to lay over
   // itself: where the depth is still the far plane's, so whatever stands in front hides it. Over
   // the same pixels the layers add up as if each were blended in turn. Without a sky, a pass of
-  // its own lays it there. False when there is no deck.
+  // its own lays it there after the opaque meshes (LayDeck). False when there is no deck.
   bool DrawDeck(size_t first, const ShaderGlobals& globals, int width, int height, bool sky) {
     const auto& batches = list->Batches();
     size_t b = first;
@@ -720,7 +721,15 @@ struct SceneRenderer::Impl {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    if (sky) return true;
+    deckPending = !sky;
+    return true;
+  }
+
+  // Without a sky, the deck's picture over whatever the opaque meshes left at the far plane.
+  void LayDeck() {
+    if (!deckPending) return;
+    deckPending = false;
+    glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
@@ -731,8 +740,8 @@ struct SceneRenderer::Impl {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
     ++drawCalls;
-    return true;
   }
 
   // Transparent meshes and particles from batch `first` on, back to front, blended over what is
@@ -921,13 +930,21 @@ void SceneRenderer::Render(const DrawList& list, const RenderSettings& settings,
   d.AssignPrograms(unknownShaders_);
   d.StagePlacements();
   d.drawCalls = 0;
+  // The deck first, while the frame holds nothing but its clear: switching to the deck's picture
+  // then sends the rasteriser no more than that, and the deck is done by the time the sky reads
+  // it, so the frame's drawing never waits for it.
+  const auto& batches = list.Batches();
+  size_t transparentFrom = 0;
+  while (transparentFrom < batches.size() &&
+         !list.Items()[batches[transparentFrom].first].transparent)
+    ++transparentFrom;
+  const bool deck = d.DrawDeck(transparentFrom, globals, width, height, settings.skybox != nullptr);
   const size_t firstTransparent = d.DrawOpaque(globals);
   // The sky, behind everything, with the cloud deck over it: drawn after the opaque meshes, at
   // the far plane, so only the pixels nothing covers pay for its clouds (a software rasteriser
   // feels every one).
-  const bool deck =
-      d.DrawDeck(firstTransparent, globals, width, height, settings.skybox != nullptr);
   d.DrawSky(settings, globals, deck);
+  d.LayDeck();
   d.DrawTransparent(firstTransparent, globals);
   d.EndFrame();
 
