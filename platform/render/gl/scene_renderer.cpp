@@ -300,8 +300,14 @@ struct SceneRenderer::Impl {
   Program programs[kProgramCount];
   bool ready = false;
   GLuint frameUbo = 0;
-  GLuint instanceVbo = 0;
-  size_t instanceCapacity = 0;  // bytes
+  // The placements go to one of a few buffers in turn, rewritten in place: the frames that read
+  // a buffer are done with it by its next turn (frames in flight are capped), and a store given
+  // afresh each frame (orphaning) costs a software driver a new allocation and its page faults.
+  static constexpr int kInstanceBuffers = 3;
+  GLuint instanceVbos[kInstanceBuffers] = {};
+  size_t instanceCapacities[kInstanceBuffers] = {};  // bytes
+  int instanceTurn = 0;
+  GLuint instanceVbo = 0;  // this frame's
   GLuint particleVao = 0, particleVbo = 0;
   size_t particleCapacity = 0;  // bytes
   GLuint skyVao = 0;
@@ -629,7 +635,17 @@ struct SceneRenderer::Impl {
         ++next;
       }
     }
-    Upload(GL_ARRAY_BUFFER, instanceVbo, instanceCapacity, instances);
+    instanceTurn = (instanceTurn + 1) % kInstanceBuffers;
+    instanceVbo = instanceVbos[instanceTurn];
+    size_t& capacity = instanceCapacities[instanceTurn];
+    const size_t bytes = instances.size() * sizeof(float);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    if (bytes > capacity) {
+      capacity = std::max(bytes, capacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes)
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
   }
 
   // The opaque batches, which the list puts first, depth-tested and written; the index of the
@@ -860,7 +876,7 @@ SceneRenderer::~SceneRenderer() {
   for (Program& p : impl_->programs)
     if (p.id) glDeleteProgram(p.id);
   glDeleteBuffers(1, &impl_->frameUbo);
-  glDeleteBuffers(1, &impl_->instanceVbo);
+  glDeleteBuffers(Impl::kInstanceBuffers, impl_->instanceVbos);
   glDeleteBuffers(1, &impl_->particleVbo);
   glDeleteVertexArrays(1, &impl_->particleVao);
   glDeleteVertexArrays(1, &impl_->skyVao);
@@ -888,7 +904,7 @@ bool SceneRenderer::Init(const std::filesystem::path& contentDir, std::string& e
     glGenBuffers(1, &d.frameUbo);
     glBindBuffer(GL_UNIFORM_BUFFER, d.frameUbo);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
-    glGenBuffers(1, &d.instanceVbo);
+    glGenBuffers(Impl::kInstanceBuffers, d.instanceVbos);
     glGenVertexArrays(1, &d.skyVao);
     glGenVertexArrays(1, &d.particleVao);
     glGenBuffers(1, &d.particleVbo);
