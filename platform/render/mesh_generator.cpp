@@ -6,6 +6,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/math/mathf.h"
 #include "platform/math/quat.h"
+#include "platform/math/trig.h"
 #include "platform/render/render_codecs.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/type_builder.h"
@@ -45,7 +46,7 @@ struct Piece {
 void Ring(Piece& p, float y, float radius, int n) {
   for (int i = 0; i < n; ++i) {
     const float a = static_cast<float>(i) / static_cast<float>(n) * 2 * kPi;
-    p.Add({std::sin(a) * radius, y, std::cos(a) * radius});
+    p.Add({platform::Sin(a) * radius, y, platform::Cos(a) * radius});
   }
 }
 
@@ -89,7 +90,7 @@ Piece MakePiece(ShapeKind kind, int n) {
       const uint32_t south = p.Add({0, 0, 0});
       for (int r = 1; r < rings; ++r) {
         const float t = static_cast<float>(r) / static_cast<float>(rings) * kPi;
-        Ring(p, 0.5f - std::cos(t) * 0.5f, std::sin(t) * 0.5f, n);
+        Ring(p, 0.5f - platform::Cos(t) * 0.5f, platform::Sin(t) * 0.5f, n);
       }
       const uint32_t north = p.Add({0, 1, 0});
       auto at = [un](int ring, uint32_t i) {
