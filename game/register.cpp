@@ -8,6 +8,7 @@
 #include "game/editor/prefab_spawner.h"
 #include "game/editor/road_builder.h"
 #include "game/effects/clouds_volume.h"
+#include "game/effects/contact_shadow.h"
 #include "game/effects/environment_manager.h"
 #include "game/effects/gate_controller.h"
 #include "game/effects/grass_particle.h"
@@ -91,6 +92,7 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<EnvironmentManager>();
   r.Register<CloudsVolume>();
   r.Register<RotObject>();
+  r.Register<ContactShadow>();
   r.Register<SpritePainter>();
   r.Register<GateController>();
   r.Register<GrassParticle>();

@@ -45,7 +45,38 @@ FX_MATERIALS = {
     "Glow": {"shader": "Particle", "colors": {"_Color": "#ffffff"}, "floats": {"_Additive": 1}},
     "Soft": {"shader": "Particle", "colors": {"_Color": "#ffffff"}, "floats": {"_Additive": 0}},
     "Rain": {"shader": "Particle", "colors": {"_Color": "#d8e8ff"}, "floats": {"_Additive": 0}},
+    # The blob shadows: black, blended over the road; the disc's rim fades it out.
+    "Shadow": {"shader": "Unlit", "colors": {"_Color": "#00000080"}, "floats": {"_Transparent": 1}},
 }
+
+# One blob for every shadow, so they all share a mesh and a material; each copy is scaled to what
+# casts it. A unit disc, lying on its object's origin.
+SHADOW = EFFECTS + "Shadow.json"
+
+
+def shadow_template():
+    return {"format": 1, "object": {"name": "Shadow", "behaviours": [
+        {"type": "MeshRenderer", "fields": {"materials": [FX_MATS + "Shadow.json"]}},
+        {"type": "MeshGenerator", "fields": {"parts": [{"shape": "disc", "segments": 16}]}},
+    ]}}
+
+
+def shadow(width, depth, height=0.035, name="Shadow"):
+    """A copy of the blob, width by depth units, a little over the ground (height is the road's
+    in the owner's frame: its origin stands on it)."""
+    return {"name": name, "template": SHADOW, "position": [0, height, 0], "scale": [width, 1, depth]}
+
+
+# Blobs under what stands on the road: (template, object path inside it, the shadow). Replaced on
+# every run. The breakable one's goes with its intact board, which the break switches off; the
+# apple's lies over its pale halo, the bottle's over its oil.
+SHADOWS = [
+    ("templates/items/NaturalItem.json", "", shadow(0.85, 0.85, 0.04)),
+    ("templates/items/HarmfulItem.json", "", shadow(1.0, 0.8, 0.03)),
+    ("templates/items/LawnNaturalItem.json", "", shadow(0.6, 0.6, 0.03)),
+    ("templates/hazards/BlockObstacle.json", "", shadow(2.2, 1.4)),
+    ("templates/hazards/BreakableObstacle.json", "Plane", shadow(2.1, 1.2, -0.515)),
+]
 
 
 def toon(name):
@@ -330,6 +361,12 @@ def main():
             names = {e["name"] for e in emitters}
             o["children"] = [c for c in o.get("children", []) if c["name"] not in names] + emitters
         edit(template, change)
+    write(SHADOW, shadow_template())
+    for template, path, blob in SHADOWS:
+        def put(root, path=path, blob=blob):
+            o = find(root, path)
+            o["children"] = [c for c in o.get("children", []) if c["name"] != blob["name"]] + [blob]
+        edit(template, put)
     for template, path, name in REMOVED:
         def drop(root, path=path, name=name):
             o = find(root, path)

@@ -130,6 +130,82 @@ TEST_F(Screenshot, TheCloudDeckShowsInTheChaseViewsSky) {
   EXPECT_NEAR(clouded.Mean(0, 0.45, 1, 0.9).r, clear.Mean(0, 0.45, 1, 0.9).r, 0.5);
 }
 
+// Where a point of the road shows in the chase view of level 1 before the press: the character
+// waits at the road's start, (0, 0, 0) facing +z, its camera 6 up and 8 behind, pitched 22 degrees
+// down, 60 degrees high, on the 540 x 960 picture.
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+ScreenPoint ChaseView(platform::Vec3 world) {
+  const platform::Vec3 p =
+      platform::Quat::Euler(22, 0, 0).Inverse() * (world - platform::Vec3{0, 6, -8});
+  const float tanV = std::tan(30 * platform::kDeg2Rad);
+  return {int(std::lround((p.x / (p.z * tanV * (540.0f / 960.0f)) + 1) * 0.5f * 540)),
+          int(std::lround((1 - p.y / (p.z * tanV)) * 0.5f * 960))};
+}
+
+// The mean brightness of the road's rectangle [x0, x1] x [z0, z1] as the chase view shows it.
+double RoadBrightness(const Picture& p, float x0, float x1, float z0, float z1) {
+  const ScreenPoint a = ChaseView({x0, 0, z1}), b = ChaseView({x1, 0, z0});
+  const Rgb m = p.Mean(double(a.x) / p.width, double(a.y) / p.height, double(b.x) / p.width,
+                       double(b.y) / p.height);
+  return (m.r + m.g + m.b) / 3;
+}
+
+// The character, a block and an apple each sit on a soft patch of shadow: the road just round
+// their feet is darker than with the shadows' material made clear, and the road beside them, a
+// little way off, is the same in both pictures.
+TEST_F(Screenshot, TheCharacterItemsAndObstaclesSitOnTheirShadows) {
+  Json scene = content_.ReadScene("scenes/Level1.json");
+  scene["objects"].push_back({{"name", "NearBlock"},
+                              {"template", "templates/hazards/BlockObstacle.json"},
+                              {"position", {0, 0, 12}}});
+  scene["objects"].push_back({{"name", "NearApple"},
+                              {"template", "templates/items/NaturalItem.json"},
+                              {"position", {1.5, 0, 6}}});
+  content_.WriteScene("scenes/Level1.json", scene);
+  auto shot = [&](const std::string& name) {
+    const std::string out = (content_.Dir() / (name + ".png")).string();
+    std::ostringstream o, e;
+    EXPECT_EQ(runner::RunnerMain({"screenshot", "--content", content_.Root().string(), "--scene",
+                                  "Level1", "--at", "0.5", "--out", out},
+                                 o, e),
+              0)
+        << e.str();
+    Picture p;
+    EXPECT_TRUE(p.Load(out)) << out;
+    return p;
+  };
+  const Picture with = shot("shadows");
+  const std::string material = "templates/effects/materials/Shadow.json";
+  Json clear = content_.ReadScene(material);
+  clear["colors"]["_Color"] = "#00000000";
+  content_.WriteScene(material, clear);
+  const Picture without = shot("no-shadows");
+
+  struct Case {
+    const char* owner;
+    float x0, x1, z0, z1;  // the road round its foot that the camera sees
+  };
+  const Case cases[] = {
+      // Behind the heels, between the feet and the shadow's rim.
+      {"character", -0.3f, 0.3f, -0.3f, -0.15f},
+      // In front of the barrier's lower board, which stands 0.14 over the road.
+      {"block", -0.6f, 0.6f, 11.45f, 11.7f},
+      // The apple's near side, on its pale halo.
+      {"apple", 1.3f, 1.7f, 5.66f, 5.78f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    const double shaded = RoadBrightness(with, c.x0, c.x1, c.z0, c.z1);
+    const double bare = RoadBrightness(without, c.x0, c.x1, c.z0, c.z1);
+    EXPECT_LT(shaded, bare * 0.95) << "at least 5% darker under it";
+    // Two units to the left, on the road still: no shadow there.
+    const double beside = RoadBrightness(with, c.x0 - 2, c.x1 - 2, c.z0, c.z1);
+    EXPECT_NEAR(beside, RoadBrightness(without, c.x0 - 2, c.x1 - 2, c.z0, c.z1), 0.5);
+  }
+}
+
 TEST_F(Screenshot, TheBarShowsItsGreenSideAt70AndItsRedSideAt30) {
   // The bar's box on a 540x960 screen, from the level canvas's layout, and its two fills.
   const int x0 = 81, x1 = 459, y0 = 57, y1 = 86;
