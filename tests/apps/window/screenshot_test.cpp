@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,19 @@ class Screenshot : public ::testing::Test {
     EXPECT_TRUE(p.Load(out)) << out;
     return p;
   }
+  // Level 1 of the copy as it stands, pictured `at` seconds in.
+  Picture Shot(const std::string& name, const char* at = "0.5") {
+    const std::string out = (content_.Dir() / (name + ".png")).string();
+    std::ostringstream o, e;
+    EXPECT_EQ(runner::RunnerMain({"screenshot", "--content", content_.Root().string(), "--scene",
+                                  "Level1", "--at", at, "--out", out},
+                                 o, e),
+              0)
+        << e.str();
+    Picture p;
+    EXPECT_TRUE(p.Load(out)) << out;
+    return p;
+  }
   testsupport::LevelContent content_{"screenshot-test"};
 };
 
@@ -164,24 +178,12 @@ TEST_F(Screenshot, TheCharacterItemsAndObstaclesSitOnTheirShadows) {
                               {"template", "templates/items/NaturalItem.json"},
                               {"position", {1.5, 0, 6}}});
   content_.WriteScene("scenes/Level1.json", scene);
-  auto shot = [&](const std::string& name) {
-    const std::string out = (content_.Dir() / (name + ".png")).string();
-    std::ostringstream o, e;
-    EXPECT_EQ(runner::RunnerMain({"screenshot", "--content", content_.Root().string(), "--scene",
-                                  "Level1", "--at", "0.5", "--out", out},
-                                 o, e),
-              0)
-        << e.str();
-    Picture p;
-    EXPECT_TRUE(p.Load(out)) << out;
-    return p;
-  };
-  const Picture with = shot("shadows");
+  const Picture with = Shot("shadows");
   const std::string material = "templates/effects/materials/Shadow.json";
   Json clear = content_.ReadScene(material);
   clear["colors"]["_Color"] = "#00000000";
   content_.WriteScene(material, clear);
-  const Picture without = shot("no-shadows");
+  const Picture without = Shot("no-shadows");
 
   struct Case {
     const char* owner;
@@ -204,6 +206,44 @@ TEST_F(Screenshot, TheCharacterItemsAndObstaclesSitOnTheirShadows) {
     const double beside = RoadBrightness(with, c.x0 - 2, c.x1 - 2, c.z0, c.z1);
     EXPECT_NEAR(beside, RoadBrightness(without, c.x0 - 2, c.x1 - 2, c.z0, c.z1), 0.5);
   }
+}
+
+// At the bottom of the balance the rain cloud hangs over the character as a storm cloud: below
+// the bar it darkens the top of the picture across most of its width, and darkly.
+TEST_F(Screenshot, TheRainCloudIsABigDarkCloudAcrossTheTopOfThePicture) {
+  const Picture with = At(0);
+  // The same moment with the cloud hung far out of sight (it keeps its height over the
+  // character).
+  Json scene = content_.ReadScene("scenes/Level1.json");
+  testsupport::LevelContent::Object(scene, "World/RainCloud")["position"] = {0, 500, 0};
+  content_.WriteScene("scenes/Level1.json", scene);
+  const Picture without = Shot("no-cloud");
+  // Under the bar (11% down) to just below the horizon.
+  const int y0 = with.height * 11 / 100, y1 = with.height * 40 / 100;
+  std::vector<bool> column(size_t(with.width), false);
+  std::vector<double> rowDark(size_t(y1 - y0), 0);
+  std::vector<int> rowCount(size_t(y1 - y0), 0);
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < with.width; ++x) {
+      const size_t i = (size_t(y) * size_t(with.width) + size_t(x)) * 3;
+      const int a = with.rgb[i] + with.rgb[i + 1] + with.rgb[i + 2];
+      const int b = without.rgb[i] + without.rgb[i + 1] + without.rgb[i + 2];
+      if (b - a < 45) continue;
+      column[size_t(x)] = true;
+      rowDark[size_t(y - y0)] += a / 3.0;
+      ++rowCount[size_t(y - y0)];
+    }
+  const long span = std::count(column.begin(), column.end(), true);
+  EXPECT_GT(span, with.width * 3 / 4) << "columns the cloud darkens under the bar";
+  // And dark: a storm cloud, not a pale puff.
+  double sum = 0;
+  int n = 0;
+  for (size_t r = 0; r < rowDark.size(); ++r) {
+    sum += rowDark[r];
+    n += rowCount[r];
+  }
+  ASSERT_GT(n, 0);
+  EXPECT_LT(sum / n, 60) << "the mean brightness of the pixels it darkens";
 }
 
 TEST_F(Screenshot, TheBarShowsItsGreenSideAt70AndItsRedSideAt30) {
