@@ -17,6 +17,7 @@
 #include "game/effects/lawn/lawn_mower.h"
 #include "game/effects/lawn/percentage_checker.h"
 #include "game/effects/lawn/rt_setter.h"
+#include "game/effects/rig_waker.h"
 #include "game/effects/rot_object.h"
 #include "game/effects/sprite_painter.h"
 #include "game/effects/tree_hollow_controller.h"
@@ -93,6 +94,7 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<CloudsVolume>();
   r.Register<RotObject>();
   r.Register<ContactShadow>();
+  r.Register<RigWaker>();
   r.Register<SpritePainter>();
   r.Register<GateController>();
   r.Register<GrassParticle>();

@@ -16,8 +16,9 @@ The character is 1.6 units tall, standing on y = 0, facing +z. Run again after a
 output is deterministic.
 
 The finale's fans, content/templates/hazards/FinaleFan*.json, are the same body in a few plain
-outfits, a little simpler (fewer segments), posed by their own rig: breathing while they wait and
-cheering, arms up in a V, once the finale sets "isWin" on their Animator. The finish line's fans
+outfits, a little simpler (fewer segments), standing at rest while they wait and cheering, arms up
+in a V, by their own rig, which a RigWaker switches on once the finale sets "isWin" on their
+Animator. The finish line's fans
 take the outfits in turn.
 """
 import math
@@ -283,7 +284,11 @@ def fan(name, s):
     }
     return {"format": 1, "object": {
         "name": name,
-        "behaviours": [{"type": "Animator", "fields": FAN_ANIMATOR}, {"type": "PoseRig", "fields": rig}],
+        # The rig waits switched off, the body at rest, until the cheer wakes it: a fan costs
+        # nothing a frame while the level runs.
+        "behaviours": [{"type": "Animator", "fields": FAN_ANIMATOR},
+                       {"type": "PoseRig", "enabled": False, "fields": rig},
+                       {"type": "RigWaker", "fields": {"animator": name, "rig": name, "state": "Win"}}],
         "children": [hips],
     }}
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "game/effects/rig_waker.h"
 #include "hazards_fixture.h"
+#include "platform/animation/pose_rig.h"
 #include "platform/math/quat.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh.h"
@@ -264,8 +266,8 @@ TEST_F(Finales, ADeadCharacterGetsNoFinale) {
 }
 
 // The fans are people, not posts: each of both groups has a body of its own parts, each part
-// drawn from a mesh of its own, and they wait with their arms down until their finale's "isWin",
-// then cheer with both arms up; the other group's fans keep waiting.
+// drawn from a mesh of its own, and they wait with their arms down and their rig off until their
+// finale's "isWin", then cheer with both arms up; the other group's fans keep waiting.
 TEST_F(Finales, TheFansAreLowPolyPeopleWhoCheerAtTheirFinale) {
   const char* const kParts[] = {
       "Hips",      "Hips/Torso", "Hips/Torso/Head", "Hips/Torso/ArmL", "Hips/Torso/ArmR",
@@ -290,11 +292,17 @@ TEST_F(Finales, TheFansAreLowPolyPeopleWhoCheerAtTheirFinale) {
     }
     EXPECT_LT(armUp(fan, "ArmL"), -0.8f) << "arms down while waiting";
   }
+  Seconds(1);
+  for (const std::string& fan : fans)
+    EXPECT_FALSE(Find(fan).GetBehaviour<platform::PoseRig>()->Enabled())
+        << fan << ": a waiting fan's rig costs nothing a frame";
   RunToFinish();
   Seconds(1);
   for (const std::string& fan : fans) {
     SCOPED_TRACE(fan);
     const bool green = fan.find("GreenFans") != std::string::npos;
+    EXPECT_EQ(Find(fan).GetBehaviour<platform::PoseRig>()->Enabled(), green);
+    EXPECT_EQ(Find(fan).GetBehaviour<game::RigWaker>()->Enabled(), !green) << "done once woken";
     for (const char* arm : {"ArmL", "ArmR"}) {
       if (green) {
         EXPECT_GT(armUp(fan, arm), 0.7f) << arm << " up in the cheer";
