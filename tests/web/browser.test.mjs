@@ -3,7 +3,8 @@
 // the run and a drag steers the character; the picture is sky over road; a hidden page pauses
 // and stays paused when shown; a won level's counter outlives a reload; with the server gone
 // the service worker still plays it; a bad address shows its message; the editor (?edit=1) saves by
-// download and reads a picked level file, refusing one that is not a level with the reader's word.
+// download and reads a picked level file, refusing one that is not a level with the reader's word;
+// with the browser's storage blocked it says so once and plays on.
 //   node --test tests/web/browser.test.mjs   (after bash scripts/web.sh --build-only)
 import assert from 'node:assert/strict';
 import {test, before, after} from 'node:test';
@@ -199,6 +200,8 @@ test('a hidden page pauses the game, and it stays paused when shown again', asyn
 });
 
 test('a won level\'s counter outlives a reload', async () => {
+  // A small page draws fast enough on SwiftShader for the game's time to keep up with the clock's.
+  await page.setViewport({width: 180, height: 390, hasTouch: true, isMobile: true, deviceScaleFactor: 1});
   await open('?autoplay=1');
   const start = await waitFor('the level scene', (s) => 'offset' in s, 15000);
   const won = await waitFor('the demo winning its level', (s) => s.level > start.level, 150000);
@@ -206,6 +209,7 @@ test('a won level\'s counter outlives a reload', async () => {
   await open('');
   const again = await waitFor('the level scene again', (s) => 'offset' in s, 15000);
   assert.equal(again.level, won.level, 'the stored counter came back after the reload');
+  await page.setViewport({width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 1});
 });
 
 test('a bad address shows its message instead of a blank canvas', async () => {
@@ -267,6 +271,23 @@ test('the editor takes keys and the mouse, saves by download, and reads a picked
   } finally {
     await desk.close();
     await rm(downloads, {recursive: true, force: true});
+  }
+});
+
+test('with the browser\'s storage blocked the page says so once and plays on', async () => {
+  const blocked = await browser.newPage();
+  await blocked.setViewport({width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 1});
+  await blocked.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', {value: undefined}));
+  try {
+    await blocked.goto(base + 'index.html');
+    await blocked.waitForFunction(() => window.runnerPage.firstFrameAt > 0, {timeout: kFirstFrameBudgetMs});
+    await blocked.waitForFunction(() => window.runner.state().uptime > 1, {timeout: 15000});
+    const [shown, played] = await blocked.evaluate(() => [window.runnerPage.shown, window.runner.state()]);
+    assert.equal(shown.length, 1, JSON.stringify(shown));
+    assert.match(shown[0], /keeps no storage/);
+    assert.ok('offset' in played, `the level runs: ${JSON.stringify(played)}`);
+  } finally {
+    await blocked.close();
   }
 });
 
