@@ -103,7 +103,7 @@ function bandColour(png, top, bottom, left, right) {
 }
 
 let browser, page, server, base;
-const problems = [];
+const problems = [], logged = [];
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 const state = () => page.evaluate(() => window.runner.state());
 
@@ -140,6 +140,7 @@ before(async () => {
   await page.setViewport({width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 1});
   page.on('console', (m) => {
     if (m.type() === 'error') problems.push(m.text());
+    if (m.type() === 'log') logged.push(m.text());
   });
   page.on('pageerror', (e) => problems.push(e.message));
 });
@@ -155,6 +156,12 @@ test('the page loads with no console error and draws its first frame within the 
   assert.ok(ms < kFirstFrameBudgetMs, `first frame after ${ms} ms (budget ${kFirstFrameBudgetMs})`);
   console.log(`# first frame ${ms} ms after the address was opened`);
   assert.deepEqual(problems, []);
+  // The analytics reports go to the browser's storage and, line by line, to the console.
+  await waitFor('the level scene', (s) => 'offset' in s, 15000);
+  const reports = logged.filter((l) => l.startsWith('{')).map((l) => JSON.parse(l));
+  assert.ok(reports.some((r) => r.report === 'level_started'), `reports: ${JSON.stringify(reports)}`);
+  assert.ok(await page.evaluate(() => Module.FS.readFile('/storage/analytics.jsonl', {encoding: 'utf8'})
+      .includes('"level_started"')), 'the reports are in the browser\'s storage');
 });
 
 test('a touch starts the run and a drag steers the character sideways', async () => {
@@ -169,6 +176,9 @@ test('a touch starts the run and a drag steers the character sideways', async ()
   await sleep(500);
   const steered = await state();
   await page.touchscreen.touchEnd();
+  const view = await page.evaluate(() => [scrollX, scrollY, visualViewport.scale,
+    String(getSelection())]);
+  assert.deepEqual(view, [0, 0, 1, ''], 'the drag neither scrolled, zoomed nor selected the page');
   assert.ok(Math.abs(steered.offset - before) > 0.3,
       `a drag of 120 px moved the character from ${before} to ${steered.offset} in ${level.scene}`);
 });
