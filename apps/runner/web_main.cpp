@@ -53,6 +53,12 @@ EM_JS(void, runner_page_message, (const char* text), {
   if (globalThis.runnerPage) globalThis.runnerPage.message(message);
 });
 
+EM_JS(void, runner_page_note, (const char* text), {
+  const note = UTF8ToString(text);
+  console.warn(note);
+  if (globalThis.runnerPage) globalThis.runnerPage.note(note);
+});
+
 EM_JS(void, runner_page_first_frame, (), {
   if (globalThis.runnerPage) globalThis.runnerPage.firstFrame();
 });
@@ -330,7 +336,8 @@ EMSCRIPTEN_KEEPALIVE void runner_web_start(int storageOk) {
   runner::Page& p = runner::ThePage();
   p.storageOk = storageOk != 0;
   if (!p.storageOk)
-    runner::Say("This browser keeps no storage for the page: settings last until it is closed.");
+    runner_page_note(
+        "This browser keeps no storage for the page: settings last until it is closed.");
   try {
     runner::Start(p);
   } catch (const std::exception& e) {
@@ -342,7 +349,8 @@ EMSCRIPTEN_KEEPALIVE void runner_web_storage_failed() {
   runner::Page& p = runner::ThePage();
   if (p.storageFailSaid) return;
   p.storageFailSaid = true;
-  runner::Say("The browser's storage is full or blocked: settings are kept until the page closes.");
+  runner_page_note(
+      "The browser's storage is full or blocked: settings are kept until the page closes.");
 }
 
 // A level file the page was given (dropped or picked), already in `path`: 1 when the level reader

@@ -153,6 +153,7 @@ after(async () => {
 test('the page loads with no console error and draws its first frame within the budget', async () => {
   const {ms, shown} = await open('');
   assert.deepEqual(shown, [], 'nothing is said on a good start');
+  assert.deepEqual(await page.evaluate(() => window.runnerPage.notes), []);
   assert.ok(ms < kFirstFrameBudgetMs, `first frame after ${ms} ms (budget ${kFirstFrameBudgetMs})`);
   console.log(`# first frame ${ms} ms after the address was opened`);
   assert.deepEqual(problems, []);
@@ -292,9 +293,12 @@ test('with the browser\'s storage blocked the page says so once and plays on', a
     await blocked.goto(base + 'index.html');
     await blocked.waitForFunction(() => window.runnerPage.firstFrameAt > 0, {timeout: kFirstFrameBudgetMs});
     await blocked.waitForFunction(() => window.runner.state().uptime > 1, {timeout: 15000});
-    const [shown, played] = await blocked.evaluate(() => [window.runnerPage.shown, window.runner.state()]);
-    assert.equal(shown.length, 1, JSON.stringify(shown));
-    assert.match(shown[0], /keeps no storage/);
+    const [shown, notes, played] = await blocked.evaluate(() => [window.runnerPage.shown,
+      window.runnerPage.notes, window.runner.state()]);
+    assert.deepEqual(shown, [], 'nothing stops the game');
+    assert.equal(notes.length, 1, JSON.stringify(notes));
+    assert.match(notes[0], /keeps no storage/);
+    assert.ok(await blocked.$eval('#note', (e) => e.offsetHeight > 0), 'the note shows');
     assert.ok('offset' in played, `the level runs: ${JSON.stringify(played)}`);
   } finally {
     await blocked.close();
