@@ -4,11 +4,12 @@
 // and stays paused when shown; a won level's counter outlives a reload; with the server gone
 // the service worker still plays it; a bad address shows its message; the editor (?edit=1) saves by
 // download and reads a picked level file, refusing one that is not a level with the reader's word;
-// with the browser's storage blocked it says so once and plays on.
+// with the browser's storage blocked it says so once and plays on; a new build is taken on the next
+// visit.
 //   node --test tests/web/browser.test.mjs   (after bash scripts/web.sh --build-only)
 import assert from 'node:assert/strict';
 import {test, before, after} from 'node:test';
-import {mkdtemp, readdir, readFile, rm, stat, writeFile} from 'node:fs/promises';
+import {cp, mkdtemp, readdir, readFile, rm, stat, writeFile} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
 import {createServer} from 'node:http';
 import {extname, join, normalize} from 'node:path';
@@ -16,8 +17,10 @@ import {fileURLToPath} from 'node:url';
 import {inflateSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-const site = process.env.RUNNER_SITE ||
+const built = process.env.RUNNER_SITE ||
     fileURLToPath(new URL('../../build-web/site/', import.meta.url));
+// Served from a copy, which the test of a new build changes.
+let site;
 // Launch to first frame on SwiftShader, measured at about 3 s on 15 cores and well under 10 s
 // on 2: the budget leaves room for a loaded CI machine.
 const kFirstFrameBudgetMs = 20000;
@@ -128,6 +131,8 @@ async function waitFor(what, predicate, timeoutMs) {
 }
 
 before(async () => {
+  site = join(await mkdtemp(join(tmpdir(), 'runner-site-')), 'site') + '/';
+  await cp(built, site, {recursive: true});
   server = await serve();
   base = `http://127.0.0.1:${server.address().port}/`;
   browser = await puppeteer.launch({
@@ -148,6 +153,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
+  if (site) await rm(join(site, '..'), {recursive: true, force: true});
 });
 
 test('the page loads with no console error and draws its first frame within the budget', async () => {
@@ -303,6 +309,21 @@ test('with the browser\'s storage blocked the page says so once and plays on', a
   } finally {
     await blocked.close();
   }
+});
+
+test('a new build on the host is taken on the next visit', async () => {
+  await open('');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const worker = await readFile(join(site, 'sw.js'), 'utf8');
+  const version = /const VERSION = '([0-9a-f]+)'/.exec(worker)[1];
+  await writeFile(join(site, 'sw.js'), worker.replace(version, 'nextbuild'));
+  const pageText = await readFile(join(site, 'index.html'), 'utf8');
+  await writeFile(join(site, 'index.html'), pageText.replace('<title>', '<meta name="build" content="next">\n<title>'));
+  await open('');  // the worker of this visit finds the new one, which fills its cache and takes over
+  await page.waitForFunction(async () => (await caches.keys()).join() === 'runner-nextbuild', {timeout: 15000});
+  await open('');
+  assert.ok(await page.$('meta[name="build"][content="next"]'), 'the new build\'s page is shown');
+  await waitFor('the level scene of the new build', (s) => 'offset' in s, 15000);
 });
 
 test('with the server gone, a reload still plays through the service worker', async () => {

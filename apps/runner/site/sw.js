@@ -7,7 +7,9 @@ const FILES = @FILES@;
 const CACHE = 'runner-' + VERSION;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));
+  // Past the browser's own cache, which a host's headers may let hold the last build's files.
+  const fresh = FILES.map((f) => new Request(f, {cache: 'reload'}));
+  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(fresh)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
