@@ -5,7 +5,7 @@
 // the service worker still plays it; a bad address shows its message; the editor (?edit=1) saves by
 // download and reads a picked level file, refusing one that is not a level with the reader's word;
 // with the browser's storage blocked it says so once and plays on; a new build is taken on the next
-// visit.
+// visit; the canvas follows a turn of the phone.
 //   node --test tests/web/browser.test.mjs   (after bash scripts/web.sh --build-only)
 import assert from 'node:assert/strict';
 import {test, before, after} from 'node:test';
@@ -214,6 +214,18 @@ test('a hidden page pauses the game, and it stays paused when shown again', asyn
   await waitFor('paused once hidden', (s) => s.paused, 3000);
   await sleep(1500);
   assert.equal((await state()).paused, true, 'nothing resumes by itself');
+});
+
+test('the canvas follows a turn of the phone, in device pixels', async () => {
+  const canvas = () => page.$eval('#canvas', (c) => [c.width, c.height]);
+  for (const [width, height, ratio] of [[844, 390, 1], [390, 844, 2], [390, 844, 1]]) {
+    await page.setViewport({width, height, hasTouch: true, isMobile: true, deviceScaleFactor: ratio});
+    await page.waitForFunction((w, h) => {
+      const c = document.getElementById('canvas');
+      return c.width === w && c.height === h;
+    }, {timeout: 5000}, width * ratio, height * ratio).catch(() => {});
+    assert.deepEqual(await canvas(), [width * ratio, height * ratio], `${width}x${height} at ${ratio}`);
+  }
 });
 
 test('a won level\'s counter outlives a reload', async () => {

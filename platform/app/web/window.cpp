@@ -12,16 +12,6 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 
-EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* window) {
-  static_cast<Window*>(window)->FitCanvas();
-  return EM_FALSE;
-}
-
-EM_BOOL OnOrientation(int, const EmscriptenOrientationChangeEvent*, void* window) {
-  static_cast<Window*>(window)->FitCanvas();
-  return EM_FALSE;
-}
-
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* window) {
   if (e->hidden) static_cast<Window*>(window)->NoteFocusLost(true);
   return EM_FALSE;
@@ -58,8 +48,6 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
   context_ = static_cast<int>(context);
   emscripten_webgl_make_context_current(context);
   FitCanvas();
-  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnResize);
-  emscripten_set_orientationchange_callback(this, EM_FALSE, OnOrientation);
   emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnBlur);
   if (options.fullscreen) SetFullscreen(true);
@@ -68,8 +56,6 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
 
 void Window::Close() {
   if (!context_) return;
-  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-  emscripten_set_orientationchange_callback(nullptr, EM_FALSE, nullptr);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   emscripten_webgl_destroy_context(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(context_));
@@ -96,6 +82,9 @@ void Window::NoteFocusLost(bool hidden) {
 }
 
 WindowEvents Window::PollEvents() {
+  // Looked at every frame: a resize and a turn change the CSS size, but a move to a screen of
+  // another pixel ratio fires no event at all.
+  if (context_) FitCanvas();
   const WindowEvents events = pending_;
   pending_ = {};
   return events;

@@ -1,9 +1,10 @@
 #pragma once
 // The game's window in a browser: the page's canvas (#canvas) with a WebGL2 context, multisampled
 // where the browser offers it. The canvas is as many pixels as its CSS size times the device's
-// pixel ratio, following resizes and turns of the phone; a hidden page or one that lost the focus
-// is the desktop window's lost focus, and nothing resumes by itself. Frames are shown when the
-// browser's animation frame that drew them returns, so Swap waits for nothing.
+// pixel ratio, following resizes, turns of the phone and moves to another screen; a hidden page or
+// one that lost the focus is the desktop window's lost focus, and nothing resumes by itself.
+// Frames are shown when the browser's animation frame that drew them returns, so Swap waits for
+// nothing.
 //
 // The input source (platform::web::EventSource) tells the window of the fullscreen keys, as SDL's
 // queue does for the desktop window.
@@ -38,7 +39,7 @@ class Window : public platform::Window {
 
   // From the input source: F11 or Alt+Enter was pressed.
   void NoteFullscreenKey() { pending_.toggleFullscreen = true; }
-  // The canvas takes its CSS size times the pixel ratio (at open, on a resize or a turn).
+  // The canvas takes its CSS size times the pixel ratio (at open and at every poll).
   void FitCanvas();
   void NoteFocusLost(bool hidden);
 
