@@ -2,7 +2,7 @@
 
 #include "platform/render/gl/gl_program.h"
 
-#include <epoxy/gl.h>
+#include "platform/compute/gl/gl_api.h"
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
