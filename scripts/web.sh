@@ -22,7 +22,11 @@ esac
 # The web build reads Debian's header-only libraries and GoogleTest's sources, so the native list
 # comes first; the browser test wants a browser and npm.
 extra=(emscripten)
-if [ "$mode" = browser ]; then extra+=(chromium npm); fi
+if [ "$mode" = browser ]; then
+  extra+=(chromium)
+  # A node that came with its own npm (as some images ship it) conflicts with Debian's npm package.
+  command -v npm >/dev/null || extra+=(npm)
+fi
 bash "$root/scripts/setup.sh" "${extra[@]}"
 cd "$root"
 # emcc runs its JS optimiser on node, which finds Debian's node modules only when told where.
