@@ -521,4 +521,52 @@ TEST_F(UiGlLevel, TheBalanceBarShowsGreenRightOfCentreAt70AndRedLeftOfItAt30) {
   }
 }
 
+TEST_F(UiGlLevel, ThePausePanelsTitleAndButtonsFitInsideItOnPortraitAndLandscapeScreens) {
+  platform::Json scene = content.ReadScene("scenes/Level1.json");
+  std::vector<platform::Json> trace;
+  std::vector<std::string> warnings;
+  std::string error;
+  auto h = content.StartHost(scene, trace, warnings, error);
+  ASSERT_NE(h, nullptr) << error;
+  h->RunFrame(1.0 / 60);
+  platform::SceneObject* panel = h->ActiveScene().FindObject("Canvas/PausePanel");
+  ASSERT_NE(panel, nullptr);
+  panel->SetActive(true);
+  // Each row with the longest text it ever shows.
+  struct Row {
+    const char* path;
+    const char* text;
+  };
+  const Row rows[] = {{"Title", "Paused"},
+                      {"ResumeButton", "Resume"},
+                      {"RestartButton", "Restart"},
+                      {"SoundButton", "Sound: off"},
+                      {"MusicButton", "Music: off"}};
+  for (const auto& [w, hgt] : {std::pair{400, 700}, std::pair{540, 960}, std::pair{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(hgt);
+    const platform::Rect p = platform::LayoutRect(*panel, fw, fh);
+    EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.width <= fw && p.y + p.height <= fh);
+    float below = p.y;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.path);
+      platform::Node* node = panel->GetNode().Find(row.path);
+      ASSERT_NE(node, nullptr);
+      platform::SceneObject* o = &node->GetObject();
+      const platform::Rect r = platform::LayoutRect(*o, fw, fh);
+      // Inside the panel, in order down it, none over the one above.
+      EXPECT_GE(r.x, p.x);
+      EXPECT_LE(r.x + r.width, p.x + p.width);
+      EXPECT_GT(r.y, below);
+      EXPECT_LE(r.y + r.height, p.y + p.height);
+      below = r.y + r.height;
+      // Its text on one line within it, at its own size, with room above and below.
+      const platform::TextLabel* label = o->GetBehaviourInChildren<platform::TextLabel>();
+      ASSERT_NE(label, nullptr);
+      EXPECT_LT(renderer_->MeasureText(row.text, label->fontSize), r.width - 16) << row.text;
+      EXPECT_LT(label->fontSize * 1.2f, r.height);
+    }
+  }
+}
+
 }  // namespace
