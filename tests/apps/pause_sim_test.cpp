@@ -2,8 +2,10 @@
 // `runner sim` as a player's clicks, keys and window would drive them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "apps/runner/runner_app.h"
@@ -298,6 +300,88 @@ TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
   }
   EXPECT_EQ(last, 1.0f);
   EXPECT_GT(rises, 1000);  // it rises frame by frame, not in a jump at the end
+}
+
+// The panels come in over 0.3 s, the pause panel too while the game stands still; a button held
+// down is pressed until let go.
+TEST(PanelsRun, ComeInWithAScaleAndAFadeAndAHeldButtonIsPressed) {
+  testsupport::TempDir dir("panels-test");
+  platform::HostConfig config;
+  config.contentDir = RUNNER_CONTENT_DIR;
+  config.documentKinds = {game::LevelDocumentKind()};
+  config.settingsFile = dir.Path() / "settings.json";
+  config.startScene = "Level1";
+  config.checkAllScenes = false;
+  platform::Host h(config);
+  game::RegisterBehaviours(h.Types());
+  h.GetLog().SetDebugOut({});
+  std::string error;
+  ASSERT_TRUE(h.Start(error)) << error;
+  h.GetInput().SetScreenSize(540, 960);
+  h.RunFrame(1.0 / 60);
+  struct Case {
+    const char* panel;
+    std::function<void()> show;
+  };
+  const Case cases[] = {
+      {"Canvas/PausePanel",
+       [&] {
+         // A click on the pause button, released in this frame.
+         const platform::Rect r = h.ActiveScene()
+                                      .FindObject("Canvas/InGamePanel/PauseButton")
+                                      ->GetBehaviour<platform::Button>()
+                                      ->ScreenRect(540, 960);
+         h.GetInput().PointerDown(r.x + r.width / 2, r.y + r.height / 2);
+         h.RunFrame(1.0 / 60);
+         h.GetInput().PointerUp();
+         h.RunFrame(1.0 / 60);
+       }},
+      {"Canvas/WinPanel",
+       [&] {
+         h.GetPauseControl().Resume(platform::PauseControl::Reason::kMenu);
+         game::GameManager::gm->Win();
+         // The panel comes a second after the win.
+         for (int f = 0; f < 120 && !h.ActiveScene().FindObject("Canvas/WinPanel")->ActiveSelf();
+              ++f)
+           h.RunFrame(1.0 / 60);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    c.show();
+    platform::SceneObject* panel = h.ActiveScene().FindObject(c.panel);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->ActiveSelf());
+    const auto* appear = panel->GetBehaviour<platform::PanelAppear>();
+    ASSERT_NE(appear, nullptr);
+    const double clock = h.Clock().now;
+    // Frames after the one it showed in: 0, 0.15 s and 0.3 s of them.
+    int run = 0;
+    for (const auto& [frames, opacity, scale] :
+         {std::tuple{0, 0.0f, 0.85f}, std::tuple{9, 0.875f, 0.98125f},
+          std::tuple{18, 1.0f, 1.0f}}) {
+      for (; run < frames; ++run)
+        h.RunFrame(1.0 / 60);
+      EXPECT_NEAR(appear->Opacity(), opacity, 1e-4f) << frames;
+      EXPECT_NEAR(panel->GetNode().LocalScale().x, scale, 1e-4f) << frames;
+      EXPECT_NEAR(panel->GetNode().LocalScale().y, scale, 1e-4f) << frames;
+    }
+    if (std::string(c.panel) == "Canvas/PausePanel") {
+      EXPECT_EQ(h.Clock().now, clock) << "it came in while the game stood still";
+    }
+  }
+  // A press on Continue holds it pressed until the pointer lets go.
+  const platform::Button* cont = h.ActiveScene()
+                                     .FindObject("Canvas/WinPanel/ContinueButton")
+                                     ->GetBehaviour<platform::Button>();
+  ASSERT_NE(cont, nullptr);
+  EXPECT_FALSE(cont->Pressed());
+  const platform::Rect r = cont->ScreenRect(540, 960);
+  h.GetInput().PointerDown(r.x + r.width / 2, r.y + r.height / 2);
+  h.RunFrame(1.0 / 60);
+  EXPECT_TRUE(cont->Pressed());
+  h.RunFrame(1.0 / 60);
+  EXPECT_TRUE(cont->Pressed()) << "held";
 }
 
 // The music over level 1's shipped scripted run, as the headless output hears it.
