@@ -31,6 +31,8 @@
 #include "game/runner/player_move.h"
 #include "game/runner/player_transformation.h"
 #include "game/runner/slider_switcher.h"
+#include "game/ui/background_music.h"
+#include "game/ui/balance_bar_feel.h"
 #include "game/ui/hint_fade.h"
 #include "game/ui/hit_feedback.h"
 #include "game/ui/level_progress.h"
@@ -55,6 +57,8 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<Intro>();
   r.Register<GameManager>();
   r.Register<LevelProgress>();
+  r.Register<BackgroundMusic>();
+  r.Register<BalanceBarFeel>();
   r.Register<HintFade>();
   r.Register<HitFeedback>();
   r.Register<ScorePopups>();
