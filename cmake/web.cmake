@@ -34,6 +34,10 @@ target_compile_options(stb_web PRIVATE -w)
 add_library(PkgConfig::STB INTERFACE IMPORTED GLOBAL)
 target_link_libraries(PkgConfig::STB INTERFACE stb_web)
 
+# The renderers' OpenGL is WebGL2 (OpenGL ES 3.0) in the browser; the name is the native loader's.
+add_library(PkgConfig::EPOXY INTERFACE IMPORTED GLOBAL)
+target_link_options(PkgConfig::EPOXY INTERFACE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+
 add_subdirectory(${CMAKE_SOURCE_DIR}/third_party/bullet3 ${CMAKE_BINARY_DIR}/third_party/bullet3)
 add_library(PkgConfig::BULLET INTERFACE IMPORTED GLOBAL)
 target_link_libraries(PkgConfig::BULLET INTERFACE bullet3_vendored)

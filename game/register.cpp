@@ -8,6 +8,7 @@
 #include "game/editor/prefab_spawner.h"
 #include "game/editor/road_builder.h"
 #include "game/effects/clouds_volume.h"
+#include "game/effects/contact_shadow.h"
 #include "game/effects/environment_manager.h"
 #include "game/effects/gate_controller.h"
 #include "game/effects/grass_particle.h"
@@ -16,6 +17,7 @@
 #include "game/effects/lawn/lawn_mower.h"
 #include "game/effects/lawn/percentage_checker.h"
 #include "game/effects/lawn/rt_setter.h"
+#include "game/effects/rig_waker.h"
 #include "game/effects/rot_object.h"
 #include "game/effects/sprite_painter.h"
 #include "game/effects/tree_hollow_controller.h"
@@ -29,6 +31,8 @@
 #include "game/runner/player_move.h"
 #include "game/runner/player_transformation.h"
 #include "game/runner/slider_switcher.h"
+#include "game/ui/background_music.h"
+#include "game/ui/balance_bar_feel.h"
 #include "game/ui/hint_fade.h"
 #include "game/ui/hit_feedback.h"
 #include "game/ui/level_progress.h"
@@ -53,6 +57,8 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<Intro>();
   r.Register<GameManager>();
   r.Register<LevelProgress>();
+  r.Register<BackgroundMusic>();
+  r.Register<BalanceBarFeel>();
   r.Register<HintFade>();
   r.Register<HitFeedback>();
   r.Register<ScorePopups>();
@@ -91,6 +97,8 @@ void RegisterBehaviours(platform::TypeRegistry& r) {
   r.Register<EnvironmentManager>();
   r.Register<CloudsVolume>();
   r.Register<RotObject>();
+  r.Register<ContactShadow>();
+  r.Register<RigWaker>();
   r.Register<SpritePainter>();
   r.Register<GateController>();
   r.Register<GrassParticle>();

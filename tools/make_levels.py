@@ -190,6 +190,13 @@ def character(level):
                     {"name": "Looks", "children": looks},
                     {"name": "GreenEffect", "template": "templates/effects/TransformGreen.json", "active": False},
                     {"name": "RedEffect", "template": "templates/effects/TransformRed.json", "active": False},
+                    # A blob on the road under the character, kept there through the stumble
+                    # and the jump, shrinking as the look's hips rise.
+                    {"name": "Shadow", "template": "templates/effects/Shadow.json", "position": [0, 0.03, 0],
+                     "scale": [0.95, 1, 0.8],
+                     "behaviours": [{"type": "ContactShadow", "fields": {
+                         "ground": root, "bodies": [f"{player}/Looks/{n}/Hips" for n in LOOKS],
+                         "lift": 0.03, "fadeHeight": 1.2}}]},
                 ],
             },
             {"name": "Target", "position": [0, 0, 1]},

@@ -14,6 +14,12 @@ poses add to) and what they wear, so they read apart at a glance, mostly from be
 
 The character is 1.6 units tall, standing on y = 0, facing +z. Run again after a change; the
 output is deterministic.
+
+The finale's fans, content/templates/hazards/FinaleFan*.json, are the same body in a few plain
+outfits, a little simpler (fewer segments), standing at rest while they wait and cheering, arms up
+in a V, by their own rig, which a RigWaker switches on once the finale sets "isWin" on their
+Animator. The finish line's fans
+take the outfits in turn.
 """
 import math
 
@@ -56,8 +62,12 @@ COLOURS = {
     # hazard-yellow filters and amber goggles as the accents that read from the chase view.
     "PantsAsh": "#7a6e60", "ShoesGrime": "#8a7c6a",
     "MaskRubber": "#3c403a", "MaskFilter": "#e0b02e", "MaskLens": "#ffd54a", "Smog": "#6e6860",
+    "SmogBelly": "#3e3a36",
     "Leaf": "#5fcf3a", "LeafDeep": "#2fa52f", "Stem": "#5d8a2a",
     "PetalPink": "#ff6fa8", "PetalYellow": "#ffd23f", "PetalWhite": "#fff8f0",
+    # The fans' outfits: bright shirts that read against the road and the grass.
+    "SkinTan": "#c68642", "SkinDeep": "#8d5524", "HairBlond": "#d9a441",
+    "ShirtYellow": "#f2c14e", "ShirtPink": "#e85d9a", "ShirtTeal": "#2bb3a3", "CapRed": "#d63a3a",
 }
 
 LOOK_STYLE = {
@@ -141,12 +151,15 @@ def head(name, s):
             part("sphere", (0.33, 0.17, 0.33), (0, 0.15, -0.015), s["hair"], segments=8),
             part("sphere", (0.33, 0.25, 0.3), (0, 0.05, -0.04), s["hair"], segments=8),
         ]
-        # A dark cloud hanging over the head.
-        children.append(obj("Smog", (0, 0.4, -0.04), [
-            part("sphere", (0.34, 0.2, 0.3), (0, 0, 0), "Smog", segments=6),
-            part("sphere", (0.24, 0.17, 0.22), (0.17, 0.05, 0.04), "Smog", segments=6),
-            part("sphere", (0.22, 0.16, 0.2), (-0.17, 0.04, -0.03), "Smog", segments=6),
-            part("sphere", (0.18, 0.14, 0.16), (0.02, 0.13, -0.08), "Smog", segments=6),
+        # A little storm cloud hanging over the head: overlapping puffs on a flat, darker belly,
+        # wide enough to read as a cloud from the chase view rather than a heap of stones.
+        children.append(obj("Smog", (0, 0.42, -0.04), [
+            part("sphere", (0.52, 0.12, 0.34), (0, 0, 0), "SmogBelly", segments=10),
+            part("sphere", (0.3, 0.24, 0.28), (0, 0.03, 0), "Smog", segments=8),
+            part("sphere", (0.24, 0.2, 0.22), (0.16, 0.02, 0.03), "Smog", segments=8),
+            part("sphere", (0.24, 0.19, 0.22), (-0.16, 0.02, -0.02), "Smog", segments=8),
+            part("sphere", (0.2, 0.18, 0.2), (0.05, 0.14, -0.06), "Smog", segments=8),
+            part("sphere", (0.18, 0.15, 0.18), (-0.08, 0.12, 0.06), "Smog", segments=8),
         ]))
     elif name == "RED1":
         # Messy hair: the cap and a few tufts sticking out.
@@ -222,6 +235,74 @@ def look(name):
     }
 
 
+FAN_DIR = "templates/hazards/"
+FAN_ANIMATOR = {
+    "states": ["Idle", "Win"], "defaultState": "Idle", "triggers": ["isWin"],
+    "transitions": [{"from": "*", "to": "Win", "trigger": "isWin"}],
+}
+# (template name, outfit): skin, hair, shirt, pants, shoes, and a cap or not.
+FANS = [
+    ("FinaleFan", dict(skin="Skin", hair="HairBrown", shirt="ShirtYellow", pants="PantsDenim",
+                       shoes="ShoesWhite", cap=False, amplitude=40, speed=1.6)),
+    ("FinaleFan2", dict(skin="SkinDeep", hair="HairAsh", shirt="ShirtPink", pants="PantsDark",
+                        shoes="ShoesWhite", cap=True, amplitude=45, speed=1.8)),
+    ("FinaleFan3", dict(skin="SkinTan", hair="HairBlond", shirt="ShirtTeal", pants="PantsBrown",
+                        shoes="ShoesBlack", cap=False, amplitude=38, speed=1.5)),
+]
+# The finish line's fans, by path in its template, each given the next outfit.
+FINISH_LINE = "templates/hazards/FinishLine.json"
+
+
+def fan_head(s):
+    parts = [
+        part("sphere", (0.32, 0.32, 0.31), (0, -0.02, 0), s["skin"], segments=8),
+        part("sphere", (0.05, 0.06, 0.03), (-0.065, 0.12, 0.135), "Eye", segments=4),
+        part("sphere", (0.05, 0.06, 0.03), (0.065, 0.12, 0.135), "Eye", segments=4),
+        part("sphere", (0.34, 0.2, 0.34), (0, 0.14, -0.015), s["hair"], segments=6),
+    ]
+    if s["cap"]:
+        parts += [part("cylinder", (0.34, 0.1, 0.34), (0, 0.2, -0.01), "CapRed", segments=8),
+                  part("box", (0.24, 0.03, 0.16), (0, 0.2, 0.18), "CapRed")]
+    return obj("Head", (0, 0.5, 0), parts)
+
+
+def fan(name, s):
+    s = dict(s, torso=0, head=0, arms=0)
+    torso = obj("Torso", (0, 0.06, 0), [
+        part("box", (0.4, 0.44, 0.24), (0, 0, 0), s["shirt"]),
+        part("cylinder", (0.1, 0.08, 0.1), (0, 0.43, 0), s["skin"], segments=6),
+    ], children=[fan_head(s), arm("L", s), arm("R", s)])
+    hips = obj("Hips", (0, 0.74, 0), [part("box", (0.36, 0.16, 0.22), (0, -0.08, 0), s["pants"])],
+               children=[torso, leg("L", s), leg("R", s)])
+    p = name + "/Hips"
+    rig = {
+        "hips": p, "torso": p + "/Torso", "head": p + "/Torso/Head",
+        "leftArm": p + "/Torso/ArmL", "rightArm": p + "/Torso/ArmR",
+        "leftLeg": p + "/LegL", "rightLeg": p + "/LegR",
+        "poses": [{"state": "Idle", "pose": "idle"}, {"state": "Win", "pose": "win"}],
+        "amplitude": s["amplitude"], "speed": s["speed"], "blendTime": 0.25,
+    }
+    return {"format": 1, "object": {
+        "name": name,
+        # The rig waits switched off, the body at rest, until the cheer wakes it: a fan costs
+        # nothing a frame while the level runs.
+        "behaviours": [{"type": "Animator", "fields": FAN_ANIMATOR},
+                       {"type": "PoseRig", "enabled": False, "fields": rig},
+                       {"type": "RigWaker", "fields": {"animator": name, "rig": name, "state": "Win"}}],
+        "children": [hips],
+    }}
+
+
+def dress_fans():
+    """Points the finish line's fans at the outfits in turn, in each group's order."""
+    doc = content_files.read(FINISH_LINE)
+    for group in doc["object"]["children"]:
+        if group["name"].endswith("Fans"):
+            for i, f in enumerate(group.get("children", [])):
+                f["template"] = FAN_DIR + FANS[i % len(FANS)][0] + ".json"
+    write(FINISH_LINE, doc)
+
+
 def used_materials(o, out):
     for b in o.get("behaviours", []):
         if b["type"] == "MeshRenderer":
@@ -236,6 +317,11 @@ def main():
         doc = look(name)
         used_materials(doc["object"], mats)
         write(LOOKS_DIR + name + ".json", doc)
+    for name, style in FANS:
+        doc = fan(name, style)
+        used_materials(doc["object"], mats)
+        write(FAN_DIR + name + ".json", doc)
+    dress_fans()
     for m in sorted(mats):
         write(MAT_DIR + m + ".json", material(m))
 

@@ -45,7 +45,38 @@ FX_MATERIALS = {
     "Glow": {"shader": "Particle", "colors": {"_Color": "#ffffff"}, "floats": {"_Additive": 1}},
     "Soft": {"shader": "Particle", "colors": {"_Color": "#ffffff"}, "floats": {"_Additive": 0}},
     "Rain": {"shader": "Particle", "colors": {"_Color": "#d8e8ff"}, "floats": {"_Additive": 0}},
+    # The blob shadows: black, blended over the road; the disc's rim fades it out.
+    "Shadow": {"shader": "Unlit", "colors": {"_Color": "#00000080"}, "floats": {"_Transparent": 1}},
 }
+
+# One blob for every shadow, so they all share a mesh and a material; each copy is scaled to what
+# casts it. A unit disc, lying on its object's origin.
+SHADOW = EFFECTS + "Shadow.json"
+
+
+def shadow_template():
+    return {"format": 1, "object": {"name": "Shadow", "behaviours": [
+        {"type": "MeshRenderer", "fields": {"materials": [FX_MATS + "Shadow.json"]}},
+        {"type": "MeshGenerator", "fields": {"parts": [{"shape": "disc", "segments": 16}]}},
+    ]}}
+
+
+def shadow(width, depth, height=0.035, name="Shadow"):
+    """A copy of the blob, width by depth units, a little over the ground (height is the road's
+    in the owner's frame: its origin stands on it)."""
+    return {"name": name, "template": SHADOW, "position": [0, height, 0], "scale": [width, 1, depth]}
+
+
+# Blobs under what stands on the road: (template, object path inside it, the shadow). Replaced on
+# every run. The breakable one's goes with its intact board, which the break switches off; the
+# apple's lies over its pale halo, the bottle's over its oil.
+SHADOWS = [
+    ("templates/items/NaturalItem.json", "", shadow(0.85, 0.85, 0.04)),
+    ("templates/items/HarmfulItem.json", "", shadow(1.0, 0.8, 0.03)),
+    ("templates/items/LawnNaturalItem.json", "", shadow(0.6, 0.6, 0.03)),
+    ("templates/hazards/BlockObstacle.json", "", shadow(2.2, 1.4)),
+    ("templates/hazards/BreakableObstacle.json", "Plane", shadow(2.1, 1.2, -0.515)),
+]
 
 
 def toon(name):
@@ -265,6 +296,50 @@ CLOUDS = {"shader": "Clouds", "colors": {"_Color": "#ffffffd9", "_ShadowColor": 
           "floats": {"_Transparent": 1, "_Coverage": 0.62, "_Scale": 0.018}}
 
 
+# The rain cloud that hangs over the character at the bottom of the balance: a heavy, puffy
+# thunderhead reaching ahead over the road, so the chase view sees it across the top of the
+# picture. Lumps by centre and size (x across, y up, z ahead); a flat, darker belly under them.
+RAIN_CLOUD = "templates/world/RainCloud.json"
+RAIN_MATS = {
+    "RainCloud": {"shader": "Toon", "colors": {"_Color": "#5c6168", "_HColor": "#80868e", "_SColor": "#3a3e45"}},
+    "RainCloudBelly": {"shader": "Toon", "colors": {"_Color": "#30343a", "_HColor": "#454a52", "_SColor": "#1e2126"}},
+}
+RAIN_LUMPS = [
+    ((0, 0.2, 2), (4.4, 2.4, 3.8)),
+    ((-2.3, -0.2, 1.2), (3.2, 2.0, 3.0)),
+    ((2.4, -0.1, 1.6), (3.4, 2.1, 3.2)),
+    ((-1.0, 0.9, 3.6), (3.0, 2.0, 3.0)),
+    ((1.4, 0.8, 4.2), (3.2, 2.2, 3.0)),
+    ((0.3, 0.3, 5.8), (4.0, 2.0, 3.2)),
+    ((-3.3, -0.5, 3.2), (2.4, 1.6, 2.4)),
+    ((3.5, -0.4, 4.0), (2.6, 1.6, 2.6)),
+    ((0.2, 1.5, 2.6), (2.6, 1.8, 2.4)),
+]
+RAIN_BELLY = [
+    ((0, -0.8, 2.5), (7.2, 1.1, 5.0)),
+    ((0.2, -0.7, 5.2), (6.0, 1.0, 4.0)),
+    ((-0.4, -0.6, 0.6), (5.0, 1.0, 3.0)),
+]
+
+
+# The lumps as laid out above, scaled and lifted together: big enough to fill the top of the
+# picture under the bar, high enough to leave the road ahead in view.
+RAIN_SCALE = 0.6
+RAIN_LIFT = 0.9
+
+
+def rain_cloud_mesh(root):
+    def lump(centre, size, mat):
+        x, y, z = (round(c * RAIN_SCALE, 3) for c in centre)
+        sx, sy, sz = (round(c * RAIN_SCALE, 3) for c in size)
+        return part("sphere", [sx, sy, sz], [x, round(y + RAIN_LIFT - sy / 2, 3), z], mat, segments=10)
+    parts = ([lump(c, sz, "RainCloudBelly") for c, sz in RAIN_BELLY]
+             + [lump(c, sz, "RainCloud") for c, sz in RAIN_LUMPS])
+    root["behaviours"] = [b for b in root.get("behaviours", [])
+                          if b["type"] not in ("MeshRenderer", "MeshGenerator")]
+    root["behaviours"] += mesh_behaviours(parts, "templates/world/materials/")
+
+
 def leaf_png(width=48, height=24):
     """A small leaf on a clear ground, as an RGBA PNG: the level's sprite."""
     rows = b""
@@ -330,6 +405,15 @@ def main():
             names = {e["name"] for e in emitters}
             o["children"] = [c for c in o.get("children", []) if c["name"] not in names] + emitters
         edit(template, change)
+    for name, doc in RAIN_MATS.items():
+        write("templates/world/materials/" + name + ".json", doc)
+    edit(RAIN_CLOUD, rain_cloud_mesh)
+    write(SHADOW, shadow_template())
+    for template, path, blob in SHADOWS:
+        def put(root, path=path, blob=blob):
+            o = find(root, path)
+            o["children"] = [c for c in o.get("children", []) if c["name"] != blob["name"]] + [blob]
+        edit(template, put)
     for template, path, name in REMOVED:
         def drop(root, path=path, name=name):
             o = find(root, path)

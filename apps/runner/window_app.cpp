@@ -113,72 +113,100 @@ int FramePainter::LastDrawCalls() const {
   return scene_->LastStats().drawCalls + ui_->LastDrawCalls();
 }
 
-int PlayInWindow(platform::Host& h, WindowBackends& b, const WindowPlayOptions& o,
-                 std::ostream& /*out*/, std::ostream& err) {
-  platform::Window& window = *b.window;
+WindowPlay::WindowPlay(platform::Host& h, WindowBackends& b, const WindowPlayOptions& o,
+                       std::ostream& err)
+    : h_(&h), b_(&b), o_(&o), err_(&err) {}
+
+WindowPlay::~WindowPlay() {
+  Close();
+}
+
+int WindowPlay::Open() {
+  platform::Host& h = *h_;
+  platform::Window& window = *b_->window;
   std::string error;
   platform::WindowOptions wo;
-  wo.title = o.title;
-  wo.width = o.width;
-  wo.height = o.height;
-  wo.fullscreen = o.fullscreen;
+  wo.title = o_->title;
+  wo.width = o_->width;
+  wo.height = o_->height;
+  wo.fullscreen = o_->fullscreen;
   if (!window.Open(wo, error)) {
-    err << "runner: " << error << " (" << o.noWindowHint << ")\n";
+    *err_ << "runner: " << error << " (" << o_->noWindowHint << ")\n";
     return 1;
   }
-  int w = 0, hgt = 0;
-  window.DrawableSize(w, hgt);
-  if (const std::string problem = platform::FrameSizeProblem(w, hgt, window.Limits(), false);
+  window.DrawableSize(width_, height_);
+  if (const std::string problem =
+          platform::FrameSizeProblem(width_, height_, window.Limits(), false);
       !problem.empty()) {
-    err << "runner: " << o.sizeName << ": " << problem << "\n";
+    *err_ << "runner: " << o_->sizeName << ": " << problem << "\n";
     return 2;
   }
-  FramePainter painter(*b.scene, *b.ui);
-  if (const int code = painter.Init(o.contentDir, error); code != 0) {
-    err << "runner: " << error << "\n";
+  painter_ = std::make_unique<FramePainter>(*b_->scene, *b_->ui);
+  if (const int code = painter_->Init(o_->contentDir, error); code != 0) {
+    *err_ << "runner: " << error << "\n";
     return code;
   }
-  Devices devices = OpenDevices(h, b, err);
-  platform::AudioOutput* audio = devices.audio.get();
+  Devices devices = OpenDevices(h, *b_, *err_);
+  compute_ = std::move(devices.compute);
+  audio_ = std::move(devices.audio);
   // --mute keeps it silent whatever the player's sound switch says.
-  if (audio)
-    h.GetSoundSwitch().SetListener([audio, &o](bool on) { audio->SetMuted(o.mute || !on); });
-  int sceneLoads = h.SceneLoads();
-  h.GetInput().SetScreenSize(w, hgt);
+  if (platform::AudioOutput* audio = audio_.get())
+    h.GetSoundSwitch().SetListener([audio, this](bool on) { audio->SetMuted(o_->mute || !on); });
+  sceneLoads_ = h.SceneLoads();
+  h.GetInput().SetScreenSize(width_, height_);
+  open_ = true;
+  return 0;
+}
 
-  FramePacer pacer(window.HasVsync());
-  while (true) {
-    if (o.stopRequested && o.stopRequested()) break;
-    b.input->Pump();
-    const platform::WindowEvents events = window.PollEvents();
-    if (events.quit && (!o.allowClose || o.allowClose())) break;
-    if (events.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
-    // The game pauses itself (where it can) and stays paused until the player resumes it.
-    if (events.focusLost) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kFocusLost);
-    if (events.minimised) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kMinimised);
-    // A resize or a fullscreen switch read in this frame's events lays this frame out already.
-    window.DrawableSize(w, hgt);
-    if (w > 0 && hgt > 0 && (w != h.GetInput().ScreenWidth() || hgt != h.GetInput().ScreenHeight()))
-      h.GetInput().SetScreenSize(w, hgt);
-    if (o.beforeFrame) o.beforeFrame();
+bool WindowPlay::Frame(double dt) {
+  platform::Host& h = *h_;
+  platform::Window& window = *b_->window;
+  const WindowPlayOptions& o = *o_;
+  if (o.stopRequested && o.stopRequested()) return false;
+  b_->input->Pump();
+  const platform::WindowEvents events = window.PollEvents();
+  if (events.quit && (!o.allowClose || o.allowClose())) return false;
+  if (events.toggleFullscreen) window.SetFullscreen(!window.IsFullscreen());
+  // The game pauses itself (where it can) and stays paused until the player resumes it.
+  if (events.focusLost) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kFocusLost);
+  if (events.minimised) h.GetPauseControl().OnWindowEvent(platform::WindowEvent::kMinimised);
+  // A resize or a fullscreen switch read in this frame's events lays this frame out already.
+  window.DrawableSize(width_, height_);
+  if (width_ > 0 && height_ > 0 &&
+      (width_ != h.GetInput().ScreenWidth() || height_ != h.GetInput().ScreenHeight()))
+    h.GetInput().SetScreenSize(width_, height_);
+  if (o.beforeFrame) o.beforeFrame();
 
-    h.RunFrame(pacer.BeginFrame());
-    if (h.SceneLoads() != sceneLoads) {
-      // The old scene's meshes and clips went with it.
-      sceneLoads = h.SceneLoads();
-      b.scene->ForgetMeshes();
-      if (audio) audio->ForgetClips();
-    }
-    painter.Paint(h, window, w, hgt);
-    window.Swap();
-    // The last frame is drawn too, so even the shortest run shows one.
-    // Counted in frames run, paused ones too, so a paused game still stops on time.
-    if (o.seconds > 0 && h.Uptime() >= o.seconds) break;
-    pacer.EndFrame(h.GetApplication().TargetFrameRate());
+  h.RunFrame(dt);
+  if (h.SceneLoads() != sceneLoads_) {
+    // The old scene's meshes and clips went with it.
+    sceneLoads_ = h.SceneLoads();
+    b_->scene->ForgetMeshes();
+    if (audio_) audio_->ForgetClips();
   }
-  h.GetSoundSwitch().SetListener(nullptr);
-  h.SetComputeDevice(nullptr);
-  h.SetAudioOutput(nullptr);
+  painter_->Paint(h, window, width_, height_);
+  window.Swap();
+  // The last frame is drawn too, so even the shortest run shows one.
+  // Counted in frames run, paused ones too, so a paused game still stops on time.
+  return !(o.seconds > 0 && h.Uptime() >= o.seconds);
+}
+
+void WindowPlay::Close() {
+  if (!open_) return;
+  open_ = false;
+  h_->GetSoundSwitch().SetListener(nullptr);
+  h_->SetComputeDevice(nullptr);
+  h_->SetAudioOutput(nullptr);
+}
+
+int PlayInWindow(platform::Host& h, WindowBackends& b, const WindowPlayOptions& o,
+                 std::ostream& /*out*/, std::ostream& err) {
+  WindowPlay play(h, b, o, err);
+  if (const int code = play.Open(); code != 0) return code;
+  FramePacer pacer(b.window->HasVsync());
+  while (play.Frame(pacer.BeginFrame()))
+    pacer.EndFrame(h.GetApplication().TargetFrameRate());
+  play.Close();
   return 0;
 }
 

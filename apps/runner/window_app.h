@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,37 @@ struct WindowPlayOptions {
   // Asked when the window is closed: false keeps it open (the editor asks about unsaved
   // changes first). Empty: a close ends the run.
   std::function<bool()> allowClose;
+};
+
+// A run in a window a frame at a time: what PlayInWindow loops over, and what the browser's
+// animation frames step one by one.
+class WindowPlay {
+ public:
+  WindowPlay(platform::Host& host, WindowBackends& backends, const WindowPlayOptions& options,
+             std::ostream& err);
+  ~WindowPlay();
+  WindowPlay(const WindowPlay&) = delete;
+  WindowPlay& operator=(const WindowPlay&) = delete;
+
+  // Opens the window, the renderers and the devices: 0, else the exit code as PlayInWindow's.
+  int Open();
+  // One frame of `dt` seconds, drawn and shown; false once the run ends (the window closed, a
+  // stop asked for, its seconds run out).
+  bool Frame(double dt);
+  // Hands the host its own devices back; the window stays as it is.
+  void Close();
+
+ private:
+  platform::Host* h_;
+  WindowBackends* b_;
+  const WindowPlayOptions* o_;
+  std::ostream* err_;
+  std::unique_ptr<FramePainter> painter_;
+  std::unique_ptr<platform::ComputeDevice> compute_;
+  std::unique_ptr<platform::AudioOutput> audio_;
+  int width_ = 0, height_ = 0;
+  int sceneLoads_ = 0;
+  bool open_ = false;
 };
 
 // Plays in a window until it is closed (or `seconds` of game time). 0; 2 with the reason on `err`

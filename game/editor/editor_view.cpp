@@ -7,6 +7,7 @@
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/math/mathf.h"
+#include "platform/math/trig.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
@@ -107,7 +108,7 @@ void EditorView::ShowEnd(const SplineTest& e) {
     label->GetObject().SetActive(false);
     return;
   }
-  const float tanV = std::tan(cam->fieldOfView * 0.5f * platform::kDeg2Rad);
+  const float tanV = platform::Tan(cam->fieldOfView * 0.5f * platform::kDeg2Rad);
   const float x = (p.x / (p.z * tanV * (w / h)) + 1) * 0.5f * w;
   const float y = (1 - p.y / (p.z * tanV)) * 0.5f * h;
   label->GetObject().SetActive(x > -200 && x < w + 200 && y > -50 && y < h + 50);

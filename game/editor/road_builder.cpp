@@ -13,6 +13,7 @@
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
+#include "platform/math/trig.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_file.h"
@@ -285,7 +286,7 @@ void SplineTest::FrameAll() {
   const platform::Input& input = Service<platform::Input>();
   const float aspect =
       input.ScreenHeight() > 0 ? float(input.ScreenWidth()) / input.ScreenHeight() : 16.0f / 9.0f;
-  const float tanV = std::tan((cam ? cam->fieldOfView : 60.0f) * 0.5f * platform::kDeg2Rad);
+  const float tanV = platform::Tan((cam ? cam->fieldOfView : 60.0f) * 0.5f * platform::kDeg2Rad);
   // Room for the road's width, the end platform and the map in the corner.
   constexpr float kMargin = 1.25f, kRoom = 12;
   const float halfX = (hi.x - lo.x) * 0.5f + kRoom, halfZ = (hi.z - lo.z) * 0.5f + kRoom;
@@ -293,7 +294,7 @@ void SplineTest::FrameAll() {
   // Within the camera's far plane.
   const float height = std::clamp(fit, kRoadModeHeight, 900.0f);
   // Pitched a little short of straight down, the view's centre lies ahead of the camera.
-  const float ahead = height / std::tan(kLookDownPitch * platform::kDeg2Rad);
+  const float ahead = height / platform::Tan(kLookDownPitch * platform::kDeg2Rad);
   const platform::Vec3 centre = (lo + hi) * 0.5f;
   camera->GetNode().SetPositionAndRotation({centre.x, hi.y + height, centre.z - ahead}, lookDown_);
 }

@@ -5,6 +5,7 @@
 #include "game/runner/player_move.h"
 #include "platform/core/scene_object.h"
 #include "platform/math/mathf.h"
+#include "platform/math/trig.h"
 #include "platform/render/camera.h"
 #include "platform/scene/type_builder.h"
 
@@ -45,9 +46,9 @@ void HitFeedback::OnFrame() {
   if (platform::SceneObject* cam = shaken.Get()) {
     if (since < shakeSeconds) {
       const float k = shakeAmount * (1 - since / shakeSeconds);
-      cam->GetNode().SetLocalPosition(rest + platform::Vec3{k * std::sin(since * 70.0f),
-                                                            k * 0.6f * std::sin(since * 53.0f + 1),
-                                                            0});
+      cam->GetNode().SetLocalPosition(
+          rest + platform::Vec3{k * platform::Sin(since * 70.0f),
+                                k * 0.6f * platform::Sin(since * 53.0f + 1), 0});
     } else {
       cam->GetNode().SetLocalPosition(rest);
       shaken = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
+#include "platform/math/trig.h"
 #include "platform/scene/type_builder.h"
 
 namespace platform {
@@ -67,21 +68,21 @@ PoseFrame EvaluatePose(PoseKind kind, float t, float amplitude, float speed) {
     case PoseKind::kIdle: {
       // Slow breathing: the chest rises and the arms drift out a little.
       const float w = 2 * kPi * 0.25f * speed * t;
-      const float b = std::sin(w);
-      hips = {0, 0, 1.5f * k * std::sin(w * 0.5f)};
+      const float b = platform::Sin(w);
+      hips = {0, 0, 1.5f * k * platform::Sin(w * 0.5f)};
       f.hipsShift = {0, 0.008f * b, 0};
       torso = {2 + 1.5f * k * b, 0, 0};
-      head = {-1.0f * k * b, 4 * k * std::sin(w * 0.5f), 0};
+      head = {-1.0f * k * b, 4 * k * platform::Sin(w * 0.5f), 0};
       Arms(f, 2 * k * b, 2 * k * b, 6 + 2 * k * b);
       break;
     }
     case PoseKind::kRun: {
       // Legs swing opposite each other, each arm opposite its leg; the body bobs at every step.
       const float w = 2 * kPi * speed * t;
-      const float s = std::sin(w);
+      const float s = platform::Sin(w);
       hips = {0, -5 * k * s, 0};
       f.hipsShift = {0, 0.05f * k * s * s, 0};
-      torso = {10 + 2 * k * std::cos(2 * w), 6 * k * s, 0};
+      torso = {10 + 2 * k * platform::Cos(2 * w), 6 * k * s, 0};
       head = {-6, -4 * k * s, 0};
       Arms(f, 0.8f * a * s, -0.8f * a * s, 8);
       Legs(f, -a * s, a * s, 0);
@@ -98,7 +99,7 @@ PoseFrame EvaluatePose(PoseKind kind, float t, float amplitude, float speed) {
       break;
     case PoseKind::kFall: {
       // Thrown back on the heels, arms flung up, head snapped back.
-      const float flail = 10 * k * std::sin(2 * kPi * 1.5f * speed * t);
+      const float flail = 10 * k * platform::Sin(2 * kPi * 1.5f * speed * t);
       hips = {-30, 0, 0};
       f.hipsShift = {0, -0.05f, 0};
       torso = {-20, 0, 0};
@@ -113,8 +114,8 @@ PoseFrame EvaluatePose(PoseKind kind, float t, float amplitude, float speed) {
       const float p = std::min(1.0f, t / kKnockdownSeconds);
       const float e = p * p;
       // A small bounce as the back meets the ground, then still.
-      const float settle = t > kKnockdownSeconds ? 4 * std::exp(-8 * (t - kKnockdownSeconds)) *
-                                                       std::sin(18 * (t - kKnockdownSeconds))
+      const float settle = t > kKnockdownSeconds ? 4 * platform::Exp(-8 * (t - kKnockdownSeconds)) *
+                                                       platform::Sin(18 * (t - kKnockdownSeconds))
                                                  : 0;
       hips = {-86 * e + settle, 0, 0};
       f.hipsShift = {0, -kKnockdownDrop * e, -0.25f * e};
@@ -126,7 +127,7 @@ PoseFrame EvaluatePose(PoseKind kind, float t, float amplitude, float speed) {
     }
     case PoseKind::kStumble: {
       // A forward trip: pitched over, one foot caught behind, arms out to break the fall.
-      const float flail = 8 * k * std::sin(2 * kPi * 1.5f * speed * t);
+      const float flail = 8 * k * platform::Sin(2 * kPi * 1.5f * speed * t);
       hips = {25, 0, 0};
       f.hipsShift = {0, -0.05f, 0};
       torso = {20, 0, 0};
@@ -138,9 +139,9 @@ PoseFrame EvaluatePose(PoseKind kind, float t, float amplitude, float speed) {
     case PoseKind::kDance: {
       // Arms up and waving, hips swaying side to side, a knee lifting on each beat.
       const float w = 2 * kPi * 0.6f * speed * t;
-      const float s = std::sin(w);
+      const float s = platform::Sin(w);
       hips = {0, 0, 10 * k * s};
-      f.hipsShift = {0.06f * k * s, 0.03f * k * std::abs(std::sin(2 * w)), 0};
+      f.hipsShift = {0.06f * k * s, 0.03f * k * std::abs(platform::Sin(2 * w)), 0};
       torso = {0, 0, -14 * k * s};
       head = {0, 0, 8 * k * s};
       Arms(f, -10, -10, 150 + 15 * k * s);
@@ -153,8 +154,8 @@ PoseFrame EvaluatePose(PoseKind kind, float t, float amplitude, float speed) {
     case PoseKind::kWin: {
       // Both arms raised in a V, pumping, a little bounce, looking up.
       const float w = 2 * kPi * 0.75f * speed * t;
-      const float pump = 8 * k * std::sin(2 * w);
-      f.hipsShift = {0, 0.06f * k * std::abs(std::sin(w)), 0};
+      const float pump = 8 * k * platform::Sin(2 * w);
+      f.hipsShift = {0, 0.06f * k * std::abs(platform::Sin(w)), 0};
       torso = {-8, 0, 0};
       head = {-15, 0, 0};
       Arms(f, -10, -10, 160 + pump);

@@ -1,5 +1,6 @@
 #include "platform/audio/audio.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -80,6 +81,34 @@ void RecordingAudioOutput::PlayOneShot(const AudioSource& source, const AudioCli
   last_ = {&source.GetObject(), &clip};
   if (trace_ && trace_->Enabled())
     trace_->Emit({{"event", "sound"}, {"source", source.GetObject().Path()}, {"clip", clip.name}});
+}
+
+void RecordingAudioOutput::StartMusic(const AudioClip& healthy, const AudioClip& polluted,
+                                      float volume, float mood) {
+  const bool same =
+      music_.playing && music_.healthy == healthy.path && music_.polluted == polluted.path;
+  music_.volume = std::clamp(volume, 0.0f, 1.0f);
+  music_.mood = std::clamp(mood, 0.0f, 1.0f);
+  if (same) return;
+  music_.playing = true;
+  music_.healthy = healthy.path;
+  music_.polluted = polluted.path;
+  ++music_.starts;
+  if (trace_ && trace_->Enabled())
+    trace_->Emit({{"event", "music"}, {"healthy", healthy.name}, {"polluted", polluted.name}});
+}
+
+void RecordingAudioOutput::SetMusicMood(float mood) {
+  mood = std::clamp(mood, 0.0f, 1.0f);
+  if (!music_.playing || mood == music_.mood) return;
+  music_.mood = mood;
+  ++music_.moodChanges;
+}
+
+void RecordingAudioOutput::StopMusic() {
+  if (!music_.playing) return;
+  music_.playing = false;
+  if (trace_ && trace_->Enabled()) trace_->Emit({{"event", "music"}, {"stopped", true}});
 }
 
 void AudioSource::PlayOneShot(const AudioClip* clip) {

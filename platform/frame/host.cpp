@@ -254,6 +254,7 @@ void Host::RunFrame(double dt) {
 
   // 2. to 5.: the steps of game time, which a paused frame skips.
   if (!paused) RunTimeSteps(dt);
+  ui_.Animate(*scene_, static_cast<float>(dt));
 
   // 6. End-of-frame destruction.
   scene_->EndOfFrame();

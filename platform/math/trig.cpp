@@ -1,6 +1,7 @@
 #include "platform/math/trig.h"
 
 #include <cmath>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -60,6 +61,10 @@ double AtanUnit(double t) {
   return 4.0 * (t - t * t2 * s);
 }
 
+constexpr double kLn2Hi = 6.93147180369123816490e-01;  // low bits zero: k * kLn2Hi is exact
+constexpr double kLn2Lo = 1.90821492927058770002e-10;
+constexpr double kInvLn2 = 1.44269504088896338700e+00;
+
 }  // namespace
 
 float Sin(float x) {
@@ -93,6 +98,17 @@ float Cos(float x) {
   }
 }
 
+float Tan(float x) {
+  if (!std::isfinite(x)) return std::nanf("");
+  if (x == 0.0f) return x;
+  double r = 0.0;
+  const int quarter = Reduce(x, r);
+  const double s = SinKernel(r), c = CosKernel(r);
+  return static_cast<float>(quarter % 2 == 0 ? s / c : -c / s);
+}
+
+float Atan(float x) { return Atan2(x, 1.0f); }
+
 double Atan2(double y, double x) {
   if (std::isnan(x) || std::isnan(y)) return std::nan("");
   const double ay = std::fabs(y), ax = std::fabs(x);
@@ -117,6 +133,34 @@ float Atan2(float y, float x) {
 float Acos(float x) {
   const double c = x > 1.0f ? 1.0 : (x < -1.0f ? -1.0 : static_cast<double>(x));
   return static_cast<float>(Atan2(std::sqrt((1.0 - c) * (1.0 + c)), c));
+}
+
+float Exp(float x) {
+  if (std::isnan(x)) return x;
+  if (x > 89.0f) return std::numeric_limits<float>::infinity();
+  if (x < -104.0f) return 0.0f;
+  // x = k ln2 + r with |r| <= ln2 / 2; the Taylor series' first term left out is below 1e-18.
+  const double k = std::floor(double(x) * kInvLn2 + 0.5);
+  const double r = (double(x) - k * kLn2Hi) - k * kLn2Lo;
+  double e = 1.0 / 6227020800.0;  // 1/13!
+  for (int n = 12; n >= 1; --n)
+    e = 1.0 + r * e / n;
+  return static_cast<float>(std::ldexp(e, static_cast<int>(k)));
+}
+
+float Cbrt(float x) {
+  if (!std::isfinite(x) || x == 0.0f) return x;
+  int e = 0;
+  double m = std::frexp(std::fabs(double(x)), &e);  // |x| = m * 2^e, m in [0.5, 1)
+  // Make the exponent a multiple of three (rounding down), so m lands in [1/16, 1).
+  const int rem = ((e % 3) + 3) % 3;
+  m = std::ldexp(m, rem - 3);
+  e += 3 - rem;
+  double y = 0.5 + 0.5 * m;  // within a factor of two of the root on [1/16, 1)
+  for (int i = 0; i < 8; ++i)
+    y -= (y * y * y - m) / (3.0 * y * y);
+  const double root = std::ldexp(y, e / 3);
+  return static_cast<float>(std::signbit(x) ? -root : root);
 }
 
 }  // namespace platform

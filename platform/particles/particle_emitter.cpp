@@ -194,7 +194,7 @@ void ParticleEmitter::Spawn() {
     case EmitterShape::kSphere:
       direction = AnyDirection(random_);
       // Cube root: uniform through the ball, not crowded at its centre.
-      offset = direction * (radius * std::cbrt(random_.Value()));
+      offset = direction * (radius * platform::Cbrt(random_.Value()));
       break;
     case EmitterShape::kBox:
       offset = {boxSize.x * (random_.Value() - 0.5f), boxSize.y * (random_.Value() - 0.5f),

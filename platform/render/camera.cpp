@@ -8,6 +8,7 @@
 #include "platform/input/input.h"
 #include "platform/math/mathf.h"
 #include "platform/math/quat.h"
+#include "platform/math/trig.h"
 #include "platform/scene/type_builder.h"
 
 namespace platform {
@@ -78,7 +79,7 @@ float Camera::Aspect() const {
 }
 
 float Camera::TanHalfFieldOfView() const {
-  return std::tan(fieldOfView * 0.5f * kDeg2Rad);
+  return platform::Tan(fieldOfView * 0.5f * kDeg2Rad);
 }
 
 Mat4 Camera::ViewMatrix() const {
@@ -122,12 +123,12 @@ bool Camera::SeesSphere(Vec3 centre, float radius, float aspect) const {
   const Vec3 p = n.Rotation().Inverse() * (centre - n.Position());
   if (p.z + radius < nearClip || p.z - radius > farClip) return false;
   const float b = fieldOfView * 0.5f * kDeg2Rad;
-  const float a = std::atan(TanHalfFieldOfView() * (aspect > 0 ? aspect : Aspect()));
+  const float a = platform::Atan(TanHalfFieldOfView() * (aspect > 0 ? aspect : Aspect()));
   // Inward normals of the four side planes, all through the camera's position.
-  const Vec3 planes[] = {{-std::cos(a), 0, std::sin(a)},
-                         {std::cos(a), 0, std::sin(a)},
-                         {0, -std::cos(b), std::sin(b)},
-                         {0, std::cos(b), std::sin(b)}};
+  const Vec3 planes[] = {{-platform::Cos(a), 0, platform::Sin(a)},
+                         {platform::Cos(a), 0, platform::Sin(a)},
+                         {0, -platform::Cos(b), platform::Sin(b)},
+                         {0, platform::Cos(b), platform::Sin(b)}};
   for (const Vec3& normal : planes)
     if (Dot(normal, p) < -radius) return false;
   return true;

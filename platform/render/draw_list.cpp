@@ -6,6 +6,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/math/mathf.h"
+#include "platform/math/trig.h"
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
 #include "platform/render/renderer.h"
@@ -230,11 +231,12 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   view_.nearClip = camera.nearClip;
   view_.farClip = camera.farClip;
   const float b = camera.fieldOfView * 0.5f * kDeg2Rad;
-  const float a = std::atan(camera.TanHalfFieldOfView() * (aspect > 0 ? aspect : camera.Aspect()));
-  view_.planes[0] = {-std::cos(a), 0, std::sin(a)};
-  view_.planes[1] = {std::cos(a), 0, std::sin(a)};
-  view_.planes[2] = {0, -std::cos(b), std::sin(b)};
-  view_.planes[3] = {0, std::cos(b), std::sin(b)};
+  const float a =
+      platform::Atan(camera.TanHalfFieldOfView() * (aspect > 0 ? aspect : camera.Aspect()));
+  view_.planes[0] = {-platform::Cos(a), 0, platform::Sin(a)};
+  view_.planes[1] = {platform::Cos(a), 0, platform::Sin(a)};
+  view_.planes[2] = {0, -platform::Cos(b), platform::Sin(b)};
+  view_.planes[3] = {0, platform::Cos(b), platform::Sin(b)};
   // The scene's live renderers, by cells of the grid: a cell out of view skips its renderers
   // without reaching them. The sort below makes the order they come in irrelevant.
   RendererGrid& grid = RendererGrid::Of(scene);

@@ -6,6 +6,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/math/mathf.h"
 #include "platform/math/quat.h"
+#include "platform/math/trig.h"
 #include "platform/render/render_codecs.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/type_builder.h"
@@ -34,6 +35,7 @@ namespace {
 // A part's vertices and triangles in its unit space (base at y = 0), before placement.
 struct Piece {
   std::vector<Vec3> points;
+  std::vector<float> alphas;  // per point, scaling the part's colour's alpha; empty for all 1
   std::vector<uint32_t> tris;
   void Tri(uint32_t a, uint32_t b, uint32_t c) { tris.insert(tris.end(), {a, b, c}); }
   uint32_t Add(Vec3 p) {
@@ -45,7 +47,7 @@ struct Piece {
 void Ring(Piece& p, float y, float radius, int n) {
   for (int i = 0; i < n; ++i) {
     const float a = static_cast<float>(i) / static_cast<float>(n) * 2 * kPi;
-    p.Add({std::sin(a) * radius, y, std::cos(a) * radius});
+    p.Add({platform::Sin(a) * radius, y, platform::Cos(a) * radius});
   }
 }
 
@@ -89,7 +91,7 @@ Piece MakePiece(ShapeKind kind, int n) {
       const uint32_t south = p.Add({0, 0, 0});
       for (int r = 1; r < rings; ++r) {
         const float t = static_cast<float>(r) / static_cast<float>(rings) * kPi;
-        Ring(p, 0.5f - std::cos(t) * 0.5f, std::sin(t) * 0.5f, n);
+        Ring(p, 0.5f - platform::Cos(t) * 0.5f, platform::Sin(t) * 0.5f, n);
       }
       const uint32_t north = p.Add({0, 1, 0});
       auto at = [un](int ring, uint32_t i) {
@@ -116,6 +118,27 @@ Piece MakePiece(ShapeKind kind, int n) {
           p.Tri(a, a + un + 1, a + un + 2);
           p.Tri(a, a + un + 2, a + 1);
         }
+      break;
+    }
+    case ShapeKind::kDisc: {
+      // Rings out from the centre, each clearer than the last: a falloff of roughly a bell's
+      // shape, drawn with as few triangles as the segments allow.
+      constexpr float kRadius[] = {0.35f, 0.7f, 1.0f};
+      constexpr float kAlpha[] = {0.85f, 0.4f, 0.0f};
+      p.Add({0, 0, 0});
+      p.alphas.push_back(1);
+      for (size_t r = 0; r < 3; ++r) {
+        Ring(p, 0, 0.5f * kRadius[r], n);
+        p.alphas.insert(p.alphas.end(), un, kAlpha[r]);
+      }
+      auto at = [un](uint32_t ring, uint32_t i) { return 1 + ring * un + i % un; };
+      for (uint32_t i = 0; i < un; ++i) {
+        p.Tri(0, at(0, i), at(0, i + 1));
+        for (uint32_t r = 0; r + 1 < 3; ++r) {
+          p.Tri(at(r, i), at(r + 1, i), at(r + 1, i + 1));
+          p.Tri(at(r, i), at(r + 1, i + 1), at(r, i + 1));
+        }
+      }
       break;
     }
   }
@@ -156,13 +179,16 @@ void BuildShapeMesh(const std::vector<ShapePart>& parts, Mesh& mesh) {
     const Piece piece = MakePiece(part.shape, std::max(3, part.segments));
     const Quat turn = Quat::Euler(part.euler);
     const auto base = static_cast<uint32_t>(pos.size());
-    for (const Vec3& u : piece.points) {
+    for (size_t k = 0; k < piece.points.size(); ++k) {
+      const Vec3 u = piece.points[k];
       const Vec3 local = turn * Mul(u, part.size);
       pos.push_back(part.offset + local);
       Vec3 m = Mul(local, part.morphScale) + part.morphOffset;
       m.y -= part.morphDroop * (m.x * m.x + m.z * m.z);
       morphed.push_back(part.offset + m);
-      colors.push_back(part.color);
+      ColorRGBA c = part.color;
+      if (!piece.alphas.empty()) c.a *= piece.alphas[k];
+      colors.push_back(c);
       uvs.push_back({u.x + 0.5f, u.y});
     }
     // Every shape is convex, so a triangle faces outwards when its normal points away from the
@@ -173,8 +199,9 @@ void BuildShapeMesh(const std::vector<ShapePart>& parts, Mesh& mesh) {
     for (size_t t = 0; t + 2 < piece.tris.size(); t += 3) {
       uint32_t a = base + piece.tris[t], b = base + piece.tris[t + 1], c = base + piece.tris[t + 2];
       const Vec3 n = Cross(pos[b] - pos[a], pos[c] - pos[a]);
-      const Vec3 away =
-          part.shape == ShapeKind::kPlane ? up : (pos[a] + pos[b] + pos[c]) * (1.0f / 3) - middle;
+      const Vec3 away = part.shape == ShapeKind::kPlane || part.shape == ShapeKind::kDisc
+                            ? up
+                            : (pos[a] + pos[b] + pos[c]) * (1.0f / 3) - middle;
       if (Dot(n, away) < 0) std::swap(b, c);
       out.insert(out.end(), {a, b, c});
     }

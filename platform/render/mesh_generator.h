@@ -1,11 +1,12 @@
 #pragma once
-// A low-poly mesh made from a list of simple parts (box, cylinder, cone, sphere, plane), each
+// A low-poly mesh made from a list of simple parts (box, cylinder, cone, sphere, plane, disc), each
 // drawn with one material slot, so a designer shapes a prop in data. A part may also say how it
 // looks in the prop's polluted form (scaled, shifted, drooping); the parts with such a form make
 // the mesh's blend shape 0, "Polluted", a real morph target for a deformable renderer.
 //
 // Every part stands on its base: a unit shape from y = 0 to y = 1 (a plane lies at y = 0),
-// centred on the vertical axis, scaled by `size` and moved by `offset`.
+// centred on the vertical axis, scaled by `size` and moved by `offset`. A disc lies at y = 0 too,
+// its colour fading from the part's at its centre to clear at its rim: a soft blob shadow.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,15 +23,14 @@
 
 namespace platform {
 
-enum class ShapeKind : int32_t { kBox, kCylinder, kCone, kSphere, kPlane };
+enum class ShapeKind : int32_t { kBox, kCylinder, kCone, kSphere, kPlane, kDisc };
 
 template <>
 struct EnumNames<ShapeKind> {
-  static constexpr std::pair<ShapeKind, const char*> kNames[] = {{ShapeKind::kBox, "box"},
-                                                                 {ShapeKind::kCylinder, "cylinder"},
-                                                                 {ShapeKind::kCone, "cone"},
-                                                                 {ShapeKind::kSphere, "sphere"},
-                                                                 {ShapeKind::kPlane, "plane"}};
+  static constexpr std::pair<ShapeKind, const char*> kNames[] = {
+      {ShapeKind::kBox, "box"},     {ShapeKind::kCylinder, "cylinder"},
+      {ShapeKind::kCone, "cone"},   {ShapeKind::kSphere, "sphere"},
+      {ShapeKind::kPlane, "plane"}, {ShapeKind::kDisc, "disc"}};
 };
 
 struct ShapePart {

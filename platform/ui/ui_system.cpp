@@ -48,15 +48,25 @@ void UiSystem::ProcessPointer(Scene& scene, const Input& input,
   RaycastAll(scene, p.x, p.y, scratch_);
   Button* top = nullptr;
   if (!scratch_.empty()) top = scratch_.front()->GetObject().GetBehaviourInParent<Button>();
-  if (input.PointerPressed()) pressed_ = (top && top->interactable) ? top : nullptr;
+  if (input.PointerPressed()) {
+    if (Button* was = pressed_.Get()) was->pressed = false;
+    pressed_ = (top && top->interactable) ? top : nullptr;
+    if (top && top->interactable) top->pressed = true;
+  }
   if (input.PointerReleased()) {
     Button* b = pressed_.Get();
     pressed_ = nullptr;
+    if (b) b->pressed = false;
     if (b && b == top && b->interactable && b->ActiveAndEnabled() && b->onClick) {
       std::string error;
       if (!b->onClick.Invoke(scene, error)) warn(error);
     }
   }
+}
+
+void UiSystem::Animate(Scene& scene, float seconds) {
+  for (Behaviour* b : scene.Listed(SceneList::kWidgets))
+    if (auto* appear = dynamic_cast<PanelAppear*>(b)) appear->Advance(seconds);
 }
 
 }  // namespace platform

@@ -30,6 +30,8 @@ class UiSystem {
   void ProcessPointer(Scene& scene, const Input& input,
                       const std::function<void(const std::string&)>& warn);
   void Reset() { pressed_ = {}; }
+  // The interface's own time, every frame whether the game is paused or not: panels coming in.
+  void Animate(Scene& scene, float seconds);
 
  private:
   float width_ = kGameScreen.width, height_ = kGameScreen.height;

@@ -9,6 +9,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/math/color.h"
+#include "platform/render/sprite.h"
 #include "platform/scene/call_binding.h"
 #include "platform/scene/describe.h"
 
@@ -56,7 +57,7 @@ class Widget : public Behaviour {
   }
 };
 
-// A plain rectangle of colour; a panel is an image.
+// A plain rectangle of colour, or a picture tinted by the colour; a panel is an image.
 class Image : public Widget {
  public:
   static constexpr std::string_view kTypeName = "Image";
@@ -66,6 +67,8 @@ class Image : public Widget {
   void SetFillAmount(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
   ColorRGBA color{1, 1, 1, 1};
   float fillAmount = 1;
+  // Drawn stretched over the rectangle in place of the plain colour; none: a plain rectangle.
+  const Sprite* sprite = nullptr;
 };
 
 class TextLabel : public Widget {
@@ -86,7 +89,17 @@ class Slider : public Widget {
   static void Describe(TypeBuilder<Slider>& t);
   Slider() { raycastTarget = true; }
   void OnCreate() override { SetValue(value); }
+  // With smoothSeconds, eases what is drawn towards the value.
+  void OnFrame() override;
   float Value() const { return value; }
+  // The value as a fraction of the way from minValue to maxValue.
+  float Fraction() const;
+  // The fraction drawn: the value's at once, or with smoothSeconds one easing towards it (fast,
+  // then settling) over that long from where it was drawn when the value changed. The first
+  // frame shows the value as it is.
+  float Shown() const { return smoothSeconds > 0 ? shown : Fraction(); }
+  // Draws from this fraction again, easing on to the value (a fill that should grow afresh).
+  void ShowFrom(float fraction);
   // Kept within minValue..maxValue.
   void SetValue(float v);
   void SetMinValue(float v) {
@@ -100,16 +113,54 @@ class Slider : public Widget {
   float minValue = 0;
   float maxValue = 1;
   float value = 0;
+  float smoothSeconds = 0;
+
+ private:
+  float shown = 0;
+  float easeFrom_ = 0, easeTo_ = 0, easeTime_ = 0;
+  bool framed_ = false;
 };
 
-// A click (press and release over it) calls the bound operation.
+// A click (press and release over it) calls the bound operation. While the pointer that
+// pressed it is held it is pressed, and drawn so (darker and a little smaller) while the pointer
+// is over it.
 class Button : public Widget {
  public:
   static constexpr std::string_view kTypeName = "Button";
   static void Describe(TypeBuilder<Button>& t);
   Button() { raycastTarget = true; }
+  bool Pressed() const { return pressed; }
   CallBinding onClick;
   bool interactable = true;
+
+ private:
+  friend class UiSystem;
+  bool pressed = false;
+};
+
+// A panel's entrance: each time its object is switched on it grows from fromScale to its full
+// size and fades in from nothing over `seconds`, easing out, it and everything under it. It runs
+// on the interface's own time, so a panel shown while the game is paused comes in too.
+class PanelAppear : public Widget {
+ public:
+  static constexpr std::string_view kTypeName = "PanelAppear";
+  static void Describe(TypeBuilder<PanelAppear>& t);
+  void OnEnable() override;
+  // Put back as it rests, so a panel once shown and hidden is as one never shown.
+  void OnDisable() override;
+  // The interface's step of `seconds`, every frame, paused or not; the frame it was switched on
+  // in draws it as it starts.
+  void Advance(float seconds);
+  float Opacity() const { return opacity; }
+
+  float seconds = 0.3f;
+  float fromScale = 0.85f;
+
+ private:
+  void Apply();
+  float shownFor = 0;
+  float opacity = 1;
+  bool justShown_ = false;
 };
 
 // Registers the widget and audio source types with `types`.

@@ -2,15 +2,20 @@
 // `runner sim` as a player's clicks, keys and window would drive them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "apps/runner/runner_app.h"
 #include "game/editor/level_scene.h"
 #include "game/flow/game_manager.h"
 #include "game/register.h"
+#include "game/runner/player_move.h"
 #include "game/ui/level_progress.h"
+#include "game/world/nature_controller.h"
+#include "platform/audio/audio.h"
 #include "platform/frame/host.h"
 #include "platform/io/json_util.h"
 #include "support/temp_dir.h"
@@ -19,9 +24,10 @@ namespace {
 
 using platform::Json;
 
-// On the 540x960 screen: the pause panel spans 54..486 x 240..720, its buttons 140..400 across.
-constexpr const char* kResume = R"("x": 270, "y": 418)";
-constexpr const char* kSound = R"("x": 270, "y": 648)";
+// On the 540x960 screen: the pause panel spans 54..486 x 192..768, its buttons 119..421 across.
+constexpr const char* kResume = R"("x": 270, "y": 362)";
+constexpr const char* kSound = R"("x": 270, "y": 575)";
+constexpr const char* kMusic = R"("x": 270, "y": 682)";
 constexpr const char* kPauseButton = R"("x": 433, "y": 120)";
 
 class PauseSim : public ::testing::Test {
@@ -205,6 +211,43 @@ TEST_F(PauseSim, TheSoundSettingSurvivesARestartOfTheProgram) {
   EXPECT_EQ(soundEvents("third"), (std::vector<bool>{false, true}));
 }
 
+TEST_F(PauseSim, TheMusicSwitchStopsAndStartsTheLoopAndSurvivesARestartOfTheProgram) {
+  const std::string toggle = std::string(R"(, {"t": 1, "key": "escape", "action": "down"},
+      {"t": 1.5, "pointer": "down", )") +
+                             kMusic + R"(}, {"t": 1.6, "pointer": "up"})";
+  // "start" or "stop", in order.
+  auto music = [&](const std::string& tag) {
+    std::vector<std::string> seen;
+    for (const Json& e : Trace(tag))
+      if (e["event"] == "music") {
+        seen.push_back(e.contains("stopped") ? "stop" : "start");
+        if (seen.back() == "start") {
+          EXPECT_EQ(e["healthy"], "music_healthy") << tag;
+        }
+      }
+    return seen;
+  };
+  ASSERT_EQ(Run(toggle, 2, "first"), 0);
+  const Json settings = Json::parse(dir_.Read("settings.json"));
+  EXPECT_EQ(settings["MusicOn"], 0);
+  EXPECT_FALSE(settings.contains("SoundOn")) << "the sound switch is another";
+  EXPECT_EQ(music("first"), (std::vector<std::string>{"start", "stop"}));
+  EXPECT_EQ(FieldsOf(State("first"), "Canvas", "BackgroundMusic")["playing"], false);
+  // The next start reads it before the level's music begins; the panel says so.
+  ASSERT_EQ(Run("", 1, "second"), 0);
+  EXPECT_TRUE(music("second").empty());
+  const Json second = State("second");
+  EXPECT_EQ(FieldsOf(second, "Canvas", "PauseMenu")["musicOn"], false);
+  EXPECT_EQ(FieldsOf(second, "Canvas", "PauseMenu")["soundOn"], true);
+  EXPECT_EQ(FieldsOf(second, "Canvas/PausePanel/MusicButton/Label", "TextLabel")["text"],
+            "Music: off");
+  // Switched on again, it plays at once, paused or not, and stays on.
+  ASSERT_EQ(Run(toggle, 2, "third"), 0);
+  EXPECT_EQ(Json::parse(dir_.Read("settings.json"))["MusicOn"], 1);
+  EXPECT_EQ(music("third"), std::vector<std::string>{"start"});
+  EXPECT_EQ(FieldsOf(State("third"), "Canvas", "BackgroundMusic")["playing"], true);
+}
+
 TEST_F(PauseSim, ADamagedSoundSettingIsReportedAndSoundStaysOn) {
   dir_.Write("damaged.json", R"({"SoundOn": 7})");
   ASSERT_EQ(Run("", 1, "damaged", "damaged.json"), 0);
@@ -257,6 +300,142 @@ TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
   }
   EXPECT_EQ(last, 1.0f);
   EXPECT_GT(rises, 1000);  // it rises frame by frame, not in a jump at the end
+}
+
+// The panels come in over 0.3 s, the pause panel too while the game stands still; a button held
+// down is pressed until let go.
+TEST(PanelsRun, ComeInWithAScaleAndAFadeAndAHeldButtonIsPressed) {
+  testsupport::TempDir dir("panels-test");
+  platform::HostConfig config;
+  config.contentDir = RUNNER_CONTENT_DIR;
+  config.documentKinds = {game::LevelDocumentKind()};
+  config.settingsFile = dir.Path() / "settings.json";
+  config.startScene = "Level1";
+  config.checkAllScenes = false;
+  platform::Host h(config);
+  game::RegisterBehaviours(h.Types());
+  h.GetLog().SetDebugOut({});
+  std::string error;
+  ASSERT_TRUE(h.Start(error)) << error;
+  h.GetInput().SetScreenSize(540, 960);
+  h.RunFrame(1.0 / 60);
+  struct Case {
+    const char* panel;
+    std::function<void()> show;
+  };
+  const Case cases[] = {
+      {"Canvas/PausePanel",
+       [&] {
+         // A click on the pause button, released in this frame.
+         const platform::Rect r = h.ActiveScene()
+                                      .FindObject("Canvas/InGamePanel/PauseButton")
+                                      ->GetBehaviour<platform::Button>()
+                                      ->ScreenRect(540, 960);
+         h.GetInput().PointerDown(r.x + r.width / 2, r.y + r.height / 2);
+         h.RunFrame(1.0 / 60);
+         h.GetInput().PointerUp();
+         h.RunFrame(1.0 / 60);
+       }},
+      {"Canvas/WinPanel",
+       [&] {
+         h.GetPauseControl().Resume(platform::PauseControl::Reason::kMenu);
+         game::GameManager::gm->Win();
+         // The panel comes a second after the win.
+         for (int f = 0; f < 120 && !h.ActiveScene().FindObject("Canvas/WinPanel")->ActiveSelf();
+              ++f)
+           h.RunFrame(1.0 / 60);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    c.show();
+    platform::SceneObject* panel = h.ActiveScene().FindObject(c.panel);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->ActiveSelf());
+    const auto* appear = panel->GetBehaviour<platform::PanelAppear>();
+    ASSERT_NE(appear, nullptr);
+    const double clock = h.Clock().now;
+    // Frames after the one it showed in: 0, 0.15 s and 0.3 s of them.
+    int run = 0;
+    for (const auto& [frames, opacity, scale] :
+         {std::tuple{0, 0.0f, 0.85f}, std::tuple{9, 0.875f, 0.98125f},
+          std::tuple{18, 1.0f, 1.0f}}) {
+      for (; run < frames; ++run)
+        h.RunFrame(1.0 / 60);
+      EXPECT_NEAR(appear->Opacity(), opacity, 1e-4f) << frames;
+      EXPECT_NEAR(panel->GetNode().LocalScale().x, scale, 1e-4f) << frames;
+      EXPECT_NEAR(panel->GetNode().LocalScale().y, scale, 1e-4f) << frames;
+    }
+    if (std::string(c.panel) == "Canvas/PausePanel") {
+      EXPECT_EQ(h.Clock().now, clock) << "it came in while the game stood still";
+    }
+  }
+  // A press on Continue holds it pressed until the pointer lets go.
+  const platform::Button* cont = h.ActiveScene()
+                                     .FindObject("Canvas/WinPanel/ContinueButton")
+                                     ->GetBehaviour<platform::Button>();
+  ASSERT_NE(cont, nullptr);
+  EXPECT_FALSE(cont->Pressed());
+  const platform::Rect r = cont->ScreenRect(540, 960);
+  h.GetInput().PointerDown(r.x + r.width / 2, r.y + r.height / 2);
+  h.RunFrame(1.0 / 60);
+  EXPECT_TRUE(cont->Pressed());
+  h.RunFrame(1.0 / 60);
+  EXPECT_TRUE(cont->Pressed()) << "held";
+}
+
+// The music over level 1's shipped scripted run, as the headless output hears it.
+TEST(LevelMusicRun, LoopsFromTheStartUnderTheEffectsAndFollowsTheWorldsMood) {
+  testsupport::TempDir dir("music-test");
+  platform::HostConfig config;
+  config.contentDir = RUNNER_CONTENT_DIR;
+  config.documentKinds = {game::LevelDocumentKind()};
+  config.settingsFile = dir.Path() / "settings.json";
+  config.startScene = "Level1";
+  config.checkAllScenes = false;
+  platform::Host h(config);
+  game::RegisterBehaviours(h.Types());
+  h.GetLog().SetDebugOut({});
+  platform::InputTimeline timeline;
+  std::string error;
+  ASSERT_TRUE(platform::InputTimeline::Load(
+      std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json", timeline, error))
+      << error;
+  h.SetTimeline(&timeline);
+  ASSERT_TRUE(h.Start(error)) << error;
+  h.RunFrame(1.0 / 60);
+  const auto* out = dynamic_cast<platform::RecordingAudioOutput*>(
+      h.ActiveScene().GetServices().Find<platform::AudioOutput>());
+  ASSERT_NE(out, nullptr);
+  const auto& music = out->GetMusic();
+  ASSERT_TRUE(music.playing) << "not from the level's first frame";
+  EXPECT_EQ(music.healthy, "sounds/music_healthy.wav");
+  EXPECT_EQ(music.polluted, "sounds/music_polluted.wav");
+  const game::PlayerMove* player = game::PlayerMove::player.Get();
+  ASSERT_TRUE(player && player->sound.Get());
+  EXPECT_GT(music.volume, 0);
+  EXPECT_LE(music.volume, 0.5f * player->sound->volume) << "the effects stand out over it";
+
+  bool rose = false, fell = false;
+  float last = music.mood;
+  const game::NatureController* nature = game::NatureController::shared.Get();
+  ASSERT_NE(nature, nullptr);
+  for (int f = 0; f < 60 * 60; ++f) {
+    // The world's own one-second change, frame by frame: the layers crossfade with the colours
+    // (a frame behind them, as the world's tweens run after the frame's behaviours).
+    const float world = nature->startVal;
+    h.RunFrame(1.0 / 60);
+    game::GameManager* gm = game::GameManager::gm.Get();
+    if (gm && gm->Settled()) break;
+    ASSERT_EQ(music.mood, world) << "frame " << f;
+    rose |= music.mood > last;
+    fell |= music.mood < last;
+    last = music.mood;
+  }
+  EXPECT_TRUE(rose && fell) << "the run collects both kinds";
+  EXPECT_GT(music.moodChanges, 60u) << "it glides, not jumps";
+  EXPECT_EQ(music.starts, 1u) << "one loop for the whole level";
+  EXPECT_TRUE(music.playing);
 }
 
 }  // namespace

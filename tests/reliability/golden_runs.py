@@ -12,6 +12,7 @@ and compares its hashes with the table, printing one line per run; with --native
 is played natively too and the first differing line of its trace and state is shown. Exits 1 if any
 run differs.
 """
+import concurrent.futures
 import json
 import os
 import subprocess
@@ -82,25 +83,37 @@ def check(argv):
     table = json.load(open(os.path.join(HERE, "golden_runs.json")))["runs"]
     differing = 0
     with tempfile.TemporaryDirectory() as folder:
-        for r in table:
-            trace, state = play(command, r["args"], folder, "other-")
+        def one(i):
+            r = table[i]
+            trace, state = play(command, r["args"], folder, "other-%d-" % i)
+            lines = []
             same = trace == r["trace"], state == r["state"]
-            print("%-24s trace %s  state %s" % (r["name"], "same" if same[0] else "DIFFERS",
-                                                "same" if same[1] else "DIFFERS"), flush=True)
-            if all(same):
-                continue
-            differing += 1
-            if native is None:
-                continue
-            play(native, r["args"], folder, "native-")
-            for kind in ("trace.jsonl", "state.json"):
-                d = first_difference(os.path.join(folder, "native-" + kind),
-                                     os.path.join(folder, "other-" + kind))
-                if d:
-                    print("  %s line %d\n    native: %s\n    other:  %s" % (kind, d[0], d[1][:300],
-                                                                        d[2][:300]))
+            lines.append("%-24s trace %s  state %s" % (r["name"], "same" if same[0] else "DIFFERS",
+                                                       "same" if same[1] else "DIFFERS"))
+            if not all(same) and native is not None:
+                play(native, r["args"], folder, "native-%d-" % i)
+                for kind in ("trace.jsonl", "state.json"):
+                    d = first_difference(os.path.join(folder, "native-%d-%s" % (i, kind)),
+                                         os.path.join(folder, "other-%d-%s" % (i, kind)))
+                    if d:
+                        lines.append("  %s line %d\n    native: %s\n    other:  %s" %
+                                     (kind, d[0], d[1][:300], d[2][:300]))
+            return all(same), lines
+
+        # The runs are independent processes: as many at once as there are cores, printed in order.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=workers()) as pool:
+            for ok, lines in pool.map(one, range(len(table))):
+                print("\n".join(lines), flush=True)
+                differing += 0 if ok else 1
     print("golden runs: %d passed, %d failed" % (len(table) - differing, differing))
     sys.exit(1 if differing else 0)
+
+
+def workers():
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except AttributeError:
+        return os.cpu_count() or 1
 
 
 def main():
@@ -108,11 +121,13 @@ def main():
         check(sys.argv[2:])
         return
     runner = [os.path.abspath(sys.argv[1])]
-    table = []
+    table = runs()
     with tempfile.TemporaryDirectory() as folder:
-        for r in runs():
-            r["trace"], r["state"] = play(runner, r["args"], folder)
-            table.append(r)
+        def one(i):
+            table[i]["trace"], table[i]["state"] = play(runner, table[i]["args"], folder, "%d-" % i)
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=workers()) as pool:
+            list(pool.map(one, range(len(table))))
     with open(os.path.join(HERE, "golden_runs.json"), "w") as f:
         json.dump({"runs": table}, f, indent=1)
         f.write("\n")

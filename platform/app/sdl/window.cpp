@@ -1,5 +1,7 @@
 #include "platform/app/sdl/window.h"
 
+#include "platform/app/sdl/bare_x11.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -72,6 +74,15 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
   SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
   offscreen_ = options.offscreen;
   fullscreen_ = options.fullscreen && !options.offscreen;
+  if (fullscreen_ && OnBareX11(window_)) {
+    // Opened fullscreen where nothing makes it so: as SetFullscreen does it, by hand; leaving
+    // it goes back to the size asked for, centred.
+    windowedWidth_ = options.width;
+    windowedHeight_ = options.height;
+    windowedX_ = windowedY_ = SDL_WINDOWPOS_CENTERED;
+    CoverDisplay(window_);
+    coveredByHand_ = true;
+  }
   vsync_ = !offscreen_ && options.vsync && SDL_GL_SetSwapInterval(1) == 0;
   if (!vsync_) SDL_GL_SetSwapInterval(0);
   return true;
@@ -139,9 +150,22 @@ void Window::DrawableSize(int& width, int& height) const {
 
 void Window::SetFullscreen(bool on) {
   if (!window_ || offscreen_ || on == fullscreen_) return;
-  if (on) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+  if (on) {
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+  }
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   fullscreen_ = on;
+  // With no window manager the request goes unanswered while SDL already reads the screen's
+  // size: the window is put over the screen by hand, so it shows what is drawn for that size.
+  if (on && OnBareX11(window_)) {
+    CoverDisplay(window_);
+    coveredByHand_ = true;
+  }
+  if (!on && coveredByHand_) {
+    coveredByHand_ = false;
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+  }
   // Where nothing answers the switch (an X server with no window manager) SDL keeps the size it
   // asked for, and the drawable would read as the screen's ever after: giving the window its
   // own size back sets SDL's record straight, and changes nothing where the switch went through.

@@ -74,6 +74,8 @@ class Window : public platform::Window {
   bool offscreen_ = false;
   bool fullscreen_ = false;
   int windowedWidth_ = 0, windowedHeight_ = 0;  // the size before fullscreen, to go back to
+  int windowedX_ = 0, windowedY_ = 0;           // and where it stood
+  bool coveredByHand_ = false;                  // fullscreen on an X server with no manager
   bool vsync_ = false;
 };
 

@@ -99,7 +99,7 @@ bool MixerAudioOutput::Open(std::string& error) {
   int channels = 0;
   Mix_QuerySpec(&rate_, &format_, &channels);
   deviceChannels_ = channels;
-  Mix_AllocateChannels(kChannels);
+  Mix_AllocateChannels(kChannels + 2);
   Mix_Volume(-1, MIX_MAX_VOLUME);
   std::fill(std::begin(startedAt_), std::end(startedAt_), 0);
   open_ = true;
@@ -110,6 +110,8 @@ void MixerAudioOutput::Close() {
   if (!open_) return;
   Mix_HaltChannel(-1);
   ForgetClips();
+  FreeMusic();
+  musicWanted_ = false;
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   open_ = false;
@@ -137,53 +139,55 @@ void MixerAudioOutput::Play(const AudioClip& clip, float volume) {
   if (Mix_PlayChannel(channel, chunk, 0) >= 0) startedAt_[channel] = ++started_;
 }
 
+bool MixerAudioOutput::Made(const Converted& c, const AudioClip& clip) {
+  return c.chunk && c.sourceBytes == clip.samples.size() && c.sourceRate == clip.sampleRate &&
+         c.sourceChannels == clip.channels && c.sourceBits == clip.bitsPerSample;
+}
+
 Mix_Chunk* MixerAudioOutput::ChunkFor(const AudioClip& clip) {
   auto it = cache_.find(clip.path);
-  if (it != cache_.end() && it->second.sourceBytes == clip.samples.size() &&
-      it->second.sourceRate == clip.sampleRate && it->second.sourceChannels == clip.channels &&
-      it->second.sourceBits == clip.bitsPerSample)
-    return it->second.chunk;
+  if (it != cache_.end() && Made(it->second, clip)) return it->second.chunk;
   if (clip.samples.empty() || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16)) return nullptr;
 
   Converted& c = cache_[clip.path];
   if (c.chunk) {  // another clip under this path: what still plays the old one stops first
     for (int ch = 0; ch < kChannels; ++ch)
       if (Mix_GetChunk(ch) == c.chunk) Mix_HaltChannel(ch);
-    Mix_FreeChunk(c.chunk);
-    c.chunk = nullptr;
   }
+  if (!Convert(clip, c)) {
+    cache_.erase(clip.path);
+    return nullptr;
+  }
+  return c.chunk;
+}
+
+bool MixerAudioOutput::Convert(const AudioClip& clip, Converted& c) {
+  if (c.chunk) Mix_FreeChunk(c.chunk);
+  c = Converted{};
+  if (clip.samples.empty() || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16)) return false;
   SDL_AudioCVT cvt;
   const SDL_AudioFormat from = clip.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   const int built =
       SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(clip.channels), clip.sampleRate, format_,
                         static_cast<Uint8>(deviceChannels_), rate_);
-  if (built < 0) {
-    cache_.erase(clip.path);
-    return nullptr;
-  }
+  if (built < 0) return false;
   c.data.assign(clip.samples.size() * static_cast<size_t>(std::max(1, cvt.len_mult)), 0);
   std::memcpy(c.data.data(), clip.samples.data(), clip.samples.size());
   cvt.buf = c.data.data();
   cvt.len = static_cast<int>(clip.samples.size());
   if (built > 0) {
-    if (SDL_ConvertAudio(&cvt) != 0) {
-      cache_.erase(clip.path);
-      return nullptr;
-    }
+    if (SDL_ConvertAudio(&cvt) != 0) return false;
     c.data.resize(static_cast<size_t>(cvt.len_cvt));
   } else {
     c.data.resize(clip.samples.size());
   }
   c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
+  if (!c.chunk) return false;
   c.sourceBytes = clip.samples.size();
   c.sourceRate = clip.sampleRate;
   c.sourceChannels = clip.channels;
   c.sourceBits = clip.bitsPerSample;
-  if (!c.chunk) {
-    cache_.erase(clip.path);
-    return nullptr;
-  }
-  return c.chunk;
+  return true;
 }
 
 void MixerAudioOutput::ApplyVolume(int channel) {
@@ -196,15 +200,96 @@ void MixerAudioOutput::SetMasterVolume(float volume) {
   if (!open_) return;
   for (int c = 0; c < kChannels; ++c)
     if (Mix_Playing(c)) ApplyVolume(c);
+  ApplyMusicVolume();
 }
 
 void MixerAudioOutput::SetMuted(bool muted) {
+  const bool was = muted_;
   muted_ = muted;
-  if (muted && open_) Mix_HaltChannel(-1);
+  if (!open_) return;
+  if (muted) Mix_HaltChannel(-1);
+  if (was && !muted && musicWanted_) PlayMusicLayers();
 }
 
 int MixerAudioOutput::Playing() const {
-  return open_ ? Mix_Playing(-1) : 0;
+  if (!open_) return 0;
+  int n = 0;
+  for (int c = 0; c < kChannels; ++c)
+    n += Mix_Playing(c) != 0;
+  return n;
+}
+
+void MixerAudioOutput::StartMusic(const AudioClip& healthy, const AudioClip& polluted, float volume,
+                                  float mood) {
+  musicVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  musicMood_ = std::isfinite(mood) ? std::clamp(mood, 0.0f, 1.0f) : 1.0f;
+  // Closed, there is no format to convert to, and the clips may be gone by the time it opens.
+  if (!open_) return;
+  const AudioClip* layers[2] = {&healthy, &polluted};
+  bool same = musicWanted_;
+  for (int i = 0; i < 2 && same; ++i)
+    same = musicPaths_[i] == layers[i]->path && Made(music_[i], *layers[i]);
+  if (same && (MusicPlaying() || muted_)) {
+    ApplyMusicVolume();
+    return;
+  }
+  musicWanted_ = true;
+  if (!same) {
+    Mix_HaltChannel(kChannels);
+    Mix_HaltChannel(kChannels + 1);
+    for (int i = 0; i < 2; ++i) {
+      musicPaths_[i] = layers[i]->path;
+      if (!Convert(*layers[i], music_[i])) musicWanted_ = false;
+    }
+  }
+  if (musicWanted_) PlayMusicLayers();
+}
+
+void MixerAudioOutput::PlayMusicLayers() {
+  if (!open_ || muted_ || !music_[0].chunk || !music_[1].chunk) return;
+  // Both start in the same mixing pass, so the layers stay in step for as long as they loop.
+  SDL_LockAudio();
+  Mix_HaltChannel(kChannels);
+  Mix_HaltChannel(kChannels + 1);
+  ApplyMusicVolume();
+  Mix_PlayChannel(kChannels, music_[0].chunk, -1);
+  Mix_PlayChannel(kChannels + 1, music_[1].chunk, -1);
+  SDL_UnlockAudio();
+}
+
+void MixerAudioOutput::SetMusicMood(float mood) {
+  if (!std::isfinite(mood)) return;
+  mood = std::clamp(mood, 0.0f, 1.0f);
+  if (mood == musicMood_) return;
+  musicMood_ = mood;
+  if (musicWanted_) ApplyMusicVolume();
+}
+
+void MixerAudioOutput::ApplyMusicVolume() {
+  if (!open_) return;
+  const float v = musicVolume_ * master_;
+  Mix_Volume(kChannels, static_cast<int>(std::lround(v * musicMood_ * MIX_MAX_VOLUME)));
+  Mix_Volume(kChannels + 1, static_cast<int>(std::lround(v * (1 - musicMood_) * MIX_MAX_VOLUME)));
+}
+
+void MixerAudioOutput::StopMusic() {
+  if (!musicWanted_) return;
+  musicWanted_ = false;
+  if (!open_) return;
+  Mix_FadeOutChannel(kChannels, 250);
+  Mix_FadeOutChannel(kChannels + 1, 250);
+}
+
+bool MixerAudioOutput::MusicPlaying() const {
+  return open_ && musicWanted_ && Mix_Playing(kChannels) && Mix_Playing(kChannels + 1);
+}
+
+void MixerAudioOutput::FreeMusic() {
+  for (int i = 0; i < 2; ++i) {
+    if (open_) Mix_HaltChannel(kChannels + i);
+    if (music_[i].chunk) Mix_FreeChunk(music_[i].chunk);
+    music_[i] = Converted{};
+  }
 }
 
 void MixerAudioOutput::ForgetClips() {

@@ -3,7 +3,8 @@
 // own channels. Where there is no device it runs silently on SDL's dummy driver and says so once
 // through Note(). Each clip is converted to the device's format on its first play and kept,
 // keyed by its content path (the converted copy is the output's own, so a clip freed with its
-// scene is never read again); ForgetClips() drops those not sounding.
+// scene is never read again); ForgetClips() drops those not sounding. The music's two layers
+// loop on two channels of their own, beside the effects' ones, from copies kept apart.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -53,8 +54,16 @@ class MixerAudioOutput : public AudioOutput {
   bool Muted() const { return muted_; }
   // Every play asked for, heard or not.
   uint64_t PlayCount() const { return plays_; }
-  // Channels sounding now.
+  // Effect channels sounding now (the music not counted).
   int Playing() const;
+
+  void StartMusic(const AudioClip& healthy, const AudioClip& polluted, float volume,
+                  float mood) override;
+  void SetMusicMood(float mood) override;
+  void StopMusic() override;
+  // Whether the music's layers are sounding now (not when muted or faded out).
+  bool MusicPlaying() const;
+  float MusicMood() const { return musicMood_; }
   // Drops the converted clips no channel is playing.
   void ForgetClips() override;
   size_t CachedClips() const { return cache_.size(); }
@@ -68,7 +77,13 @@ class MixerAudioOutput : public AudioOutput {
     int sourceRate = 0, sourceChannels = 0, sourceBits = 0;
   };
   Mix_Chunk* ChunkFor(const AudioClip& clip);
+  // Converts `clip` into `c`, freeing what `c` held; false when it cannot be.
+  bool Convert(const AudioClip& clip, Converted& c);
+  static bool Made(const Converted& c, const AudioClip& clip);
   void ApplyVolume(int channel);
+  void ApplyMusicVolume();
+  void PlayMusicLayers();
+  void FreeMusic();
 
   Trace* trace_;
   bool open_ = false;
@@ -84,6 +99,11 @@ class MixerAudioOutput : public AudioOutput {
   uint64_t startedAt_[kChannels] = {};  // play order on each channel, to steal the oldest
   float volume_[kChannels] = {};
   std::unordered_map<std::string, Converted> cache_;
+  // The layers, healthy then polluted, on channels kChannels and kChannels + 1.
+  Converted music_[2];
+  std::string musicPaths_[2];
+  bool musicWanted_ = false;
+  float musicVolume_ = 0, musicMood_ = 1;
 };
 
 }  // namespace sdl

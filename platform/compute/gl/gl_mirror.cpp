@@ -1,10 +1,24 @@
 #include "platform/compute/gl/gl_mirror.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5_webgl.h>
+
+#include <cstdint>
+#else
 #include <SDL.h>
+#endif
 
 #include <vector>
 
 namespace platform::gl {
+
+void* CurrentContext() {
+#ifdef __EMSCRIPTEN__
+  return reinterpret_cast<void*>(static_cast<intptr_t>(emscripten_webgl_get_current_context()));
+#else
+  return SDL_GL_GetCurrentContext();
+#endif
+}
 
 namespace {
 
@@ -26,13 +40,15 @@ std::vector<Released>& ReleasedList() {
 void ReleaseTexture(uint32_t id, void* context) {
   ReleasedList().push_back({id, context, true});
 }
+#ifndef __EMSCRIPTEN__
 void ReleaseBuffer(uint32_t id, void* context) {
   ReleasedList().push_back({id, context, false});
 }
+#endif
 
 // A copy made on another context (a closed window's, a test's earlier one) is not ours to use.
 bool OnCurrentContext(const GpuMirror& m) {
-  return m.id != 0 && m.context == SDL_GL_GetCurrentContext();
+  return m.id != 0 && m.context == CurrentContext();
 }
 
 GLuint EnsureTexture(const RenderTexture& t) {
@@ -50,7 +66,7 @@ GLuint EnsureTexture(const RenderTexture& t) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   m.id = id;
-  m.context = SDL_GL_GetCurrentContext();
+  m.context = CurrentContext();
   m.release = ReleaseTexture;
   m.version = 0;
   return id;
@@ -86,6 +102,8 @@ GLuint MirrorTexture(const RenderTexture& t) {
   return id;
 }
 
+// WebGL2 has no shader storage buffers: kernels run on the CPU there.
+#ifndef __EMSCRIPTEN__
 GLuint MirrorBuffer(const ComputeBuffer& b) {
   DeleteReleasedMirrors();
   GpuMirror& m = b.Mirror();
@@ -97,7 +115,7 @@ GLuint MirrorBuffer(const ComputeBuffer& b) {
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, id);
     glBufferData(GL_SHADER_STORAGE_BUFFER, bytes, b.Data().data(), GL_DYNAMIC_COPY);
     m.id = id;
-    m.context = SDL_GL_GetCurrentContext();
+    m.context = CurrentContext();
     m.release = ReleaseBuffer;
     m.version = b.Version();
     return id;
@@ -121,11 +139,12 @@ void PullBuffer(ComputeBuffer& b) {
   b.MarkChanged();
   m.version = b.Version();
 }
+#endif
 
 void DeleteReleasedMirrors() {
   auto& list = ReleasedList();
   if (list.empty()) return;
-  void* current = SDL_GL_GetCurrentContext();
+  void* current = CurrentContext();
   for (const Released& r : list) {
     if (r.context != current) continue;  // that context is gone, and its objects with it
     if (r.texture)

@@ -3,7 +3,7 @@
 // made on first use, uploaded again only when the host's version moved on, and deleted on that
 // context once the host object goes. Shared by the compute device and the scene renderer, which
 // draw on the same context.
-#include <epoxy/gl.h>
+#include "platform/compute/gl/gl_api.h"
 
 #include "platform/compute/compute_buffer.h"
 #include "platform/compute/render_texture.h"
@@ -18,10 +18,12 @@ GLuint MirrorTexture(const RenderTexture& texture);
 GLuint MirrorTextureStorage(const RenderTexture& texture);
 GLenum InternalFormat(RenderTextureFormat format);
 
+#ifndef __EMSCRIPTEN__
 // The shader storage buffer holding the buffer's values; uploaded when the host's copy is newer.
 GLuint MirrorBuffer(const ComputeBuffer& buffer);
 // Reads a buffer a kernel wrote back into the host's copy (waits for the kernel).
 void PullBuffer(ComputeBuffer& buffer);
+#endif
 
 // Deletes the copies whose host objects went, where their context is the current one.
 void DeleteReleasedMirrors();

@@ -1,13 +1,29 @@
 #include "platform/render/gl/gl_program.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace platform::gl {
+
+std::string ForThisContext(const std::string& source) {
+#ifdef __EMSCRIPTEN__
+  // The shaders are written for OpenGL 3.3 core, with inputs and outputs at explicit locations,
+  // which OpenGL ES 3.00 reads the same once it has a version of its own and default precisions.
+  static constexpr std::string_view kDesktop = "#version 330 core";
+  static constexpr std::string_view kPrelude =
+      "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+      "precision highp sampler2D;\nprecision highp sampler2DArray;\n";
+  if (source.compare(0, kDesktop.size(), kDesktop) == 0)
+    return std::string(kPrelude) + source.substr(source.find('\n') + 1);
+#endif
+  return source;
+}
 
 GLuint CompileShader(GLenum kind, const std::string& source, const std::string& what,
                      std::string& error) {
   const GLuint s = glCreateShader(kind);
-  const char* text = source.c_str();
+  const std::string ours = ForThisContext(source);
+  const char* text = ours.c_str();
   glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
   GLint ok = 0;

@@ -4,7 +4,7 @@
 
 #include "platform/compute/gl/gl_mirror.h"
 
-#include <epoxy/gl.h>
+#include "platform/compute/gl/gl_api.h"
 
 #include <algorithm>
 #include <cstring>

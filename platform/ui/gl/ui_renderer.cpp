@@ -2,7 +2,8 @@
 
 #include "platform/render/gl/gl_program.h"
 
-#include <epoxy/gl.h>
+#include "platform/compute/gl/gl_api.h"
+#include <stb/stb_image.h>
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
@@ -29,9 +30,8 @@ constexpr const char* kFontFile = "fonts/DejaVuSans.ttf";
 constexpr size_t kMaxFontBytes = size_t{32} << 20;
 
 // Beyond Latin-1, the punctuation text tends to carry.
-constexpr uint32_t kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
-                                         0x201D, 0x2022, 0x2026, 0x20AC, 0x2212,
-                                         0x2605, 0x2606};
+constexpr uint32_t kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D,
+                                         0x2022, 0x2026, 0x20AC, 0x2212, 0x2605, 0x2606};
 
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
@@ -48,13 +48,19 @@ void main() {
 }
 )";
 
-// Rectangles sample a solid patch of the atlas (distance 1), so they share the glyphs' draw.
+// Rectangles sample a solid patch of the atlas (distance 1), so they share the glyphs' draw;
+// pictures are their texture's colours, tinted.
 const char* kFragmentShader = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uAtlas;
+uniform bool uPicture;
 out vec4 outColor;
 void main() {
+  if (uPicture) {
+    outColor = texture(uAtlas, vUv) * vColor;
+    return;
+  }
   float d = texture(uAtlas, vUv).r;
   float w = max(fwidth(d), 1e-4);
   float coverage = clamp((d - 0.5) / w + 0.5, 0.0, 1.0);
@@ -109,6 +115,8 @@ uint8_t ToByte(float f) {
 }  // namespace
 
 UiRenderer::~UiRenderer() {
+  for (const Picture& p : pictures_)
+    if (p.texture) glDeleteTextures(1, &p.texture);
   if (program_) glDeleteProgram(program_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
@@ -121,6 +129,7 @@ bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& erro
     return false;
   }
   contentFault_ = false;
+  contentDir_ = contentDir;
   if (!LoadFont(contentDir / kFontFile, error)) {
     contentFault_ = true;
     return false;
@@ -145,6 +154,8 @@ bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& erro
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   vertices_.reserve(vboCapacity_);
   lines_.reserve(16);
+  runs_.reserve(32);
+  pictures_.reserve(8);
   return true;
 }
 
@@ -286,6 +297,7 @@ bool UiRenderer::BuildShader(std::string& error) {
   program_ = LinkProgram(vs, fs, "interface shaders", error);
   if (!program_) return false;
   screenLoc_ = glGetUniformLocation(program_, "uScreen");
+  pictureLoc_ = glGetUniformLocation(program_, "uPicture");
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
   glUseProgram(0);
@@ -325,7 +337,7 @@ void UiRenderer::AddQuad(float x0, float y0, float x1, float y1, float u0, float
   x1 = m.ox + m.sx * x1;
   y0 = m.oy + m.sy * y0;
   y1 = m.oy + m.sy * y1;
-  const uint8_t r = ToByte(c.r), g = ToByte(c.g), b = ToByte(c.b), a = ToByte(c.a);
+  const uint8_t r = ToByte(c.r), g = ToByte(c.g), b = ToByte(c.b), a = ToByte(c.a * m.opacity);
   const Vertex tl{x0, y0, u0, v0, r, g, b, a}, tr{x1, y0, u1, v0, r, g, b, a},
       bl{x0, y1, u0, v1, r, g, b, a}, br{x1, y1, u1, v1, r, g, b, a};
   vertices_.push_back(tl);
@@ -424,26 +436,66 @@ const Slider* FillSlider(const SceneObject& image) {
   return nullptr;
 }
 
-float Normalised(const Slider& s) {
-  const float range = s.maxValue - s.minValue;
-  return range == 0 ? 0 : std::clamp((s.Value() - s.minValue) / range, 0.0f, 1.0f);
-}
-
 ColorRGBA Scaled(ColorRGBA c, float k) {
   return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
 }  // namespace
 
-UiRenderer::Affine UiRenderer::ScaleOf(const SceneObject& object, float width, float height) {
+unsigned UiRenderer::PictureFor(const Sprite& sprite) {
+  for (const Picture& p : pictures_)
+    if (p.path == sprite.path) return p.texture;
+  // The scene's reading of the sprite checked the file; this reads its pixels once.
+  Picture& p = pictures_.emplace_back();
+  p.path = sprite.path;
+  const ReadResult read = ReadWholeFile(contentDir_ / sprite.path);
+  if (!read.ok) return 0;
+  int w = 0, h = 0, n = 0;
+  unsigned char* rgba =
+      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(read.bytes.data()),
+                            static_cast<int>(read.bytes.size()), &w, &h, &n, 4);
+  if (!rgba) return 0;
+  glGenTextures(1, &p.texture);
+  glBindTexture(GL_TEXTURE_2D, p.texture);
+  GLint unpack = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  stbi_image_free(rgba);
+  return p.texture;
+}
+
+void UiRenderer::UseTexture(unsigned texture) {
+  if (!runs_.empty() && runs_.back().texture == texture) return;
+  if (!runs_.empty() && runs_.back().first == vertices_.size())
+    runs_.back().texture = texture;
+  else
+    runs_.push_back({vertices_.size(), texture});
+}
+
+UiRenderer::Affine UiRenderer::ScaleOf(const SceneObject& object, float width, float height) const {
+  constexpr float kHeldScale = 0.95f;
   Affine m;
   for (const SceneObject* o = &object; o; o = o->Parent()) {
-    const Vec3 s = o->GetNode().LocalScale();
-    if (s.x == 1 && s.y == 1) continue;
+    if (const PanelAppear* appear = o->GetBehaviour<PanelAppear>()) m.opacity *= appear->Opacity();
+    Vec3 s = o->GetNode().LocalScale();
+    const Button* button = o->GetBehaviour<Button>();
+    const bool held = button && button->Pressed() && pointerInside_;
+    if (s.x == 1 && s.y == 1 && !held) continue;
     const Rect r = LayoutRect(*o, width, height);
+    if (held && r.Contains(pointerX_, pointerY_)) {
+      s.x *= kHeldScale;
+      s.y *= kHeldScale;
+    }
     const float cx = r.x + r.width * 0.5f, cy = r.y + r.height * 0.5f;
     // p -> c + s (p - c), applied after what the inner objects did.
-    m = {cx + s.x * (m.ox - cx), cy + s.y * (m.oy - cy), s.x * m.sx, s.y * m.sy};
+    m = {cx + s.x * (m.ox - cx), cy + s.y * (m.oy - cy), s.x * m.sx, s.y * m.sy, m.opacity};
   }
   return m;
 }
@@ -462,7 +514,7 @@ void UiRenderer::DrawWidgets(Scene& scene, float width, float height) {
       if (const Slider* s = FillSlider(o)) {
         // Fills grow from the slider's centre outwards when they sit on one half of it (the
         // two-sided bar), else from the left.
-        fill *= Normalised(*s);
+        fill *= s->Shown();
         const Rect sr = s->ScreenRect(width, height);
         const float centre = sr.x + sr.width * 0.5f;
         fromRight = r.x + r.width <= centre + 0.5f && r.x < centre - 0.5f;
@@ -476,6 +528,17 @@ void UiRenderer::DrawWidgets(Scene& scene, float width, float height) {
         }
       }
       const float w = r.width * fill;
+      if (image->sprite) {
+        const unsigned texture = PictureFor(*image->sprite);
+        if (!texture || w <= 0 || c.a <= 0) return;
+        UseTexture(texture);
+        if (fromRight)
+          AddQuad(r.x + r.width - w, r.y, r.x + r.width, r.y + r.height, 1 - fill, 0, 1, 1, c);
+        else
+          AddQuad(r.x, r.y, r.x + w, r.y + r.height, 0, 0, fill, 1, c);
+        UseTexture(0);
+        return;
+      }
       if (fromRight)
         AddRect(r.x + r.width - w, r.y, r.x + r.width, r.y + r.height, c);
       else
@@ -488,7 +551,7 @@ void UiRenderer::DrawWidgets(Scene& scene, float width, float height) {
       if (o.GetBehaviourInChildren<Image>()) return;
       const Rect r = slider->ScreenRect(width, height);
       AddRect(r.x, r.y, r.x + r.width, r.y + r.height, {0, 0, 0, 0.35f});
-      AddRect(r.x, r.y, r.x + r.width * Normalised(*slider), r.y + r.height, {1, 1, 1, 1});
+      AddRect(r.x, r.y, r.x + r.width * slider->Shown(), r.y + r.height, {1, 1, 1, 1});
     }
   });
 }
@@ -496,7 +559,9 @@ void UiRenderer::DrawWidgets(Scene& scene, float width, float height) {
 void UiRenderer::Render(Scene& scene, int width, int height) {
   drawCalls_ = 0;
   vertices_.clear();
+  runs_.clear();
   if (!program_ || width <= 0 || height <= 0) return;
+  UseTexture(0);
   DrawWidgets(scene, static_cast<float>(width), static_cast<float>(height));
   if (vertices_.empty()) return;
 
@@ -520,9 +585,15 @@ void UiRenderer::Render(Scene& scene, int width, int height) {
   glUseProgram(program_);
   glUniform2f(screenLoc_, static_cast<float>(width), static_cast<float>(height));
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, atlas_);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-  drawCalls_ = 1;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const size_t end = i + 1 < runs_.size() ? runs_[i + 1].first : vertices_.size();
+    if (end == runs_[i].first) continue;
+    glBindTexture(GL_TEXTURE_2D, runs_[i].texture ? runs_[i].texture : atlas_);
+    glUniform1i(pictureLoc_, runs_[i].texture ? 1 : 0);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(runs_[i].first),
+                 static_cast<GLsizei>(end - runs_[i].first));
+    ++drawCalls_;
+  }
 
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);

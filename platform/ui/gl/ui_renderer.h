@@ -2,7 +2,8 @@
 // The interface renderer on OpenGL 3.3, over whatever the bound framebuffer holds: every
 // rectangle and glyph of a frame goes into one vertex buffer and one draw call. Text is drawn
 // from a signed-distance atlas of DejaVu Sans baked once at Init, so one atlas stays sharp at
-// every font size the interface uses.
+// every font size the interface uses. An image with a sprite is drawn from a texture of its
+// own, read from its PNG the first time it is drawn and kept; the draw call then splits there.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -61,13 +62,24 @@ class UiRenderer : public platform::UiRenderer {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   };
   // Where a widget's laid-out pixels are drawn: its node's scale and its parents' act about
-  // the centres of their rectangles (the play hint's pulse), as the ray test does not see.
+  // the centres of their rectangles (the play hint's pulse, a panel coming in, a held button),
+  // as the ray test does not see; and how opaque a panel coming in leaves it.
   struct Affine {
     float ox = 0, oy = 0, sx = 1, sy = 1;
+    float opacity = 1;
   };
   struct Line {
     size_t begin, end;
     float width;
+  };
+  // Vertices from `first` on, up to the next run's, drawn from one texture (0: the atlas).
+  struct Run {
+    size_t first;
+    unsigned texture;
+  };
+  struct Picture {
+    std::string path;
+    unsigned texture = 0;  // 0: its file could not be read as a picture
   };
 
   bool LoadFont(const std::filesystem::path& file, std::string& error);
@@ -76,11 +88,14 @@ class UiRenderer : public platform::UiRenderer {
   float Kern(int a, int b) const { return kern_[static_cast<size_t>(a) * glyphs_.size() + b]; }
   float MeasureRange(std::string_view text, size_t begin, size_t end, float scale) const;
   void DrawWidgets(Scene& scene, float width, float height);
-  static Affine ScaleOf(const SceneObject& object, float width, float height);
+  Affine ScaleOf(const SceneObject& object, float width, float height) const;
   void AddRect(float x0, float y0, float x1, float y1, ColorRGBA c);
   void AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                ColorRGBA c);
   void AddText(const TextLabel& label, const Rect& r);
+  // The texture of a sprite, made on its first use.
+  unsigned PictureFor(const Sprite& sprite);
+  void UseTexture(unsigned texture);
   // Fills lines_ with the text wrapped to `width` at `scale`; the height of the block of lines.
   float WrapText(std::string_view text, float scale, float width);
 
@@ -94,7 +109,10 @@ class UiRenderer : public platform::UiRenderer {
   float solidU_ = 0, solidV_ = 0;
 
   unsigned program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
-  int screenLoc_ = -1;
+  int screenLoc_ = -1, pictureLoc_ = -1;
+  std::filesystem::path contentDir_;
+  std::vector<Picture> pictures_;
+  std::vector<Run> runs_;
   size_t vboCapacity_ = 0;  // vertices
   Affine affine_;
   std::vector<Vertex> vertices_;

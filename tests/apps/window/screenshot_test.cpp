@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,19 @@ class Screenshot : public ::testing::Test {
     EXPECT_TRUE(p.Load(out)) << out;
     return p;
   }
+  // Level 1 of the copy as it stands, pictured `at` seconds in.
+  Picture Shot(const std::string& name, const char* at = "0.5") {
+    const std::string out = (content_.Dir() / (name + ".png")).string();
+    std::ostringstream o, e;
+    EXPECT_EQ(runner::RunnerMain({"screenshot", "--content", content_.Root().string(), "--scene",
+                                  "Level1", "--at", at, "--out", out},
+                                 o, e),
+              0)
+        << e.str();
+    Picture p;
+    EXPECT_TRUE(p.Load(out)) << out;
+    return p;
+  }
   testsupport::LevelContent content_{"screenshot-test"};
 };
 
@@ -128,6 +142,108 @@ TEST_F(Screenshot, TheCloudDeckShowsInTheChaseViewsSky) {
   EXPECT_GT(whiter, (x1 - x0) * (y1 - y0) / 20) << "cloud pixels in the sky band";
   // Nothing below the horizon changes: the deck hangs over the world, not in it.
   EXPECT_NEAR(clouded.Mean(0, 0.45, 1, 0.9).r, clear.Mean(0, 0.45, 1, 0.9).r, 0.5);
+}
+
+// Where a point of the road shows in the chase view of level 1 before the press: the character
+// waits at the road's start, (0, 0, 0) facing +z, its camera 6 up and 8 behind, pitched 22 degrees
+// down, 60 degrees high, on the 540 x 960 picture.
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+ScreenPoint ChaseView(platform::Vec3 world) {
+  const platform::Vec3 p =
+      platform::Quat::Euler(22, 0, 0).Inverse() * (world - platform::Vec3{0, 6, -8});
+  const float tanV = std::tan(30 * platform::kDeg2Rad);
+  return {int(std::lround((p.x / (p.z * tanV * (540.0f / 960.0f)) + 1) * 0.5f * 540)),
+          int(std::lround((1 - p.y / (p.z * tanV)) * 0.5f * 960))};
+}
+
+// The mean brightness of the road's rectangle [x0, x1] x [z0, z1] as the chase view shows it.
+double RoadBrightness(const Picture& p, float x0, float x1, float z0, float z1) {
+  const ScreenPoint a = ChaseView({x0, 0, z1}), b = ChaseView({x1, 0, z0});
+  const Rgb m = p.Mean(double(a.x) / p.width, double(a.y) / p.height, double(b.x) / p.width,
+                       double(b.y) / p.height);
+  return (m.r + m.g + m.b) / 3;
+}
+
+// The character, a block and an apple each sit on a soft patch of shadow: the road just round
+// their feet is darker than with the shadows' material made clear, and the road beside them, a
+// little way off, is the same in both pictures.
+TEST_F(Screenshot, TheCharacterItemsAndObstaclesSitOnTheirShadows) {
+  Json scene = content_.ReadScene("scenes/Level1.json");
+  scene["objects"].push_back({{"name", "NearBlock"},
+                              {"template", "templates/hazards/BlockObstacle.json"},
+                              {"position", {0, 0, 12}}});
+  scene["objects"].push_back({{"name", "NearApple"},
+                              {"template", "templates/items/NaturalItem.json"},
+                              {"position", {1.5, 0, 6}}});
+  content_.WriteScene("scenes/Level1.json", scene);
+  const Picture with = Shot("shadows");
+  const std::string material = "templates/effects/materials/Shadow.json";
+  Json clear = content_.ReadScene(material);
+  clear["colors"]["_Color"] = "#00000000";
+  content_.WriteScene(material, clear);
+  const Picture without = Shot("no-shadows");
+
+  struct Case {
+    const char* owner;
+    float x0, x1, z0, z1;  // the road round its foot that the camera sees
+  };
+  const Case cases[] = {
+      // Behind the heels, between the feet and the shadow's rim.
+      {"character", -0.3f, 0.3f, -0.3f, -0.15f},
+      // In front of the barrier's lower board, which stands 0.14 over the road.
+      {"block", -0.6f, 0.6f, 11.45f, 11.7f},
+      // The apple's near side, on its pale halo.
+      {"apple", 1.3f, 1.7f, 5.66f, 5.78f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    const double shaded = RoadBrightness(with, c.x0, c.x1, c.z0, c.z1);
+    const double bare = RoadBrightness(without, c.x0, c.x1, c.z0, c.z1);
+    EXPECT_LT(shaded, bare * 0.95) << "at least 5% darker under it";
+    // Two units to the left, on the road still: no shadow there.
+    const double beside = RoadBrightness(with, c.x0 - 2, c.x1 - 2, c.z0, c.z1);
+    EXPECT_NEAR(beside, RoadBrightness(without, c.x0 - 2, c.x1 - 2, c.z0, c.z1), 0.5);
+  }
+}
+
+// At the bottom of the balance the rain cloud hangs over the character as a storm cloud: below
+// the bar it darkens the top of the picture across most of its width, and darkly.
+TEST_F(Screenshot, TheRainCloudIsABigDarkCloudAcrossTheTopOfThePicture) {
+  const Picture with = At(0);
+  // The same moment with the cloud hung far out of sight (it keeps its height over the
+  // character).
+  Json scene = content_.ReadScene("scenes/Level1.json");
+  testsupport::LevelContent::Object(scene, "World/RainCloud")["position"] = {0, 500, 0};
+  content_.WriteScene("scenes/Level1.json", scene);
+  const Picture without = Shot("no-cloud");
+  // Under the bar (11% down) to just below the horizon.
+  const int y0 = with.height * 11 / 100, y1 = with.height * 40 / 100;
+  std::vector<bool> column(size_t(with.width), false);
+  std::vector<double> rowDark(size_t(y1 - y0), 0);
+  std::vector<int> rowCount(size_t(y1 - y0), 0);
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < with.width; ++x) {
+      const size_t i = (size_t(y) * size_t(with.width) + size_t(x)) * 3;
+      const int a = with.rgb[i] + with.rgb[i + 1] + with.rgb[i + 2];
+      const int b = without.rgb[i] + without.rgb[i + 1] + without.rgb[i + 2];
+      if (b - a < 45) continue;
+      column[size_t(x)] = true;
+      rowDark[size_t(y - y0)] += a / 3.0;
+      ++rowCount[size_t(y - y0)];
+    }
+  const long span = std::count(column.begin(), column.end(), true);
+  EXPECT_GT(span, with.width * 3 / 4) << "columns the cloud darkens under the bar";
+  // And dark: a storm cloud, not a pale puff.
+  double sum = 0;
+  int n = 0;
+  for (size_t r = 0; r < rowDark.size(); ++r) {
+    sum += rowDark[r];
+    n += rowCount[r];
+  }
+  ASSERT_GT(n, 0);
+  EXPECT_LT(sum / n, 60) << "the mean brightness of the pixels it darkens";
 }
 
 TEST_F(Screenshot, TheBarShowsItsGreenSideAt70AndItsRedSideAt30) {

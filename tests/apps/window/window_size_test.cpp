@@ -119,6 +119,15 @@ TEST_F(WindowSize, FullscreenAndBackDrawsForTheWindowAgain) {
   ClickThePauseMarkAndSeeThePause(400, 700);
 }
 
+// Xvfb runs no window manager, which is what would make a fullscreen window cover the screen:
+// the window does it itself, so what it shows is what is drawn for the screen's size.
+TEST_F(WindowSize, FullscreenWithNoWindowManagerCoversTheScreenAndDrawsForIt) {
+  StartLevel("400x700");
+  (void)Capture(x_->Xdo() + "key --window " + window_ + " F11; echo");
+  std::this_thread::sleep_for(800ms);
+  ClickThePauseMarkAndSeeThePause(1400, 1200);
+}
+
 TEST_F(WindowSize, AResizedWindowIsDrawnAtItsNewSize) {
   StartLevel("400x700");
   (void)Capture(x_->Xdo() + "windowsize --sync " + window_ + " 600 820; echo");

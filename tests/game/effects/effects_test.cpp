@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/effects/clouds_volume.h"
+#include "game/effects/contact_shadow.h"
 #include "game/effects/environment_manager.h"
 #include "game/effects/rot_object.h"
 #include "game/register.h"
@@ -333,6 +334,73 @@ TEST_F(Effects, ARotObjectTurnsAtItsRateWhateverTheFrameRate) {
     EXPECT_TRUE(s.x == stillStart.x && s.y == stillStart.y && s.z == stillStart.z &&
                 s.w == stillStart.w);
   }
+}
+
+// The blob stays on the ground straight under its carrier, whatever height the carrier is at
+// (a tilted ground's "up" included), and shrinks as the highest active body rises: by a
+// quarter at a quarter of fadeHeight, to nothing at it and above; a body switched off counts for
+// nothing. Once warm it allocates nothing.
+TEST_F(Effects, AContactShadowLiesOnTheGroundUnderItsCarrierAndShrinksAsItsBodyRises) {
+  const Json shadow = {{"name", "Shadow"},
+                       {"scale", {2, 1, 1}},
+                       {"behaviours",
+                        {{{"type", "ContactShadow"},
+                          {"fields",
+                           {{"ground", "Road"},
+                            {"bodies", {"Road/Carrier/Body", "Road/Carrier/Other"}},
+                            {"lift", 0.05},
+                            {"fadeHeight", 1}}}}}}};
+  const Json carrier = {{"name", "Carrier"},
+                        {"position", {1, 0, 3}},
+                        {"children",
+                         {shadow,
+                          {{"name", "Body"}, {"position", {0, 0.7, 0}}},
+                          {{"name", "Other"}, {"position", {0, 0.7, 0}}, {"active", false}}}}};
+  ASSERT_TRUE(Start({{{"name", "Road"},
+                      {"position", {0, 2, 0}},
+                      {"euler", {0, 0, 10}},
+                      {"children", {carrier}}}}));
+  auto& s = Get<game::ContactShadow>("Road/Carrier/Shadow");
+  platform::Node& road = host_->ActiveScene().FindObject("Road")->GetNode();
+  platform::Node& carried = host_->ActiveScene().FindObject("Road/Carrier")->GetNode();
+  platform::Node& body = host_->ActiveScene().FindObject("Road/Carrier/Body")->GetNode();
+  platform::Node& other = host_->ActiveScene().FindObject("Road/Carrier/Other")->GetNode();
+  other.SetLocalPosition({0, 5, 0});
+  struct Case {
+    Vec3 carrier;
+    float bodyRise;
+    float scale;  // of the shadow's first scale
+  };
+  // The carrier's own height counts as rising too; sinking below the ground keeps the full blob.
+  const Case cases[] = {{{1, 0, 3}, 0, 1}, {{1, 0.5f, 3}, 0, 0.5f}, {{-2, 0, 6}, 0.25f, 0.75f},
+                        {{0, 0, 0}, 1, 0}, {{0, 0, 0}, 3, 0},       {{0, -0.6f, 1}, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bodyRise);
+    carried.SetLocalPosition(c.carrier);
+    body.SetLocalPosition({0, 0.7f + c.bodyRise, 0});
+    Frames(1);
+    const Vec3 at = road.InverseTransformPoint(s.GetNode().Position());
+    EXPECT_NEAR(at.x, c.carrier.x, 1e-4f);
+    EXPECT_NEAR(at.y, 0.05f, 1e-4f) << "on the ground, not at the carrier's height";
+    EXPECT_NEAR(at.z, c.carrier.z, 1e-4f);
+    EXPECT_NEAR(s.rise, c.carrier.y + c.bodyRise, 1e-4f);
+    EXPECT_NEAR(s.GetNode().LocalScale().x, 2 * c.scale, 1e-4f);
+    EXPECT_NEAR(s.GetNode().LocalScale().z, c.scale, 1e-4f);
+  }
+  testsupport::ResetAllocCounts();
+  {
+    testsupport::CountingScope counting;
+    Frames(30);
+  }
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
+}
+
+// Without the ground it stands on, a shadow is refused, naming the field.
+TEST_F(Effects, AContactShadowWithoutItsGroundIsRefused) {
+  std::string error;
+  EXPECT_FALSE(
+      Start({{{"name", "Shadow"}, {"behaviours", {{{"type", "ContactShadow"}}}}}}, &error));
+  EXPECT_NE(error.find("ground"), std::string::npos) << error;
 }
 
 // A 512 x 256 sprite: its width, then its height, once, as the number alone; switching the

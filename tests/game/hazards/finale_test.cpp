@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "game/effects/rig_waker.h"
 #include "hazards_fixture.h"
+#include "platform/animation/pose_rig.h"
 #include "platform/math/quat.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/widgets.h"
 
 namespace hazards_test {
@@ -259,6 +263,54 @@ TEST_F(Finales, ADeadCharacterGetsNoFinale) {
   EXPECT_EQ(Scene().FindFirst<platform::Camera>()->GetObject().Parent()->Name(), "PlayerRoot");
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0]["won"], false);
+}
+
+// The fans are people, not posts: each of both groups has a body of its own parts, each part
+// drawn from a mesh of its own, and they wait with their arms down and their rig off until their
+// finale's "isWin", then cheer with both arms up; the other group's fans keep waiting.
+TEST_F(Finales, TheFansAreLowPolyPeopleWhoCheerAtTheirFinale) {
+  const char* const kParts[] = {
+      "Hips",      "Hips/Torso", "Hips/Torso/Head", "Hips/Torso/ArmL", "Hips/Torso/ArmR",
+      "Hips/LegL", "Hips/LegR"};
+  Level(90, {});
+  std::vector<std::string> fans;
+  for (const char* group : {"GreenFans", "RedFans"})
+    for (platform::Node* fan : Find(kLine + group).GetNode().Children())
+      fans.push_back(kLine + group + "/" + std::string(fan->GetObject().Name()));
+  ASSERT_EQ(fans.size(), 5u);
+  // How far up a fan's hand is from its shoulder: -1 hanging, 1 straight up.
+  auto armUp = [&](const std::string& fan, const char* arm) {
+    return Find(fan + "/Hips/Torso/" + arm).GetNode().TransformDirection(Vec3::Down()).y;
+  };
+  for (const std::string& fan : fans) {
+    SCOPED_TRACE(fan);
+    for (const char* part : kParts) {
+      const auto* r = Find(fan + "/" + part).GetBehaviour<platform::Renderer>();
+      ASSERT_NE(r, nullptr) << part;
+      ASSERT_NE(r->GetMesh(), nullptr) << part;
+      EXPECT_GE(r->GetMesh()->VertexCount(), 8u) << part;
+    }
+    EXPECT_LT(armUp(fan, "ArmL"), -0.8f) << "arms down while waiting";
+  }
+  Seconds(1);
+  for (const std::string& fan : fans)
+    EXPECT_FALSE(Find(fan).GetBehaviour<platform::PoseRig>()->Enabled())
+        << fan << ": a waiting fan's rig costs nothing a frame";
+  RunToFinish();
+  Seconds(1);
+  for (const std::string& fan : fans) {
+    SCOPED_TRACE(fan);
+    const bool green = fan.find("GreenFans") != std::string::npos;
+    EXPECT_EQ(Find(fan).GetBehaviour<platform::PoseRig>()->Enabled(), green);
+    EXPECT_EQ(Find(fan).GetBehaviour<game::RigWaker>()->Enabled(), !green) << "done once woken";
+    for (const char* arm : {"ArmL", "ArmR"}) {
+      if (green) {
+        EXPECT_GT(armUp(fan, arm), 0.7f) << arm << " up in the cheer";
+      } else {
+        EXPECT_LT(armUp(fan, arm), -0.8f) << arm << " still down";
+      }
+    }
+  }
 }
 
 // An obstacle on the character's way to its finale marker still stops it and loses the level,

@@ -118,6 +118,52 @@ TEST_F(Collecting, EachChangeOfTheScoreRisesAsANumberAndFades) {
     EXPECT_EQ(l->color.a, 0) << "faded";
 }
 
+// The bar's drawn fill, frame by frame: it eases to a new score within 0.2 s, a new side grows
+// from the centre, and a change of look flashes the bar.
+TEST_F(Collecting, TheBarEasesToANewScoreGrowsANewSideFromTheCentreAndFlashesOnANewLook) {
+  Start(55, Row("NHH"));
+  platform::Slider& slider = *Bar()._slider;
+  const platform::Image& flash =
+      *Find("Canvas/InGamePanel/BalanceBar/Flash").GetBehaviour<platform::Image>();
+  EXPECT_FLOAT_EQ(slider.Shown(), 0.1f) << "the start is drawn as it is";
+  EXPECT_EQ(flash.color.a, 0);
+  struct Step {
+    const char* what;
+    float from, to;  // drawn fractions of the side
+    bool flashes;    // NORMAL <-> GREEN1 at 60
+  };
+  const Step steps[] = {{"55 to 65", 0.1f, 0.3f, true},
+                        {"65 to 55", 0.3f, 0.1f, true},
+                        {"55 to 45: the red side from its centre", 0, 0.1f, false}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(steps[i].what);
+    const Step& st = steps[i];
+    Touch(i);
+    Frames(1);
+    // Fast, then settling: past the half-way mark at 0.05 s, short of the end at 0.15 s.
+    const float first = slider.Shown();
+    EXPECT_NE(first, st.to) << "no jump";
+    EXPECT_EQ(flash.color.a > 0.5f, st.flashes);
+    float last = first;
+    for (int f = 2; f <= 12; ++f) {
+      Frames(1);
+      const float shown = slider.Shown();
+      EXPECT_TRUE(st.to > st.from ? shown >= last : shown <= last) << "frame " << f;
+      if (f == 3) {
+        EXPECT_GT((shown - st.from) / (st.to - st.from), 0.5f);
+      }
+      if (f == 9) {
+        EXPECT_LT((shown - st.from) / (st.to - st.from), 1.0f);
+      }
+      last = shown;
+    }
+    EXPECT_FLOAT_EQ(slider.Shown(), st.to) << "there by 0.2 s";
+    EXPECT_FLOAT_EQ(slider.Fraction(), st.to) << "the value itself changed at once";
+    Seconds(0.3);
+    EXPECT_EQ(flash.color.a, 0) << "the flash is over";
+  }
+}
+
 TEST_F(Collecting, TheBarShowsTheSideOfTheBalance) {
   struct Case {
     int32_t start;

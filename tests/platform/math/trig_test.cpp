@@ -70,5 +70,52 @@ TEST(Trig, ArcTangentAsFloatIsCorrectlyRounded) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Tangent, arc tangent, exponential and cube root over the ranges the game feeds them (fields of
+// view, settling times, random radii) and well past them, against long double references.
+TEST(Trig, TheOtherFunctionsAreCorrectlyRounded) {
+  const struct {
+    const char* name;
+    float (*ours)(float);
+    long double (*reference)(long double);
+    float from, to, step;
+  } cases[] = {
+      {"tan", Tan, [](long double x) { return std::tan(x); }, -40.0f, 40.0f, 0.00731f},
+      {"atan", Atan, [](long double x) { return std::atan(x); }, -50.0f, 50.0f, 0.00917f},
+      {"exp", Exp, [](long double x) { return std::exp(x); }, -100.0f, 88.0f, 0.00613f},
+      {"cbrt", Cbrt, [](long double x) { return std::cbrt(x); }, -3.0f, 1000.0f, 0.0371f},
+  };
+  for (const auto& c : cases) {
+    int wrong = 0;
+    float firstWrong = 0;
+    for (float x = c.from; x <= c.to; x += c.step) {
+      if (c.ours(x) != static_cast<float>(c.reference(x)) && wrong++ == 0) firstWrong = x;
+    }
+    EXPECT_EQ(wrong, 0) << c.name << ", first at " << firstWrong;
+  }
+  for (float x : {1e-30f, 3e-6f, 1e-20f, 7e-38f}) {
+    EXPECT_EQ(Tan(x), static_cast<float>(std::tan(static_cast<long double>(x)))) << x;
+    EXPECT_EQ(Atan(-x), static_cast<float>(std::atan(static_cast<long double>(-x)))) << x;
+    EXPECT_EQ(Exp(x), static_cast<float>(std::exp(static_cast<long double>(x)))) << x;
+    EXPECT_EQ(Cbrt(x), static_cast<float>(std::cbrt(static_cast<long double>(x)))) << x;
+  }
+}
+
+TEST(Trig, TheOtherFunctionsAtTheirEnds) {
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_TRUE(std::signbit(Tan(-0.0f)));
+  EXPECT_TRUE(std::isnan(Tan(inf)));
+  EXPECT_EQ(Atan(inf), static_cast<float>(M_PI / 2));
+  EXPECT_EQ(Atan(-inf), static_cast<float>(-M_PI / 2));
+  EXPECT_EQ(Exp(89.5f), inf);
+  EXPECT_EQ(Exp(88.0f), std::exp(88.0f));
+  EXPECT_EQ(Exp(-inf), 0.0f);
+  EXPECT_EQ(Exp(-110.0f), 0.0f);
+  EXPECT_TRUE(std::isnan(Exp(std::nanf(""))));
+  EXPECT_EQ(Cbrt(-27.0f), -3.0f);
+  EXPECT_EQ(Cbrt(8e-36f * 1e-3f), static_cast<float>(std::cbrt(8e-39L)));  // a subnormal
+  EXPECT_EQ(Cbrt(-inf), -inf);
+  EXPECT_TRUE(std::signbit(Cbrt(-0.0f)));
+}
+
 }  // namespace
 }  // namespace platform

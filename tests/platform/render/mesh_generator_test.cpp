@@ -96,4 +96,40 @@ TEST(ShapeMeshes, APartWithoutAPollutedFormMakesNoBlendShape) {
     EXPECT_TRUE(platform::Approximately(n, Vec3::Up()));
 }
 
+// A disc is a flat blob that faces up, its part's colour at the centre fading to clear at the
+// rim and never growing more opaque on the way out.
+TEST(ShapeMeshes, ADiscFadesFromItsColourAtTheCentreToClearAtItsRim) {
+  ShapePart p = Part(ShapeKind::kDisc, {2, 1, 1}, {0, 0.05f, 0});
+  p.color = {0, 0, 0, 0.6f};
+  p.segments = 8;  // a point of the rim at each end of both axes
+  Mesh m;
+  platform::BuildShapeMesh({p}, m);
+  ASSERT_GT(m.TriangleCount(), 6u);
+  const auto& pos = m.Positions();
+  const auto& col = m.Colors();
+  const auto& idx = m.Indices();
+  for (size_t t = 0; t < idx.size(); t += 3) {
+    const Vec3 n = platform::Cross(pos[idx[t + 1]] - pos[idx[t]], pos[idx[t + 2]] - pos[idx[t]]);
+    EXPECT_GT(n.y, 0) << "triangle " << t / 3 << " faces up";
+  }
+  float rimClear = 1, centre = 0;
+  for (size_t i = 0; i < pos.size(); ++i) {
+    EXPECT_NEAR(pos[i].y, 0.05f, 1e-6f);
+    // Out along the ellipse of the part's size: 0 at the centre, 1 at the rim.
+    const float out = std::sqrt(pos[i].x * pos[i].x + 4 * pos[i].z * pos[i].z);
+    if (out < 1e-5f) centre = col[i].a;
+    if (out > 1 - 1e-4f) rimClear = std::min(rimClear, 1 - col[i].a);
+    for (size_t j = 0; j < pos.size(); ++j) {
+      const float other = std::sqrt(pos[j].x * pos[j].x + 4 * pos[j].z * pos[j].z);
+      if (other > out + 1e-4f) {
+        EXPECT_LE(col[j].a, col[i].a) << j << " is farther out than " << i;
+      }
+    }
+  }
+  EXPECT_FLOAT_EQ(centre, 0.6f);
+  EXPECT_FLOAT_EQ(rimClear, 1) << "clear all round the rim";
+  EXPECT_NEAR(m.Bounds().max.x, 1, 1e-5);
+  EXPECT_NEAR(m.Bounds().max.z, 0.5f, 1e-5);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/scene/type_registry.h"
 #include "platform/ui/ui_renderer.h"
 #include "platform/ui/ui_system.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -137,6 +138,48 @@ TEST(Widgets, SliderAndImageKeepTheirValuesInRange) {
   EXPECT_EQ(i.fillAmount, 1);
   i.SetFillAmount(-0.5f);
   EXPECT_EQ(i.fillAmount, 0);
+}
+
+// A slider with smoothSeconds draws its value easing, out-cubic, over that long; without, at once.
+TEST_F(Ui, ASmoothSliderEasesWhatItDrawsOverItsSecondsWithoutAllocating) {
+  platform::FrameClock clock;
+  clock.frameTime = 0.02f;
+  scene.SetClock(&clock);
+  auto& smooth = scene.AddBehaviour<platform::Slider>(scene.CreateObject("Smooth"));
+  auto& plain = scene.AddBehaviour<platform::Slider>(scene.CreateObject("Plain"));
+  smooth.maxValue = plain.maxValue = 100;
+  smooth.smoothSeconds = 0.2f;
+  smooth.SetValue(20);
+  plain.SetValue(20);
+  scene.RunFrameStep();
+  EXPECT_FLOAT_EQ(smooth.Shown(), 0.2f) << "the first frame draws the value as it is";
+  smooth.SetValue(60);
+  plain.SetValue(60);
+  EXPECT_FLOAT_EQ(plain.Shown(), 0.6f);
+  EXPECT_FLOAT_EQ(smooth.Shown(), 0.2f) << "until a frame runs";
+  // Ten frames of 0.02 s: 1 - (1 - k)^3 of the way at k = t / 0.2.
+  for (int f = 1; f <= 10; ++f) {
+    scene.RunFrameStep();
+    const float k = f / 10.0f;
+    EXPECT_NEAR(smooth.Shown(), 0.2f + 0.4f * (1 - (1 - k) * (1 - k) * (1 - k)), 1e-5f)
+        << "frame " << f;
+  }
+  EXPECT_EQ(smooth.Shown(), 0.6f);
+  // Drawn from empty again, it grows back over the same time; a frame later nothing moves.
+  smooth.ShowFrom(0);
+  EXPECT_EQ(smooth.Shown(), 0);
+  for (int f = 1; f <= 10; ++f)
+    scene.RunFrameStep();
+  EXPECT_EQ(smooth.Shown(), 0.6f);
+  testsupport::ResetAllocCounts();
+  {
+    testsupport::CountingScope counting;
+    smooth.SetValue(10);
+    for (int f = 0; f < 20; ++f)
+      scene.RunFrameStep();
+  }
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
+  EXPECT_EQ(smooth.Shown(), 0.1f);
 }
 
 // The widgets an interface renderer draws, in its order: enabled widgets of active objects not

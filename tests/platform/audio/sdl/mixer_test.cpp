@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,10 +83,30 @@ double ClipEnergy(const platform::AudioClip& clip) {
                 clip.sampleRate);
 }
 
+// A sine tone as a 16-bit mono clip at 22050 Hz.
+std::shared_ptr<const platform::AudioClip> Tone(const std::string& name, double hz, double seconds,
+                                                double amplitude) {
+  auto clip = std::make_shared<platform::AudioClip>();
+  clip->path = "sounds/" + name + ".wav";
+  clip->name = name;
+  clip->sampleRate = 22050;
+  clip->channels = 1;
+  clip->bitsPerSample = 16;
+  const int n = static_cast<int>(seconds * clip->sampleRate);
+  clip->seconds = static_cast<float>(n) / clip->sampleRate;
+  for (int i = 0; i < n; ++i) {
+    const auto v = static_cast<int16_t>(amplitude * 32767 * std::sin(2 * M_PI * hz * i / 22050.0));
+    clip->samples.push_back(static_cast<uint8_t>(v & 0xff));
+    clip->samples.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
+  }
+  return clip;
+}
+
 struct DiskRun {
   double left = 0, right = 0;  // energy of each channel
   uint64_t plays = 0;
   int rate = 0;
+  double seconds = 0;  // of sound written
 };
 
 // Opens the mixer on the disk driver, lets `play` start sounds, runs for `seconds` of wall time
@@ -115,6 +136,7 @@ DiskRun OnDisk(const std::function<void(MixerAudioOutput&)>& play, double second
   EXPECT_GT(bytes.size(), size_t(run.rate) * 4 / 4) << "the disk driver wrote under 0.25 s";
   const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
   const size_t n = bytes.size() / 2;
+  run.seconds = static_cast<double>(n / 2) / run.rate;
   run.left = Energy(s, n, 2, run.rate);
   run.right = Energy(s + 1, n - 1, 2, run.rate);
   return run;
@@ -169,6 +191,44 @@ TEST(MixerOnDisk, OverlappingClipsAreBothMixed) {
   EXPECT_GT(both.left, 1.2 * std::max(a.left, b.left));
   // Different tones add up in energy, give or take how much they happen to line up.
   EXPECT_NEAR(both.left / (a.left + b.left), 1, 0.5);
+}
+
+TEST(MixerOnDisk, TheMusicsLayersLoopInStepAndCrossfadeByTheMood) {
+  // Two short loops of one length, told apart by their loudness: a steady sine of amplitude a
+  // carries a²/2 of energy a second.
+  const auto healthy = Tone("healthy", 440, 0.2, 0.6), polluted = Tone("polluted", 330, 0.2, 0.3);
+  const double eh = 0.6 * 0.6 / 2, ep = 0.3 * 0.3 / 2;
+  constexpr float kVolume = 0.5f;
+  struct Case {
+    const char* name;
+    float mood;
+    bool muted, stopped;
+    double perSecond;
+  };
+  const double v2 = kVolume * kVolume;
+  for (const Case& c :
+       {Case{"healthy", 1, false, false, eh * v2}, Case{"polluted", 0, false, false, ep * v2},
+        Case{"half-way", 0.5f, false, false, 0.25 * (eh + ep) * v2},
+        Case{"muted", 1, true, false, 0}, Case{"stopped", 1, false, true, 0}}) {
+    const DiskRun run = OnDisk(
+        [&](MixerAudioOutput& out) {
+          out.SetMuted(c.muted);
+          // Started healthy, then moved: the mood is taken while the loop plays.
+          out.StartMusic(*healthy, *polluted, kVolume, 1);
+          out.SetMusicMood(c.mood);
+          if (c.stopped) out.StopMusic();
+        },
+        1.2);
+    // Six times the clips' length: only a loop fills it.
+    const double heard = run.left / run.seconds;
+    if (c.perSecond == 0) {
+      // Stopped, what is heard is the quarter-second fade at most.
+      EXPECT_LT(heard, 0.3 * eh * v2) << c.name;
+      continue;
+    }
+    EXPECT_NEAR(heard / c.perSecond, 1, 0.2) << c.name;
+    EXPECT_EQ(run.plays, 0u) << "the music is no one-shot";
+  }
 }
 
 class MixerSilent : public ::testing::Test {
@@ -253,6 +313,54 @@ TEST_F(MixerSilent, AClipFreedWithItsSceneIsNeverReadAgain) {
   EXPECT_EQ(out.Playing(), 1);
   out.SetMuted(true);
   EXPECT_EQ(out.Playing(), 0);
+}
+
+TEST_F(MixerSilent, TheMusicKeepsItsOwnChannelsAndFollowsTheMoodWithoutAllocating) {
+  const auto healthy = Tone("healthy", 440, 0.5, 0.5), polluted = Tone("polluted", 330, 0.5, 0.5);
+  const auto tap = Shipped("lose");
+  ASSERT_TRUE(tap);
+  MixerAudioOutput out;
+  std::string error;
+  ASSERT_TRUE(out.Open(error)) << error;
+  out.StartMusic(*healthy, *polluted, 0.3f, 0.5f);
+  ASSERT_TRUE(out.MusicPlaying());
+  EXPECT_EQ(out.Playing(), 0) << "the music is not an effect";
+  Mix_Chunk* layer = Mix_GetChunk(MixerAudioOutput::kChannels);
+  // Every effect channel busy and more: the music is never the one that gives way.
+  for (int i = 0; i < MixerAudioOutput::kChannels + 3; ++i)
+    out.Play(*tap, 1);
+  EXPECT_EQ(out.Playing(), MixerAudioOutput::kChannels);
+  EXPECT_TRUE(out.MusicPlaying());
+  EXPECT_EQ(Mix_GetChunk(MixerAudioOutput::kChannels), layer);
+
+  testsupport::ResetAllocCounts();
+  {
+    testsupport::CountingScope counting;
+    for (int i = 0; i <= 200; ++i)
+      out.SetMusicMood(static_cast<float>(i) / 200);
+    // The next level asks for the same music: it plays on, not from the start.
+    out.StartMusic(*healthy, *polluted, 0.3f, 0.25f);
+  }
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
+  EXPECT_FLOAT_EQ(out.MusicMood(), 0.25f);
+  EXPECT_EQ(Mix_GetChunk(MixerAudioOutput::kChannels), layer);
+  EXPECT_EQ(Mix_Volume(MixerAudioOutput::kChannels, -1), std::lround(0.3 * 0.25 * MIX_MAX_VOLUME));
+  EXPECT_EQ(Mix_Volume(MixerAudioOutput::kChannels + 1, -1),
+            std::lround(0.3 * 0.75 * MIX_MAX_VOLUME));
+
+  // Muted it is silent; unmuted it comes back. A scene switch forgets the effects, not it.
+  out.SetMuted(true);
+  EXPECT_FALSE(out.MusicPlaying());
+  out.SetMuted(false);
+  EXPECT_TRUE(out.MusicPlaying());
+  out.ForgetClips();
+  EXPECT_TRUE(out.MusicPlaying());
+  out.StopMusic();
+  EXPECT_FALSE(out.MusicPlaying());
+  SDL_Delay(400);
+  EXPECT_EQ(Mix_Playing(MixerAudioOutput::kChannels), 0) << "faded out";
+  out.SetMusicMood(1);  // nothing to follow
+  EXPECT_FALSE(out.MusicPlaying());
 }
 
 TEST(MixerFallback, RunsSilentlyWhereTheDriverCannotOpen) {

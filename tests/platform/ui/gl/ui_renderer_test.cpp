@@ -272,6 +272,55 @@ TEST_F(UiGl, ButtonsTintWhenHoveredPressedOrNotInteractable) {
   renderer_->SetPointer(0, 0, false, false);
 }
 
+// A button held by the pointer that pressed it is drawn smaller about its centre, its label with
+// it; a panel coming in is drawn as opaque as its entrance has got, everything under it too.
+TEST_F(UiGl, AHeldButtonShrinksAndAPanelComingInFadesWithItsChildren) {
+  auto& o = Object("Button", {0.25f, 0.25f}, {0.75f, 0.75f});
+  AddImage(o, kWhite);
+  scene.AddBehaviour<platform::Button>(o);
+  platform::UiSystem ui;
+  ui.SetScreenSize(100, 100);
+  platform::Input input;
+  auto width = [&] {
+    auto t = Draw(100, 100);
+    const Ink ink = InkOf(*t, kWhite);
+    return ink.x1 - ink.x0;
+  };
+  renderer_->SetPointer(50, 50, false, true);
+  EXPECT_EQ(width(), 50);
+  input.PointerDown(50, 50);
+  ui.ProcessPointer(scene, input, [](const std::string& w) { FAIL() << w; });
+  renderer_->SetPointer(50, 50, true, true);
+  EXPECT_NEAR(width(), 0.95 * 50, 1) << "held";
+  renderer_->SetPointer(5, 5, true, true);
+  EXPECT_EQ(width(), 50) << "held, but the pointer has left it";
+  input.EndFrame();
+  input.PointerUp();
+  ui.ProcessPointer(scene, input, [](const std::string& w) { FAIL() << w; });
+  renderer_->SetPointer(50, 50, false, true);
+  EXPECT_EQ(width(), 50) << "let go";
+  renderer_->SetPointer(0, 0, false, false);
+
+  auto& panel = Object("Panel", {0, 0}, {1, 1});
+  auto& child = Object("Inside", {0.1f, 0.1f}, {0.3f, 0.3f}, &panel);
+  AddImage(child, kWhite);
+  auto& appear = scene.AddBehaviour<platform::PanelAppear>(panel);
+  panel.SetActive(false);
+  panel.SetActive(true);  // shown afresh: the entrance begins
+  struct Step {
+    float advance, opacity, scale;
+  };
+  // Out-cubic over 0.3 s from 0.85 of its size: half-way in time is 7/8 of the way.
+  for (const Step& st : {Step{0, 0, 0.85f}, Step{0.15f, 0.875f, 0.98125f}, Step{0.15f, 1, 1}}) {
+    appear.Advance(st.advance);
+    EXPECT_NEAR(appear.Opacity(), st.opacity, 1e-5f);
+    EXPECT_NEAR(panel.GetNode().LocalScale().x, st.scale, 1e-5f);
+    auto t = Draw(100, 100);
+    const Pixel p = t->At(20, 20);
+    EXPECT_NEAR(p.r, 255 * st.opacity, 2) << "over black";
+  }
+}
+
 TEST_F(UiGl, ALabelDrawsItsTextInItsColourCentredInItsRectangle) {
   // 300 x 200; the label's rectangle is x 30..270, y 40..160.
   auto& o = Object("Label", {0.1f, 0.2f}, {0.9f, 0.8f});
@@ -483,7 +532,8 @@ TEST_F(UiGlLevel, TheBalanceBarShowsGreenRightOfCentreAt70AndRedLeftOfItAt30) {
     t.Clear({0, 0, 0, 1});
     renderer_->Render(h->ActiveScene(), 540, 960);
     t.Read();
-    EXPECT_EQ(renderer_->LastDrawCalls(), 1);
+    // The atlas's batch splits around each end's picture.
+    EXPECT_EQ(renderer_->LastDrawCalls(), 4);
 
     auto brightGreen = [](Pixel p) { return p.g > 220 && p.r < 160 && p.b < 60; };
     auto brightRed = [](Pixel p) { return p.r > 230 && p.g < 110 && p.b < 40; };
@@ -505,8 +555,22 @@ TEST_F(UiGlLevel, TheBalanceBarShowsGreenRightOfCentreAt70AndRedLeftOfItAt30) {
     // The rest of the bar is its background in the side's colour.
     const game::PlayerMove* player = game::PlayerMove::player.Get();
     ASSERT_NE(player, nullptr);
-    EXPECT_TRUE(t.At(c.green ? 440 : 100, kRow)
+    EXPECT_TRUE(t.At(c.green ? 420 : 120, kRow)
                     .Near(c.green ? player->barGreenColor : player->barRedColor));
+    // Its ends say what they mean: a leaf on the pale disc at the green end (x 431..457), grey
+    // smoke over a chimney at the red end (x 83..109), each the same on either side's colour.
+    auto leafGreen = [](Pixel p) { return p.g > 160 && p.g < 215 && p.r < 140 && p.b < 100; };
+    auto pale = [](Pixel p) { return p.r > 225 && p.g > 220 && p.b > 215; };
+    auto smokeGrey = [](Pixel p) {
+      return std::abs(p.r - p.g) < 12 && std::abs(p.g - p.b) < 12 && p.r > 95 && p.r < 190;
+    };
+    const int top = 59, bottom = 84;
+    EXPECT_GT(t.Count(433, top, 456, bottom, leafGreen), 40);
+    EXPECT_GT(t.Count(433, top, 456, bottom, pale), 40);
+    EXPECT_EQ(t.Count(433, top, 456, bottom, smokeGrey), 0);
+    EXPECT_GT(t.Count(84, top, 108, bottom, smokeGrey), 80);
+    EXPECT_GT(t.Count(84, top, 108, bottom, pale), 40);
+    EXPECT_EQ(t.Count(84, top, 108, bottom, leafGreen), 0);
     // The play hint is drawn in white inside its rectangle (y 826..883).
     EXPECT_GT(t.Count(54, 826, 486, 883, [](Pixel p) { return p.r > 200 && p.g > 200; }), 200);
 
@@ -518,6 +582,54 @@ TEST_F(UiGlLevel, TheBalanceBarShowsGreenRightOfCentreAt70AndRedLeftOfItAt30) {
         renderer_->Render(h->ActiveScene(), 540, 960);
     }
     EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
+  }
+}
+
+TEST_F(UiGlLevel, ThePausePanelsTitleAndButtonsFitInsideItOnPortraitAndLandscapeScreens) {
+  platform::Json scene = content.ReadScene("scenes/Level1.json");
+  std::vector<platform::Json> trace;
+  std::vector<std::string> warnings;
+  std::string error;
+  auto h = content.StartHost(scene, trace, warnings, error);
+  ASSERT_NE(h, nullptr) << error;
+  h->RunFrame(1.0 / 60);
+  platform::SceneObject* panel = h->ActiveScene().FindObject("Canvas/PausePanel");
+  ASSERT_NE(panel, nullptr);
+  panel->SetActive(true);
+  // Each row with the longest text it ever shows.
+  struct Row {
+    const char* path;
+    const char* text;
+  };
+  const Row rows[] = {{"Title", "Paused"},
+                      {"ResumeButton", "Resume"},
+                      {"RestartButton", "Restart"},
+                      {"SoundButton", "Sound: off"},
+                      {"MusicButton", "Music: off"}};
+  for (const auto& [w, hgt] : {std::pair{400, 700}, std::pair{540, 960}, std::pair{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(hgt);
+    const platform::Rect p = platform::LayoutRect(*panel, fw, fh);
+    EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.width <= fw && p.y + p.height <= fh);
+    float below = p.y;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.path);
+      platform::Node* node = panel->GetNode().Find(row.path);
+      ASSERT_NE(node, nullptr);
+      platform::SceneObject* o = &node->GetObject();
+      const platform::Rect r = platform::LayoutRect(*o, fw, fh);
+      // Inside the panel, in order down it, none over the one above.
+      EXPECT_GE(r.x, p.x);
+      EXPECT_LE(r.x + r.width, p.x + p.width);
+      EXPECT_GT(r.y, below);
+      EXPECT_LE(r.y + r.height, p.y + p.height);
+      below = r.y + r.height;
+      // Its text on one line within it, at its own size, with room above and below.
+      const platform::TextLabel* label = o->GetBehaviourInChildren<platform::TextLabel>();
+      ASSERT_NE(label, nullptr);
+      EXPECT_LT(renderer_->MeasureText(row.text, label->fontSize), r.width - 16) << row.text;
+      EXPECT_LT(label->fontSize * 1.2f, r.height);
+    }
   }
 }
 
