@@ -73,24 +73,7 @@ void Scene::CreateThenEnable(SceneObject* root) {
   } else {
     for (size_t i = 0; i < roots_.size(); ++i)
       EnablePass(*roots_[i]);
-    // Room for the behaviours of objects switched on later (a look shown for the first time, a
-    // pooled effect played), so that happens without allocating during play: every behaviour
-    // that could be listed, twice over, since one switched off and on again within a frame
-    // holds two places until the list is compacted.
-    size_t frames = 0, steps = 0;
-    std::array<size_t, kSceneListCount> listed{};
-    for (const auto& o : owned_)
-      for (const auto& b : o->Behaviours()) {
-        if (b->Moments() & kMomentFrame) ++frames;
-        if (b->Moments() & kMomentPhysicsStep) ++steps;
-        ++listed[static_cast<size_t>(b->ListedIn())];
-      }
-    frameList_.reserve(std::max(frameList_.size(), frames) * 2 + 64);
-    physicsList_.reserve(std::max(physicsList_.size(), steps) * 2 + 16);
-    for (size_t k = 1; k < kSceneListCount; ++k) {
-      listed_[k].live.reserve(std::max(listed_[k].live.size(), listed[k]) * 2 + 16);
-      listed_[k].ordered.reserve(listed_[k].live.capacity());
-    }
+    ReserveListRoom();
   }
   while (!deferredEnables_.empty()) {
     std::vector<Handle> waiting;
@@ -196,6 +179,27 @@ void Scene::SetActiveFlags(SceneObject& o, bool active) {
   for (Node* c : o.node_.Children()) {
     SceneObject& child = c->GetObject();
     if (child.activeSelf_) SetActiveFlags(child, active);
+  }
+}
+
+void Scene::ReserveListRoom() {
+  // Room for the behaviours of objects switched on later (a look shown for the first time, a
+  // pooled effect played), so that happens without allocating during play: every behaviour
+  // that could be listed, twice over, since one switched off and on again within a frame
+  // holds two places until the list is compacted.
+  size_t frames = 0, steps = 0;
+  std::array<size_t, kSceneListCount> listed{};
+  for (const auto& o : owned_)
+    for (const auto& b : o->Behaviours()) {
+      if (b->Moments() & kMomentFrame) ++frames;
+      if (b->Moments() & kMomentPhysicsStep) ++steps;
+      ++listed[static_cast<size_t>(b->ListedIn())];
+    }
+  frameList_.reserve(std::max(frameList_.size(), frames) * 2 + 64);
+  physicsList_.reserve(std::max(physicsList_.size(), steps) * 2 + 16);
+  for (size_t k = 1; k < kSceneListCount; ++k) {
+    listed_[k].live.reserve(std::max(listed_[k].live.size(), listed[k]) * 2 + 16);
+    listed_[k].ordered.reserve(listed_[k].live.capacity());
   }
 }
 

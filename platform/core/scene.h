@@ -78,6 +78,10 @@ class Scene {
   void HoldMoments() { ++hold_; }
   void ReleaseMoments(SceneObject* root = nullptr);
   bool MomentsHeld() const { return hold_ > 0; }
+  // Sizes the frame and kind lists for every behaviour the scene owns, so switching them on
+  // later does not allocate. Done when a scene is read; again by whoever adds many objects
+  // while it starts (a pool sizing itself to the level).
+  void ReserveListRoom();
 
   // The frame's steps.
   void RunFirstActives();
