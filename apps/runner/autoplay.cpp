@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "game/effects/lawn/lawn_mower.h"
 #include "game/flow/game_manager.h"
@@ -252,10 +253,12 @@ void Autoplay::BeforeFrame() {
 void Autoplay::Steer(game::PlayerMove& player, platform::PathFollower& follower, float dt) {
   const float local = player.GetNode().LocalPosition().x;
   const float s = follower.Distance() + follower.offset.z;
-  planned_ = Plan(s, follower.offset.x + local, std::max(follower.followSpeed, 1.0f));
   if (lawn_) {
+    // Nothing to pick or dodge on a lawn: no plan, a weave.
     if (std::fabs(local - weaveSide_ * player.maxDistance) < kWeaveTurn) weaveSide_ = -weaveSide_;
     planned_ = follower.offset.x + weaveSide_ * player.maxDistance;
+  } else {
+    planned_ = Plan(s, follower.offset.x + local, std::max(follower.followSpeed, 1.0f));
   }
   const float sens = player.sensitivity;
   if (sens <= 0) return;  // the drag does not steer: nothing a finger can do
@@ -286,11 +289,13 @@ float Autoplay::Plan(float s, float x, float speed) {
   for (int k = 0; k < slices_; ++k)
     std::fill(cost_[k].begin(), cost_[k].begin() + cells_, 0.0f);
 
+  int stampedUpTo = -1;  // the last slice given a cost
   auto stamp = [&](float sFrom, float sTo, float xFrom, float xTo, float add) {
     const int k0 = std::max(0, static_cast<int>(std::ceil((sFrom - s) / ds - 0.5f)));
     const int k1 = std::min(slices_ - 1, static_cast<int>(std::floor((sTo - s) / ds + 0.5f)));
     const int c0 = std::max(0, static_cast<int>(std::ceil((xFrom - lo) / cellWidth_)));
     const int c1 = std::min(cells_ - 1, static_cast<int>(std::floor((xTo - lo) / cellWidth_)));
+    if (k0 <= k1 && c0 <= c1) stampedUpTo = std::max(stampedUpTo, k1);
     for (int k = k0; k <= k1; ++k)
       for (int c = c0; c <= c1; ++c)
         cost_[k][c] += add;
@@ -329,26 +334,38 @@ float Autoplay::Plan(float s, float x, float speed) {
 
   // Backwards over the slices: the least cost from each cell to the horizon, moving at most
   // `reach` cells a slice. Ties keep still, then prefer the smaller move, the left first.
-  const int reach =
-      std::max(1, static_cast<int>(kPlanLateralSpeed * kSliceSeconds / cellWidth_ + 1e-3f));
+  // Slices past the last thing stamped cost nothing, and so hold still at a value of 0.
+  constexpr int reach = std::max(1, static_cast<int>(kPlanLateralSpeed * kSliceSeconds / kCellWidth + 1e-3f));
+  static_assert(reach <= kPad, "the padding covers a slice's moves");
   const int last = slices_ - 1;
-  std::copy(cost_[last].begin(), cost_[last].begin() + cells_, value_[last].begin());
-  for (int k = last - 1; k >= 0; --k) {
+  const int from = std::min(last, stampedUpTo + 1);
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  for (int k = from; k <= last; ++k) {
+    std::fill(value_[k].begin(), value_[k].end(), inf);
+    std::copy(cost_[k].begin(), cost_[k].begin() + cells_, value_[k].begin() + kPad);
+    std::fill(step_[k].begin(), step_[k].begin() + cells_, int8_t{0});
+  }
+  for (int k = from - 1; k >= 0; --k) {
+    const float* next = value_[k + 1].data() + kPad;
+    float* row = value_[k].data() + kPad;
+    std::fill(value_[k].begin(), value_[k].end(), inf);
     for (int c = 0; c < cells_; ++c) {
-      float best = value_[k + 1][c];
+      float best = next[c];
       int8_t bestStep = 0;
       for (int m = 1; m <= reach; ++m) {
-        for (int sign = -1; sign <= 1; sign += 2) {
-          const int c2 = c + sign * m;
-          if (c2 < 0 || c2 >= cells_) continue;
-          const float v = value_[k + 1][c2] + kMoveCost * static_cast<float>(m);
-          if (v < best - 1e-3f) {
-            best = v;
-            bestStep = static_cast<int8_t>(sign * m);
-          }
+        const float move = kMoveCost * static_cast<float>(m);
+        const float left = next[c - m] + move;
+        if (left < best - 1e-3f) {
+          best = left;
+          bestStep = static_cast<int8_t>(-m);
+        }
+        const float right = next[c + m] + move;
+        if (right < best - 1e-3f) {
+          best = right;
+          bestStep = static_cast<int8_t>(m);
         }
       }
-      value_[k][c] = cost_[k][c] + best;
+      row[c] = cost_[k][c] + best;
       step_[k][c] = bestStep;
     }
   }
