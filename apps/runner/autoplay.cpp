@@ -335,38 +335,44 @@ float Autoplay::Plan(float s, float x, float speed) {
   // Backwards over the slices: the least cost from each cell to the horizon, moving at most
   // `reach` cells a slice. Ties keep still, then prefer the smaller move, the left first.
   // Slices past the last thing stamped cost nothing, and so hold still at a value of 0.
-  constexpr int reach = std::max(1, static_cast<int>(kPlanLateralSpeed * kSliceSeconds / kCellWidth + 1e-3f));
+  constexpr int reach =
+      std::max(1, static_cast<int>(kPlanLateralSpeed * kSliceSeconds / kCellWidth + 1e-3f));
   static_assert(reach <= kPad, "the padding covers a slice's moves");
   const int last = slices_ - 1;
   const int from = std::min(last, stampedUpTo + 1);
   constexpr float inf = std::numeric_limits<float>::infinity();
+  // Only the padding needs the infinite cost: the cells between are all written.
+  auto pad = [&](int k) {
+    std::fill_n(value_[k].begin(), kPad, inf);
+    std::fill_n(value_[k].begin() + kPad + cells_, kPad, inf);
+  };
   for (int k = from; k <= last; ++k) {
-    std::fill(value_[k].begin(), value_[k].end(), inf);
+    pad(k);
     std::copy(cost_[k].begin(), cost_[k].begin() + cells_, value_[k].begin() + kPad);
     std::fill(step_[k].begin(), step_[k].begin() + cells_, int8_t{0});
   }
   for (int k = from - 1; k >= 0; --k) {
     const float* next = value_[k + 1].data() + kPad;
     float* row = value_[k].data() + kPad;
-    std::fill(value_[k].begin(), value_[k].end(), inf);
+    pad(k);
+    // Selects rather than branches: which move wins depends on the costs, so a branch would
+    // be a coin toss for the processor.
     for (int c = 0; c < cells_; ++c) {
       float best = next[c];
-      int8_t bestStep = 0;
+      int bestStep = 0;
       for (int m = 1; m <= reach; ++m) {
         const float move = kMoveCost * static_cast<float>(m);
         const float left = next[c - m] + move;
-        if (left < best - 1e-3f) {
-          best = left;
-          bestStep = static_cast<int8_t>(-m);
-        }
+        const bool takeLeft = left < best - 1e-3f;
+        best = takeLeft ? left : best;
+        bestStep = takeLeft ? -m : bestStep;
         const float right = next[c + m] + move;
-        if (right < best - 1e-3f) {
-          best = right;
-          bestStep = static_cast<int8_t>(m);
-        }
+        const bool takeRight = right < best - 1e-3f;
+        best = takeRight ? right : best;
+        bestStep = takeRight ? m : bestStep;
       }
       row[c] = cost_[k][c] + best;
-      step_[k][c] = bestStep;
+      step_[k][c] = static_cast<int8_t>(bestStep);
     }
   }
   // Forwards from where the character is, to the slice the steering aims at.
