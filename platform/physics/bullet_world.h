@@ -36,6 +36,24 @@ struct Physics::Bullet {
 
   explicit Bullet(Physics& owner);
 
+  // Pairs of objects that stand still in the world's eyes (static colliders and kinematic
+  // bodies) touch nothing of each other: neither moves on a contact and only triggers report
+  // one. Such a pair (a kinematic foot of an obstacle on the obstacle's ground box) would
+  // otherwise run its box-box contact every step. Asked for every pair at every step, so a body
+  // switched to dynamic, or one given a trigger, pairs again at once.
+  class Dispatcher final : public btCollisionDispatcher {
+   public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+      if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject() &&
+          a->getUserIndex2() != kHasTrigger && b->getUserIndex2() != kHasTrigger)
+        return false;
+      return btCollisionDispatcher::needsCollision(a, b);
+    }
+  };
+  // In a world object's second user index: it is, or a body holds, a trigger collider.
+  static constexpr int kHasTrigger = 1;
+
   // What a world object stands for, in its user index.
   enum UserIndex : int { kStaticCollider = 1, kBody = 2 };
 
@@ -68,7 +86,7 @@ struct Physics::Bullet {
   int joinedSinceBalance = 0;
 
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
+  Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   World world;

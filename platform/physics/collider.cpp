@@ -230,6 +230,7 @@ void Physics::JoinStatic(Collider& c) {
                        (c.trigger_ ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
   o->setUserPointer(&c);
   o->setUserIndex(Bullet::kStaticCollider);
+  o->setUserIndex2(c.trigger_ ? Bullet::kHasTrigger : 0);
   // Static objects never pair with each other.
   bt_->world.addCollisionObject(o, btBroadphaseProxy::StaticFilter,
                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);

@@ -170,9 +170,12 @@ void Physics::UpdateMass(RigidBody& b) {
 }
 
 void Physics::UpdateResponse(RigidBody& b) {
-  bool allTriggers = !b.colliders_.empty();
-  for (const Collider* c : b.colliders_)
+  bool allTriggers = !b.colliders_.empty(), anyTrigger = false;
+  for (const Collider* c : b.colliders_) {
     allTriggers = allTriggers && c->trigger_;
+    anyTrigger = anyTrigger || c->trigger_;
+  }
+  b.body_->setUserIndex2(anyTrigger ? Bullet::kHasTrigger : 0);
   int flags = b.body_->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
   if (allTriggers) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   b.body_->setCollisionFlags(flags);

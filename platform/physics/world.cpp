@@ -72,6 +72,10 @@ Physics::Bullet::Bullet(Physics& owner)
   world.setForceUpdateAllAabbs(false);
 }
 
+size_t Physics::ContactPairCount() const {
+  return static_cast<size_t>(bt_->dispatcher.getNumManifolds());
+}
+
 Physics::Physics() : bt_(std::make_unique<Bullet>(*this)) {
   bt_->world.setGravity(ToBt(gravity));
   appliedGravity_ = gravity;

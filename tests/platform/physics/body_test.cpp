@@ -108,6 +108,36 @@ TEST(Physics, ADynamicBodyRestsOnASolidFloorAndPassesThroughATrigger) {
   EXPECT_NEAR(ball.GetBehaviour<platform::RigidBody>()->Velocity().y, 0, 0.05f);
 }
 
+// A kinematic box standing on a static one (an obstacle's foot on its ground) is a pair that
+// nothing can come of: no contact is worked out for it, step after step. The same box with a
+// trigger on either side still reports its entry, and a dynamic one still rests on the floor.
+TEST(Physics, StillObjectsTestNoContactWithEachOtherButTriggersAndDynamicBodiesDo) {
+  struct Case {
+    const char* name;
+    bool kinematic, footTrigger, groundTrigger;
+    size_t pairs;
+    int entries;  // heard on both sides
+  };
+  for (const Case& c : {Case{"kinematic on static", true, false, false, 0, 0},
+                        Case{"kinematic on a static trigger", true, false, true, 1, 2},
+                        Case{"kinematic trigger on static", true, true, false, 1, 2},
+                        Case{"dynamic on static", false, false, false, 1, 0}}) {
+    SCOPED_TRACE(c.name);
+    World world;
+    platform::SceneObject& ground = world.Object("Ground", {0, -0.5f, 0});
+    world.Box(ground, {4, 1, 4}, c.groundTrigger);
+    world.Log(ground);
+    platform::SceneObject& foot = world.Object("Foot", {0, 0.45f, 0});
+    world.Body(foot, c.kinematic);
+    world.Box(foot, {1, 1, 1}, c.footTrigger);
+    world.Log(foot);
+    world.Step(20);
+    EXPECT_EQ(world.physics.ContactPairCount(), c.pairs);
+    EXPECT_EQ(static_cast<int>(world.log.size()), c.entries)
+        << ::testing::PrintToString(world.log);
+  }
+}
+
 TEST(Physics, AKinematicBodyMovedByTheSceneGraphPushesWithItsSpeed) {
   World world;
   platform::SceneObject& pusher = world.Object("Pusher", {-3, 0, 0});
