@@ -251,21 +251,42 @@ struct SteadyLevelFixture {
 // input and interface ray test are counted too.
 void BM_SteadyLevelFrame(benchmark::State& state) {
   const bool dragging = state.range(0) != 0;
-  SteadyLevelFixture f;
-  if (!f.Ready()) {
-    state.SkipWithError(f.error.c_str());
+  auto f = std::make_unique<SteadyLevelFixture>();
+  if (!f->Ready()) {
+    state.SkipWithError(f->error.c_str());
     return;
   }
-  const int sceneLoads = f.host->SceneLoads();
-  const size_t warnings = static_cast<size_t>(f.host->GetLog().WarningCount());
+  int sceneLoads = f->host->SceneLoads();
+  int64_t warnings = 0, warningsAtStart = f->host->GetLog().WarningCount();
+  int64_t restarts = 0;
   testsupport::ResetAllocCounts();
   testsupport::TraceAllocations(allocationTraces);
   int64_t frame = 0;
   for (auto _ : state) {
+    // Dragging runs the level: once the character has finished or crashed, the level starts
+    // again outside the clock, so the figure is a running level's frame and not, for most of
+    // an hour of game time, the scene after the win.
+    if (dragging) {
+      const game::PlayerMove* p = game::PlayerMove::player.Get();
+      if (p && (p->isFinish || p->isDead)) {
+        state.PauseTiming();
+        warnings += f->host->GetLog().WarningCount() - warningsAtStart;
+        f = std::make_unique<SteadyLevelFixture>();
+        if (!f->Ready()) {
+          state.SkipWithError(f->error.c_str());
+          return;
+        }
+        sceneLoads = f->host->SceneLoads();
+        warningsAtStart = f->host->GetLog().WarningCount();
+        frame = 0;
+        ++restarts;
+        state.ResumeTiming();
+      }
+    }
     // Only the frame itself is counted, never the benchmark library's own bookkeeping.
     testsupport::CountingScope counting;
     if (dragging) {
-      platform::Input& input = f.host->GetInput();
+      platform::Input& input = f->host->GetInput();
       const int64_t phase = frame++ % 30;
       if (phase == 0)
         input.PointerDown(200, 800);
@@ -274,18 +295,19 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
       else if (phase == 15)
         input.PointerUp();
     }
-    f.host->RunFrame(kHostFrame);
+    f->host->RunFrame(kHostFrame);
   }
   const testsupport::AllocCounts counts = testsupport::CurrentAllocCounts();
-  if (f.host->SceneLoads() != sceneLoads) state.SkipWithError("the level switched while measured");
-  state.SetLabel(f.host->ActiveScene().Name());
+  if (f->host->SceneLoads() != sceneLoads) state.SkipWithError("the level switched while measured");
+  state.SetLabel(f->host->ActiveScene().Name());
   state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(counts.allocations),
                                                           benchmark::Counter::kAvgIterations);
   state.counters["bytes_per_frame"] =
       benchmark::Counter(static_cast<double>(counts.bytes), benchmark::Counter::kAvgIterations);
-  state.counters["objects"] = static_cast<double>(f.host->ActiveScene().ObjectCount());
+  state.counters["objects"] = static_cast<double>(f->host->ActiveScene().ObjectCount());
+  state.counters["restarts"] = static_cast<double>(restarts);
   state.counters["warnings"] =
-      static_cast<double>(static_cast<size_t>(f.host->GetLog().WarningCount()) - warnings);
+      static_cast<double>(warnings + f->host->GetLog().WarningCount() - warningsAtStart);
 }
 BENCHMARK(BM_SteadyLevelFrame)->ArgName("dragging")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
