@@ -39,6 +39,7 @@ void Node::Detach() {
 }
 
 void Node::Adopt(Node& child) {
+  Tidy();  // a child that left and comes back takes the room it left, not more
   child.parent_ = this;
   child.index_ = static_cast<uint32_t>(children_.size());
   children_.push_back(&child);

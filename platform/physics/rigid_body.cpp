@@ -148,6 +148,7 @@ void Physics::PlaceBody(RigidBody& b, bool teleport) {
   const btTransform t = BodyFrame(b);
   b.motion_->setWorldTransform(t);
   body->setWorldTransform(t);
+  bt_->Placed(*body);
   // A kinematic body keeps its last placement here: the step sweeps it from there.
   if (teleport || b.dynamic_) body->setInterpolationWorldTransform(t);
   if (body->isInWorld()) bt_->world.updateSingleAabb(body);

@@ -73,7 +73,7 @@ Physics::Bullet::Bullet(Physics& owner)
 }
 
 size_t Physics::ContactPairCount() const {
-  return static_cast<size_t>(bt_->dispatcher.getNumManifolds());
+  return bt_->dispatcher.tested;
 }
 
 Physics::Physics() : bt_(std::make_unique<Bullet>(*this)) {
@@ -96,6 +96,8 @@ Physics::~Physics() {
 }
 
 void Physics::Step(float seconds) {
+  ++bt_->dispatcher.step;
+  bt_->dispatcher.tested = 0;
   if (gravity != appliedGravity_) {
     bt_->world.setGravity(ToBt(gravity));
     appliedGravity_ = gravity;
