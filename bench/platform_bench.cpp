@@ -24,6 +24,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"
+#include "platform/tween/tween.h"
 #include "support/alloc_count.h"
 
 #ifndef RUNNER_CONTENT_DIR
@@ -103,6 +104,38 @@ BENCHMARK(BM_FrameDispatch)
     ->Args({100, 0})
     ->Args({100, 10000});
 
+// The reference for the frame dispatch: the same number of objects, each made on its own as a
+// behaviour is, called through a virtual function from a plain list of pointers.
+struct BareTicker {
+  virtual ~BareTicker() = default;
+  virtual void OnFrame() { ++ticks; }
+  uint64_t ticks = 0;
+};
+struct BareTickerNoisy final : BareTicker {
+  void OnFrame() override { ticks += 2; }
+};
+
+void BM_VirtualCallLoop(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::unique_ptr<BareTicker>> owned;
+  std::vector<BareTicker*> list;
+  for (int64_t i = 0; i < n; ++i) {
+    // Two kinds, so the call cannot be resolved once for the whole loop.
+    owned.push_back(i % 7 == 0 ? std::make_unique<BareTickerNoisy>()
+                               : std::make_unique<BareTicker>());
+    list.push_back(owned.back().get());
+  }
+  for (auto _ : state)
+    for (BareTicker* t : list)
+      t->OnFrame();
+  uint64_t sum = 0;
+  for (const BareTicker* t : list)
+    sum += t->ticks;
+  benchmark::DoNotOptimize(sum);
+  state.counters["per_behaviour"] = PerItem(static_cast<double>(n));
+}
+BENCHMARK(BM_VirtualCallLoop)->ArgName("calls")->Arg(10000)->Arg(100);
+
 // ---------------------------------------------------------------------------------------------
 // Tweens.
 
@@ -143,6 +176,27 @@ BENCHMARK(BM_TweenUpdate)
     ->Args({0, 10000})
     ->Args({10000, 10000})
     ->Unit(benchmark::kMicrosecond);
+
+// The reference for the tween update: the same linear float changes kept in plain arrays, the
+// elapsed time advanced and held at the duration, eased and written to where each one goes.
+void BM_EasingLoop(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<double> elapsed(n, 0.0);
+  std::vector<float> duration(n, kForever), from(n, 0.0f), to(n, 1.0f);
+  std::vector<platform::Ease> ease(n, platform::Ease::kLinear);
+  std::vector<float> out(n, 0.0f);
+  for (auto _ : state) {
+    for (size_t i = 0; i < n; ++i) {
+      elapsed[i] = std::min(elapsed[i] + kFrame, static_cast<double>(duration[i]));
+      const float f = platform::ApplyEase(ease[i], static_cast<float>(elapsed[i] / duration[i]));
+      out[i] = from[i] + (to[i] - from[i]) * f;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_tween"] = PerItem(static_cast<double>(n));
+}
+BENCHMARK(BM_EasingLoop)->ArgName("float")->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
 // Sequences.
