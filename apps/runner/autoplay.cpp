@@ -351,13 +351,17 @@ float Autoplay::Plan(float s, float x, float speed) {
     std::copy(cost_[k].begin(), cost_[k].begin() + cells_, value_[k].begin() + kPad);
     std::fill(step_[k].begin(), step_[k].begin() + cells_, int8_t{0});
   }
+  // Only the cells the walk below can reach, and those they depend on, are worked out: from
+  // where the character is, slice k is at most reach * k cells away.
+  const int start = std::clamp(static_cast<int>(std::lround((x - lo) / cellWidth_)), 0, cells_ - 1);
   for (int k = from - 1; k >= 0; --k) {
     const float* next = value_[k + 1].data() + kPad;
     float* row = value_[k].data() + kPad;
     pad(k);
+    const int cFrom = std::max(0, start - reach * k), cTo = std::min(cells_ - 1, start + reach * k);
     // Selects rather than branches: which move wins depends on the costs, so a branch would
     // be a coin toss for the processor.
-    for (int c = 0; c < cells_; ++c) {
+    for (int c = cFrom; c <= cTo; ++c) {
       float best = next[c];
       int bestStep = 0;
       for (int m = 1; m <= reach; ++m) {
@@ -376,8 +380,7 @@ float Autoplay::Plan(float s, float x, float speed) {
     }
   }
   // Forwards from where the character is, to the slice the steering aims at.
-  int c = static_cast<int>(std::lround((x - lo) / cellWidth_));
-  c = std::clamp(c, 0, cells_ - 1);
+  int c = start;
   const int lead = std::min(last, static_cast<int>(std::lround(kLeadSeconds / kSliceSeconds)));
   for (int k = 0; k < lead; ++k)
     c += step_[k][c];
