@@ -193,10 +193,14 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
   }
   // Which commands take each option: p play, s sim, c screenshot, e edit, k check.
   static const std::map<std::string, std::string> withValue = {
-      {"--scene", "psc"},    {"--level", "psce"},  {"--settings", "psce"},   {"--analytics", "psc"},
-      {"--content", "pscek"}, {"--seconds", "pse"}, {"--seed", "sc"},         {"--dt", "sc"},
-      {"--input", "sc"},     {"--trace", "psce"},  {"--dump-state", "psce"}, {"--max-seconds", "s"},
-      {"--size", "psce"},    {"--at", "c"},        {"--out", "cse"}};
+      {"--scene", "psc"},       {"--level", "psce"},
+      {"--settings", "psce"},   {"--analytics", "psc"},
+      {"--content", "pscek"},   {"--seconds", "pse"},
+      {"--seed", "sc"},         {"--dt", "sc"},
+      {"--input", "sc"},        {"--trace", "psce"},
+      {"--dump-state", "psce"}, {"--max-seconds", "s"},
+      {"--size", "psce"},       {"--at", "c"},
+      {"--out", "cse"}};
   static const std::map<std::string, std::string> flags = {
       {"--headless", "p"},    {"--hash", "s"},  {"--autoplay", "psc"},
       {"--fullscreen", "pe"}, {"--mute", "pe"}, {"--edit", "s"}};

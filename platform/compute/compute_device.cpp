@@ -79,8 +79,8 @@ bool ComputeDevice::CheckDispatch(const ComputeShader& shader, int32_t kernel, i
   return true;
 }
 
-bool ComputeDevice::CopyTextureRows(const RenderTexture& from, RenderTexture& to, int32_t,
-                                    int32_t, std::string& error) {
+bool ComputeDevice::CopyTextureRows(const RenderTexture& from, RenderTexture& to, int32_t, int32_t,
+                                    std::string& error) {
   return CopyTexture(from, to, error);
 }
 
@@ -117,8 +117,8 @@ bool CpuComputeDevice::DispatchRows(ComputeShader& shader, int32_t kernel, int32
   return true;
 }
 
-bool CpuComputeDevice::CopyTextureRows(const RenderTexture& from, RenderTexture& to,
-                                       int32_t first, int32_t last, std::string& error) {
+bool CpuComputeDevice::CopyTextureRows(const RenderTexture& from, RenderTexture& to, int32_t first,
+                                       int32_t last, std::string& error) {
   if (!CheckCopy(from, to, error)) return false;
   first = std::max(first, 0);
   last = std::min(last, from.Height() - 1);

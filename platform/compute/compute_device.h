@@ -41,9 +41,9 @@ class ComputeDevice {
                                int32_t last, std::string& error);
   // Runs the thread groups of rows firstGroupY to lastGroupY of a groupsX x groupsY x groupsZ
   // dispatch.
-  virtual bool DispatchRows(ComputeShader& shader, int32_t kernel, int32_t groupsX,
-                            int32_t groupsY, int32_t groupsZ, int32_t firstGroupY,
-                            int32_t lastGroupY, std::string& error);
+  virtual bool DispatchRows(ComputeShader& shader, int32_t kernel, int32_t groupsX, int32_t groupsY,
+                            int32_t groupsZ, int32_t firstGroupY, int32_t lastGroupY,
+                            std::string& error);
   // Copies floats first to first + count of the buffer into the same places of `out`.
   virtual void GetDataRange(ComputeBuffer& buffer, std::span<float> out, size_t first,
                             size_t count);

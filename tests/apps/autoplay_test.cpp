@@ -356,15 +356,15 @@ TEST(Autoplay, AllocatesNothingWhileRunningALongLevelWithTenTimesTheProps) {
   for (int k = 0; k < 2 * kRoads; ++k)
     points.push_back({0.0, 0.0, 10.0 * k});
   const double end = 10.0 * (2 * kRoads - 1);
-  const char* templates[] = {"templates/items/NaturalItem.json",
-                             "templates/items/HarmfulItem.json",
+  const char* templates[] = {"templates/items/NaturalItem.json", "templates/items/HarmfulItem.json",
                              "templates/items/NaturalItem.json"};
   platform::Json items = platform::Json::array();
   for (int t = 0; t < 3; ++t) {
     platform::Json positions = platform::Json::array();
     for (int i = t; i < kItems; i += 3)
-      positions.push_back({{"position", {(i % 3 - 1) * 1.5, 0.05, 30.0 + (end - 40.0) * i / kItems}},
-                           {"rotation", {0.0, 0.0, 0.0, 1.0}}});
+      positions.push_back(
+          {{"position", {(i % 3 - 1) * 1.5, 0.05, 30.0 + (end - 40.0) * i / kItems}},
+           {"rotation", {0.0, 0.0, 0.0, 1.0}}});
     items.push_back({{"template", templates[t]}, {"positions", positions}});
   }
   level["roads"] = roads;

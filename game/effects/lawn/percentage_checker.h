@@ -71,8 +71,8 @@ class PercentageChecker : public platform::Behaviour {
   uint64_t maskVersion_ = 0;
   const platform::RenderTexture* work_ = nullptr;
   uint64_t workVersion_ = 0, bufferVersion_ = 0;
-  std::vector<float> rowStart_;    // the sum before each row; the last, after all of them
-  std::vector<uint8_t> rowZero_;   // rows whose entries are all zero add nothing
+  std::vector<float> rowStart_;   // the sum before each row; the last, after all of them
+  std::vector<uint8_t> rowZero_;  // rows whose entries are all zero add nothing
 };
 
 }  // namespace Wexo::Lawn

@@ -90,8 +90,10 @@ TEST(ContentRootTest, FollowsLinksInsideAndRefusesLinksOut) {
       std::string error;
       const bool ok = root.Resolve(c.path, out, error);
       EXPECT_EQ(ok, *c.error == 0) << c.path << ": " << error;
-      if (ok) EXPECT_EQ(testsupport::ReadFile(out), "{}") << c.path;
-      else EXPECT_NE(error.find(c.error), std::string::npos) << c.path << " -> " << error;
+      if (ok)
+        EXPECT_EQ(testsupport::ReadFile(out), "{}") << c.path;
+      else
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.path << " -> " << error;
     }
   }
 }
