@@ -24,6 +24,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"
+#include "platform/tween/tween.h"
 #include "support/alloc_count.h"
 
 #ifndef RUNNER_CONTENT_DIR
@@ -103,6 +104,38 @@ BENCHMARK(BM_FrameDispatch)
     ->Args({100, 0})
     ->Args({100, 10000});
 
+// The reference for the frame dispatch: the same number of objects, each made on its own as a
+// behaviour is, called through a virtual function from a plain list of pointers.
+struct BareTicker {
+  virtual ~BareTicker() = default;
+  virtual void OnFrame() { ++ticks; }
+  uint64_t ticks = 0;
+};
+struct BareTickerNoisy final : BareTicker {
+  void OnFrame() override { ticks += 2; }
+};
+
+void BM_VirtualCallLoop(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::unique_ptr<BareTicker>> owned;
+  std::vector<BareTicker*> list;
+  for (int64_t i = 0; i < n; ++i) {
+    // Two kinds, so the call cannot be resolved once for the whole loop.
+    owned.push_back(i % 7 == 0 ? std::make_unique<BareTickerNoisy>()
+                               : std::make_unique<BareTicker>());
+    list.push_back(owned.back().get());
+  }
+  for (auto _ : state)
+    for (BareTicker* t : list)
+      t->OnFrame();
+  uint64_t sum = 0;
+  for (const BareTicker* t : list)
+    sum += t->ticks;
+  benchmark::DoNotOptimize(sum);
+  state.counters["per_behaviour"] = PerItem(static_cast<double>(n));
+}
+BENCHMARK(BM_VirtualCallLoop)->ArgName("calls")->Arg(10000)->Arg(100);
+
 // ---------------------------------------------------------------------------------------------
 // Tweens.
 
@@ -143,6 +176,27 @@ BENCHMARK(BM_TweenUpdate)
     ->Args({0, 10000})
     ->Args({10000, 10000})
     ->Unit(benchmark::kMicrosecond);
+
+// The reference for the tween update: the same linear float changes kept in plain arrays, the
+// elapsed time advanced and held at the duration, eased and written to where each one goes.
+void BM_EasingLoop(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<double> elapsed(n, 0.0);
+  std::vector<float> duration(n, kForever), from(n, 0.0f), to(n, 1.0f);
+  std::vector<platform::Ease> ease(n, platform::Ease::kLinear);
+  std::vector<float> out(n, 0.0f);
+  for (auto _ : state) {
+    for (size_t i = 0; i < n; ++i) {
+      elapsed[i] = std::min(elapsed[i] + kFrame, static_cast<double>(duration[i]));
+      const float f = platform::ApplyEase(ease[i], static_cast<float>(elapsed[i] / duration[i]));
+      out[i] = from[i] + (to[i] - from[i]) * f;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_tween"] = PerItem(static_cast<double>(n));
+}
+BENCHMARK(BM_EasingLoop)->ArgName("float")->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
 // Sequences.
@@ -251,21 +305,42 @@ struct SteadyLevelFixture {
 // input and interface ray test are counted too.
 void BM_SteadyLevelFrame(benchmark::State& state) {
   const bool dragging = state.range(0) != 0;
-  SteadyLevelFixture f;
-  if (!f.Ready()) {
-    state.SkipWithError(f.error.c_str());
+  auto f = std::make_unique<SteadyLevelFixture>();
+  if (!f->Ready()) {
+    state.SkipWithError(f->error.c_str());
     return;
   }
-  const int sceneLoads = f.host->SceneLoads();
-  const size_t warnings = static_cast<size_t>(f.host->GetLog().WarningCount());
+  int sceneLoads = f->host->SceneLoads();
+  int64_t warnings = 0, warningsAtStart = f->host->GetLog().WarningCount();
+  int64_t restarts = 0;
   testsupport::ResetAllocCounts();
   testsupport::TraceAllocations(allocationTraces);
   int64_t frame = 0;
   for (auto _ : state) {
+    // Dragging runs the level: once the character has finished or crashed, the level starts
+    // again outside the clock, so the figure is a running level's frame and not, for most of
+    // an hour of game time, the scene after the win.
+    if (dragging) {
+      const game::PlayerMove* p = game::PlayerMove::player.Get();
+      if (p && (p->isFinish || p->isDead)) {
+        state.PauseTiming();
+        warnings += f->host->GetLog().WarningCount() - warningsAtStart;
+        f = std::make_unique<SteadyLevelFixture>();
+        if (!f->Ready()) {
+          state.SkipWithError(f->error.c_str());
+          return;
+        }
+        sceneLoads = f->host->SceneLoads();
+        warningsAtStart = f->host->GetLog().WarningCount();
+        frame = 0;
+        ++restarts;
+        state.ResumeTiming();
+      }
+    }
     // Only the frame itself is counted, never the benchmark library's own bookkeeping.
     testsupport::CountingScope counting;
     if (dragging) {
-      platform::Input& input = f.host->GetInput();
+      platform::Input& input = f->host->GetInput();
       const int64_t phase = frame++ % 30;
       if (phase == 0)
         input.PointerDown(200, 800);
@@ -274,18 +349,19 @@ void BM_SteadyLevelFrame(benchmark::State& state) {
       else if (phase == 15)
         input.PointerUp();
     }
-    f.host->RunFrame(kHostFrame);
+    f->host->RunFrame(kHostFrame);
   }
   const testsupport::AllocCounts counts = testsupport::CurrentAllocCounts();
-  if (f.host->SceneLoads() != sceneLoads) state.SkipWithError("the level switched while measured");
-  state.SetLabel(f.host->ActiveScene().Name());
+  if (f->host->SceneLoads() != sceneLoads) state.SkipWithError("the level switched while measured");
+  state.SetLabel(f->host->ActiveScene().Name());
   state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(counts.allocations),
                                                           benchmark::Counter::kAvgIterations);
   state.counters["bytes_per_frame"] =
       benchmark::Counter(static_cast<double>(counts.bytes), benchmark::Counter::kAvgIterations);
-  state.counters["objects"] = static_cast<double>(f.host->ActiveScene().ObjectCount());
+  state.counters["objects"] = static_cast<double>(f->host->ActiveScene().ObjectCount());
+  state.counters["restarts"] = static_cast<double>(restarts);
   state.counters["warnings"] =
-      static_cast<double>(static_cast<size_t>(f.host->GetLog().WarningCount()) - warnings);
+      static_cast<double>(warnings + f->host->GetLog().WarningCount() - warningsAtStart);
 }
 BENCHMARK(BM_SteadyLevelFrame)->ArgName("dragging")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "game/effects/lawn/lawn_mower.h"
 #include "game/flow/game_manager.h"
@@ -252,10 +253,12 @@ void Autoplay::BeforeFrame() {
 void Autoplay::Steer(game::PlayerMove& player, platform::PathFollower& follower, float dt) {
   const float local = player.GetNode().LocalPosition().x;
   const float s = follower.Distance() + follower.offset.z;
-  planned_ = Plan(s, follower.offset.x + local, std::max(follower.followSpeed, 1.0f));
   if (lawn_) {
+    // Nothing to pick or dodge on a lawn: no plan, a weave.
     if (std::fabs(local - weaveSide_ * player.maxDistance) < kWeaveTurn) weaveSide_ = -weaveSide_;
     planned_ = follower.offset.x + weaveSide_ * player.maxDistance;
+  } else {
+    planned_ = Plan(s, follower.offset.x + local, std::max(follower.followSpeed, 1.0f));
   }
   const float sens = player.sensitivity;
   if (sens <= 0) return;  // the drag does not steer: nothing a finger can do
@@ -286,11 +289,13 @@ float Autoplay::Plan(float s, float x, float speed) {
   for (int k = 0; k < slices_; ++k)
     std::fill(cost_[k].begin(), cost_[k].begin() + cells_, 0.0f);
 
+  int stampedUpTo = -1;  // the last slice given a cost
   auto stamp = [&](float sFrom, float sTo, float xFrom, float xTo, float add) {
     const int k0 = std::max(0, static_cast<int>(std::ceil((sFrom - s) / ds - 0.5f)));
     const int k1 = std::min(slices_ - 1, static_cast<int>(std::floor((sTo - s) / ds + 0.5f)));
     const int c0 = std::max(0, static_cast<int>(std::ceil((xFrom - lo) / cellWidth_)));
     const int c1 = std::min(cells_ - 1, static_cast<int>(std::floor((xTo - lo) / cellWidth_)));
+    if (k0 <= k1 && c0 <= c1) stampedUpTo = std::max(stampedUpTo, k1);
     for (int k = k0; k <= k1; ++k)
       for (int c = c0; c <= c1; ++c)
         cost_[k][c] += add;
@@ -329,32 +334,53 @@ float Autoplay::Plan(float s, float x, float speed) {
 
   // Backwards over the slices: the least cost from each cell to the horizon, moving at most
   // `reach` cells a slice. Ties keep still, then prefer the smaller move, the left first.
-  const int reach =
-      std::max(1, static_cast<int>(kPlanLateralSpeed * kSliceSeconds / cellWidth_ + 1e-3f));
+  // Slices past the last thing stamped cost nothing, and so hold still at a value of 0.
+  constexpr int reach =
+      std::max(1, static_cast<int>(kPlanLateralSpeed * kSliceSeconds / kCellWidth + 1e-3f));
+  static_assert(reach <= kPad, "the padding covers a slice's moves");
   const int last = slices_ - 1;
-  std::copy(cost_[last].begin(), cost_[last].begin() + cells_, value_[last].begin());
-  for (int k = last - 1; k >= 0; --k) {
-    for (int c = 0; c < cells_; ++c) {
-      float best = value_[k + 1][c];
-      int8_t bestStep = 0;
+  const int from = std::min(last, stampedUpTo + 1);
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  // Only the padding needs the infinite cost: the cells between are all written.
+  auto pad = [&](int k) {
+    std::fill_n(value_[k].begin(), kPad, inf);
+    std::fill_n(value_[k].begin() + kPad + cells_, kPad, inf);
+  };
+  for (int k = from; k <= last; ++k) {
+    pad(k);
+    std::copy(cost_[k].begin(), cost_[k].begin() + cells_, value_[k].begin() + kPad);
+    std::fill(step_[k].begin(), step_[k].begin() + cells_, int8_t{0});
+  }
+  // Only the cells the walk below can reach, and those they depend on, are worked out: from
+  // where the character is, slice k is at most reach * k cells away.
+  const int start = std::clamp(static_cast<int>(std::lround((x - lo) / cellWidth_)), 0, cells_ - 1);
+  for (int k = from - 1; k >= 0; --k) {
+    const float* next = value_[k + 1].data() + kPad;
+    float* row = value_[k].data() + kPad;
+    pad(k);
+    const int cFrom = std::max(0, start - reach * k), cTo = std::min(cells_ - 1, start + reach * k);
+    // Selects rather than branches: which move wins depends on the costs, so a branch would
+    // be a coin toss for the processor.
+    for (int c = cFrom; c <= cTo; ++c) {
+      float best = next[c];
+      int bestStep = 0;
       for (int m = 1; m <= reach; ++m) {
-        for (int sign = -1; sign <= 1; sign += 2) {
-          const int c2 = c + sign * m;
-          if (c2 < 0 || c2 >= cells_) continue;
-          const float v = value_[k + 1][c2] + kMoveCost * static_cast<float>(m);
-          if (v < best - 1e-3f) {
-            best = v;
-            bestStep = static_cast<int8_t>(sign * m);
-          }
-        }
+        const float move = kMoveCost * static_cast<float>(m);
+        const float left = next[c - m] + move;
+        const bool takeLeft = left < best - 1e-3f;
+        best = takeLeft ? left : best;
+        bestStep = takeLeft ? -m : bestStep;
+        const float right = next[c + m] + move;
+        const bool takeRight = right < best - 1e-3f;
+        best = takeRight ? right : best;
+        bestStep = takeRight ? m : bestStep;
       }
-      value_[k][c] = cost_[k][c] + best;
-      step_[k][c] = bestStep;
+      row[c] = cost_[k][c] + best;
+      step_[k][c] = static_cast<int8_t>(bestStep);
     }
   }
   // Forwards from where the character is, to the slice the steering aims at.
-  int c = static_cast<int>(std::lround((x - lo) / cellWidth_));
-  c = std::clamp(c, 0, cells_ - 1);
+  int c = start;
   const int lead = std::min(last, static_cast<int>(std::lround(kLeadSeconds / kSliceSeconds)));
   for (int k = 0; k < lead; ++k)
     c += step_[k][c];

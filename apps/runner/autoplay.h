@@ -42,6 +42,9 @@ class Autoplay {
   // Upper bounds of the planner's grid, so planning never reaches the heap.
   static constexpr int kMaxSlices = 64;
   static constexpr int kMaxCells = 81;
+  // Rows of values are padded by this many cells a side, worth +infinity, so the search over
+  // the moves of a slice needs no bounds tests; at least the moves a slice allows.
+  static constexpr int kPad = 4;
 
   void Reset();
   void Scan(game::PlayerMove& player, platform::Path& path);
@@ -81,7 +84,7 @@ class Autoplay {
   int slices_ = 0, cells_ = 0;
   float cellWidth_ = 0.1f, halfWidth_ = 0;
   std::array<std::array<float, kMaxCells>, kMaxSlices> cost_{};
-  std::array<std::array<float, kMaxCells>, kMaxSlices> value_{};
+  std::array<std::array<float, kMaxCells + 2 * kPad>, kMaxSlices> value_{};
   std::array<std::array<int8_t, kMaxCells>, kMaxSlices> step_{};
 };
 

@@ -18,6 +18,7 @@ int RunPlay(const Options& o, std::ostream& out, std::ostream& err);
 int RunSim(const Options& o, std::ostream& out, std::ostream& err);
 int RunScreenshot(const Options& o, std::ostream& out, std::ostream& err);
 int RunEdit(const Options& o, std::ostream& out, std::ostream& err);
+int RunCheck(const Options& o, std::ostream& out, std::ostream& err);
 
 // What an editing run (edit, sim --edit) adds to a run (command_edit.cpp): where Save writes, and
 // the level continued.

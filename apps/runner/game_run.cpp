@@ -191,6 +191,9 @@ int GameRun::Configure() {
   if (o_.command == "edit" || (o_.command == "sim" && o_.Flag("--edit")))
     editing_ = std::make_unique<Editing>();
   config_.contentDir = o_.Has("--content") ? o_.Value("--content") : RUNNER_CONTENT_DIR;
+  // Reading every scene of the build list costs more than the first frame: `runner check` and
+  // the tests do it; a run reads a scene when it loads it, and refuses a broken one then.
+  config_.checkAllScenes = o_.command == "check";
   if (o_.Has("--scene")) config_.startScene = o_.Value("--scene");
   config_.seed = n_.seed;
   if (n_.width > 0) {
@@ -210,7 +213,7 @@ int GameRun::Configure() {
 int GameRun::ChooseSettingsFile() {
   if (o_.Has("--settings")) {
     config_.settingsFile = o_.Value("--settings");
-  } else if (o_.command == "sim" || o_.command == "screenshot") {
+  } else if (o_.command == "sim" || o_.command == "screenshot" || o_.command == "check") {
     std::error_code ec;
     const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     if (ec) {

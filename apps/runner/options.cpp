@@ -31,6 +31,9 @@ usage:
   runner edit [--level FILE] [--out FILE] [--size WxH]
                                         the level editor, in a window: lay a road, place items,
                                         save; F5 saves and plays the level, F5 again edits it
+  runner check [--content DIR]          read every scene of the build list and say whether
+                                        all are valid (the other commands read a scene only
+                                        when it is loaded)
   runner --help                         this text
 
 options of every command but edit:
@@ -184,23 +187,28 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     return true;
   }
   if (o.command != "play" && o.command != "sim" && o.command != "screenshot" &&
-      o.command != "edit") {
+      o.command != "edit" && o.command != "check") {
     error = "unknown command '" + o.command + "'";
     return false;
   }
-  // Which commands take each option: p play, s sim, c screenshot, e edit.
+  // Which commands take each option: p play, s sim, c screenshot, e edit, k check.
   static const std::map<std::string, std::string> withValue = {
-      {"--scene", "psc"},    {"--level", "psce"},  {"--settings", "psce"},   {"--analytics", "psc"},
-      {"--content", "psce"}, {"--seconds", "pse"}, {"--seed", "sc"},         {"--dt", "sc"},
-      {"--input", "sc"},     {"--trace", "psce"},  {"--dump-state", "psce"}, {"--max-seconds", "s"},
-      {"--size", "psce"},    {"--at", "c"},        {"--out", "cse"}};
+      {"--scene", "psc"},       {"--level", "psce"},
+      {"--settings", "psce"},   {"--analytics", "psc"},
+      {"--content", "pscek"},   {"--seconds", "pse"},
+      {"--seed", "sc"},         {"--dt", "sc"},
+      {"--input", "sc"},        {"--trace", "psce"},
+      {"--dump-state", "psce"}, {"--max-seconds", "s"},
+      {"--size", "psce"},       {"--at", "c"},
+      {"--out", "cse"}};
   static const std::map<std::string, std::string> flags = {
       {"--headless", "p"},    {"--hash", "s"},  {"--autoplay", "psc"},
       {"--fullscreen", "pe"}, {"--mute", "pe"}, {"--edit", "s"}};
-  const char mine = o.command == "play"   ? 'p'
-                    : o.command == "sim"  ? 's'
-                    : o.command == "edit" ? 'e'
-                                          : 'c';
+  const char mine = o.command == "play"    ? 'p'
+                    : o.command == "sim"   ? 's'
+                    : o.command == "edit"  ? 'e'
+                    : o.command == "check" ? 'k'
+                                           : 'c';
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {

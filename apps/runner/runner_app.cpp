@@ -26,6 +26,7 @@ int RunnerMain(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (o.command == "play") return RunPlay(o, out, err);
     if (o.command == "sim") return RunSim(o, out, err);
     if (o.command == "screenshot") return RunScreenshot(o, out, err);
+    if (o.command == "check") return RunCheck(o, out, err);
     return RunEdit(o, out, err);
   } catch (const std::filesystem::filesystem_error& e) {
     err << "runner: ";

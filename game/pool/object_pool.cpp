@@ -1,7 +1,9 @@
 #include "game/pool/object_pool.h"
 
+#include "game/world/blend_tree_controller.h"
 #include "game/world/leaf_move.h"
 #include "game/world/leaf_spawner.h"
+#include "game/world/tree_controller.h"
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
 #include "platform/scene/scene_file.h"
@@ -98,6 +100,32 @@ void ObjectPool::OnCreate() {
   leafList.reserve(static_cast<size_t>(leafMoveCount) + 8);
   for (int32_t n = 0; n < leafMoveCount; ++n)
     leafList.push_back(Make(*leafMovePrefab.root, true, false).GetBehaviour<LeafMove>());
+}
+
+void ObjectPool::OnFirstActive() {
+  // A change of the world shows an effect on every tree in view, and a level may hold many more
+  // trees than the amounts the scene asks for: the tree slots get one copy per tree now, while
+  // the level is read, rather than a copy each while the character runs. By then every
+  // behaviour of the scene is created, the trees among them.
+  const platform::Scene& scene = GetScene();
+  std::vector<TreeController*> trees;
+  std::vector<BlendTreeController*> blendTrees;
+  scene.FindAll(trees);
+  scene.FindAll(blendTrees);
+  const size_t need = trees.size() + blendTrees.size();
+  size_t pooled = 0;
+  for (int32_t slot : {kTreeWither, kTreeHeal}) {
+    if (static_cast<size_t>(slot) >= objects.size()) continue;
+    auto& list = lists[static_cast<size_t>(slot)];
+    list.reserve(need + 4);
+    while (list.size() < need)
+      list.push_back(&Make(*objects[static_cast<size_t>(slot)].root, true, false));
+  }
+  for (const auto& list : lists)
+    pooled += list.size();
+  GetScene().ReserveListRoom();
+  // Each effect handed out waits in a sequence until it is put away.
+  Service<platform::Scheduler>().Reserve(pooled + leafSpawners.size() + leafList.size() + 256);
 }
 
 bool ObjectPool::HasSlot(int32_t index, const char* request) {

@@ -39,6 +39,7 @@ class ObjectPool : public platform::Behaviour {
   ObjectPool() : isNotEnough(true) {}
 
   void OnCreate() override;
+  void OnFirstActive() override;
 
   platform::SceneObject* GetPooledObject(int32_t _index);
   platform::SceneObject* GetPooledEffect(int32_t _index, float _delay);

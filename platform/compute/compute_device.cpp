@@ -79,8 +79,29 @@ bool ComputeDevice::CheckDispatch(const ComputeShader& shader, int32_t kernel, i
   return true;
 }
 
+bool ComputeDevice::CopyTextureRows(const RenderTexture& from, RenderTexture& to, int32_t, int32_t,
+                                    std::string& error) {
+  return CopyTexture(from, to, error);
+}
+
+bool ComputeDevice::DispatchRows(ComputeShader& shader, int32_t kernel, int32_t groupsX,
+                                 int32_t groupsY, int32_t groupsZ, int32_t, int32_t,
+                                 std::string& error) {
+  return Dispatch(shader, kernel, groupsX, groupsY, groupsZ, error);
+}
+
+void ComputeDevice::GetDataRange(ComputeBuffer& buffer, std::span<float> out, size_t, size_t) {
+  GetData(buffer, out);
+}
+
 bool CpuComputeDevice::Dispatch(ComputeShader& shader, int32_t kernel, int32_t groupsX,
                                 int32_t groupsY, int32_t groupsZ, std::string& error) {
+  return DispatchRows(shader, kernel, groupsX, groupsY, groupsZ, 0, groupsY - 1, error);
+}
+
+bool CpuComputeDevice::DispatchRows(ComputeShader& shader, int32_t kernel, int32_t groupsX,
+                                    int32_t groupsY, int32_t groupsZ, int32_t firstGroupY,
+                                    int32_t lastGroupY, std::string& error) {
   if (!CheckDispatch(shader, kernel, groupsX, groupsY, groupsZ, error)) return false;
   const std::string& name = shader.Kernels()[static_cast<size_t>(kernel)];
   const CpuKernel fn = FindCpuKernel(shader.path, name);
@@ -88,11 +109,31 @@ bool CpuComputeDevice::Dispatch(ComputeShader& shader, int32_t kernel, int32_t g
     error = shader.path + ": kernel " + name + " has no CPU twin registered";
     return false;
   }
-  if (!fn(KernelInvocation{shader, kernel, groupsX, groupsY, groupsZ}, error)) {
+  if (!fn(KernelInvocation{shader, kernel, groupsX, groupsY, groupsZ, firstGroupY, lastGroupY},
+          error)) {
     error = shader.path + ": kernel " + name + ": " + error;
     return false;
   }
   return true;
+}
+
+bool CpuComputeDevice::CopyTextureRows(const RenderTexture& from, RenderTexture& to, int32_t first,
+                                       int32_t last, std::string& error) {
+  if (!CheckCopy(from, to, error)) return false;
+  first = std::max(first, 0);
+  last = std::min(last, from.Height() - 1);
+  if (first > last) return true;
+  const size_t row = static_cast<size_t>(from.Width()) * from.Channels();
+  std::copy_n(from.Texels() + row * first, row * (last - first + 1), to.Texels() + row * first);
+  to.MarkRowsChanged(first, last);
+  return true;
+}
+
+void CpuComputeDevice::GetDataRange(ComputeBuffer& buffer, std::span<float> out, size_t first,
+                                    size_t count) {
+  const auto data = buffer.Data();
+  const size_t end = std::min({first + count, out.size(), data.size()});
+  if (first < end) std::copy(data.begin() + first, data.begin() + end, out.begin() + first);
 }
 
 }  // namespace platform

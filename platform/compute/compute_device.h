@@ -5,6 +5,7 @@
 // runs the C++ twin registered for each shipped kernel; platform::gl::ComputeDevice
 // (platform/compute/gl) runs the kernel's GLSL on an OpenGL 4.3 context. The host uses the CPU
 // one unless the app hands it another.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -32,6 +33,21 @@ class ComputeDevice {
   // Waits for the kernels that wrote the buffer and copies its first out.size() floats.
   virtual void GetData(ComputeBuffer& buffer, std::span<float> out);
 
+  // The same three for a band of rows, for a reader that measures only what changed. A device
+  // may do more than asked (the whole texture, every group, the whole buffer): these do, and
+  // the CPU device does only the band.
+  // Copies rows first to last of `from` into `to`.
+  virtual bool CopyTextureRows(const RenderTexture& from, RenderTexture& to, int32_t first,
+                               int32_t last, std::string& error);
+  // Runs the thread groups of rows firstGroupY to lastGroupY of a groupsX x groupsY x groupsZ
+  // dispatch.
+  virtual bool DispatchRows(ComputeShader& shader, int32_t kernel, int32_t groupsX, int32_t groupsY,
+                            int32_t groupsZ, int32_t firstGroupY, int32_t lastGroupY,
+                            std::string& error);
+  // Copies floats first to first + count of the buffer into the same places of `out`.
+  virtual void GetDataRange(ComputeBuffer& buffer, std::span<float> out, size_t first,
+                            size_t count);
+
   // What draws would go into (none: the screen). Only remembered: nothing here draws.
   RenderTexture* ActiveRenderTarget() const { return active_; }
   void SetActiveRenderTarget(RenderTexture* target) { active_ = target; }
@@ -57,6 +73,8 @@ struct KernelInvocation {
   const ComputeShader& shader;
   int32_t kernel;
   int32_t groupsX, groupsY, groupsZ;
+  // The rows of groups run: all of them unless a band was asked for.
+  int32_t firstGroupY = 0, lastGroupY = groupsY - 1;
 
   ComputeBuffer* Buffer(std::string_view name) const { return shader.GetBuffer(kernel, name); }
   RenderTexture* Texture(std::string_view name) const { return shader.GetTexture(kernel, name); }
@@ -65,7 +83,7 @@ struct KernelInvocation {
   template <class F>
   void ForEachThread(F&& fn) const {
     for (int32_t gz = 0; gz < groupsZ; ++gz)
-      for (int32_t gy = 0; gy < groupsY; ++gy)
+      for (int32_t gy = std::max(firstGroupY, 0); gy <= std::min(lastGroupY, groupsY - 1); ++gy)
         for (int32_t gx = 0; gx < groupsX; ++gx)
           for (int32_t z = 0; z < kThreadGroupZ; ++z)
             for (int32_t y = 0; y < kThreadGroupY; ++y)
@@ -86,6 +104,13 @@ class CpuComputeDevice : public ComputeDevice {
   std::string_view Name() const override { return "cpu"; }
   bool Dispatch(ComputeShader& shader, int32_t kernel, int32_t groupsX, int32_t groupsY,
                 int32_t groupsZ, std::string& error) override;
+  bool CopyTextureRows(const RenderTexture& from, RenderTexture& to, int32_t first, int32_t last,
+                       std::string& error) override;
+  bool DispatchRows(ComputeShader& shader, int32_t kernel, int32_t groupsX, int32_t groupsY,
+                    int32_t groupsZ, int32_t firstGroupY, int32_t lastGroupY,
+                    std::string& error) override;
+  void GetDataRange(ComputeBuffer& buffer, std::span<float> out, size_t first,
+                    size_t count) override;
 };
 
 }  // namespace platform

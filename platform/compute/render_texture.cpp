@@ -20,6 +20,7 @@ bool RenderTexture::Create(std::string& error) {
     return false;
   }
   texels_.assign(static_cast<size_t>(desc_.width) * desc_.height * Channels(), 0.0f);
+  rowVersions_.assign(static_cast<size_t>(desc_.height), 0);
   created_ = true;
   MarkChanged();
   return true;
@@ -29,8 +30,33 @@ void RenderTexture::Release() {
   mirror_.Release();
   texels_.clear();
   texels_.shrink_to_fit();
+  rowVersions_.clear();
+  rowVersions_.shrink_to_fit();
   created_ = false;
   MarkChanged();
+}
+
+void RenderTexture::MarkRowsChanged(int32_t first, int32_t last) {
+  ++version_;
+  first = std::max(first, 0);
+  last = std::min(last, static_cast<int32_t>(rowVersions_.size()) - 1);
+  for (int32_t y = first; y <= last; ++y)
+    rowVersions_[static_cast<size_t>(y)] = version_;
+}
+
+bool RenderTexture::ChangedRows(uint64_t since, int32_t& first, int32_t& last) const {
+  if (wholeVersion_ > since) {
+    first = 0;
+    last = desc_.height - 1;
+    return desc_.height > 0;
+  }
+  first = -1;
+  for (size_t y = 0; y < rowVersions_.size(); ++y)
+    if (rowVersions_[y] > since) {
+      if (first < 0) first = static_cast<int32_t>(y);
+      last = static_cast<int32_t>(y);
+    }
+  return first >= 0;
 }
 
 void RenderTexture::Fill(float value) {

@@ -82,8 +82,16 @@ class RenderTexture {
   }
   void Fill(float value);
   // After writing texels: backends upload again.
-  void MarkChanged() { ++version_; }
+  void MarkChanged() {
+    ++version_;
+    wholeVersion_ = version_;
+  }
+  // After writing only rows first to last: as MarkChanged, and a reader that measures rows can
+  // tell which (ChangedRows).
+  void MarkRowsChanged(int32_t first, int32_t last);
   uint64_t Version() const { return version_; }
+  // The rows written since the texture was at version `since`, as one span: false when none.
+  bool ChangedRows(uint64_t since, int32_t& first, int32_t& last) const;
 
   // For backends.
   GpuMirror& Mirror() const { return mirror_; }
@@ -92,6 +100,8 @@ class RenderTexture {
   RenderTextureDesc desc_;
   std::vector<float> texels_;
   uint64_t version_ = 1;
+  uint64_t wholeVersion_ = 1;          // the last change of every row
+  std::vector<uint64_t> rowVersions_;  // each row's last change made by rows
   bool created_ = false;
   mutable GpuMirror mirror_;
 };

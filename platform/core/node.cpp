@@ -13,7 +13,7 @@ Node* Node::Find(std::string_view path) const {
     size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
     const Node* next = nullptr;
-    for (Node* c : at->children_)
+    for (Node* c : at->Children())
       if (c->GetObject().Name() == head) {
         next = c;
         break;
@@ -33,9 +33,29 @@ bool Node::IsChildOf(const Node& ancestor) const {
 
 void Node::Detach() {
   if (!parent_) return;
-  auto& siblings = parent_->children_;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  parent_->children_[index_] = nullptr;
+  ++parent_->holes_;
   parent_ = nullptr;
+}
+
+void Node::Adopt(Node& child) {
+  Tidy();  // a child that left and comes back takes the room it left, not more
+  child.parent_ = this;
+  child.index_ = static_cast<uint32_t>(children_.size());
+  children_.push_back(&child);
+}
+
+void Node::Tidy() const {
+  if (holes_ == 0) return;
+  size_t w = 0;
+  for (Node* c : children_) {
+    if (!c) continue;
+    c->index_ = static_cast<uint32_t>(w);
+    children_[w++] = c;
+  }
+  object_->GetScene().work.siblingsMoved += w;
+  children_.resize(w);
+  holes_ = 0;
 }
 
 void Node::MarkDirty() {
@@ -47,7 +67,7 @@ void Node::MarkDirty() {
       w.list->push_back(this);
     }
   for (Node* c : children_)
-    c->MarkDirty();
+    if (c) c->MarkDirty();
 }
 
 void Node::UpdateWorld() const {
@@ -133,10 +153,7 @@ void Node::SetParent(Node* parent, bool keepWorld) {
   Vec3 worldScale = LossyScale();
   const bool wasRoot = parent_ == nullptr;
   Detach();
-  if (parent) {
-    parent_ = parent;
-    parent->children_.push_back(this);
-  }
+  if (parent) parent->Adopt(*this);
   if (keepWorld) {
     Vec3 parentScale = parent ? parent->LossyScale() : Vec3::One();
     localScale_ = {parentScale.x != 0 ? worldScale.x / parentScale.x : 0,

@@ -28,9 +28,15 @@ class Node {
 
   SceneObject& GetObject() const { return *object_; }
   Node* Parent() const { return parent_; }
-  const std::vector<Node*>& Children() const { return children_; }
-  size_t ChildCount() const { return children_.size(); }
-  Node* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  const std::vector<Node*>& Children() const {
+    Tidy();
+    return children_;
+  }
+  size_t ChildCount() const { return children_.size() - holes_; }
+  Node* Child(size_t i) const {
+    Tidy();
+    return i < children_.size() ? children_[i] : nullptr;
+  }
   // A child by name, or a path of names separated by '/'.
   Node* Find(std::string_view path) const;
   bool IsChildOf(const Node& ancestor) const;
@@ -92,11 +98,17 @@ class Node {
   friend class Scene;
   void MarkDirty();
   void UpdateWorld() const;
+  // Leaves a hole in the parent's list, closed at its next reading (Tidy): destroying many
+  // children of one parent in a frame moves each sibling once, not once per child destroyed.
   void Detach();
+  void Adopt(Node& child);
+  void Tidy() const;
 
   SceneObject* object_;
   Node* parent_ = nullptr;
-  std::vector<Node*> children_;
+  mutable std::vector<Node*> children_;
+  mutable uint32_t holes_ = 0;
+  mutable uint32_t index_ = 0;  // this node's place in the parent's children_
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::One();

@@ -20,8 +20,7 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   o.ownedIndex_ = owned_.size();
   owned_.push_back(std::move(owned));
   if (parent) {
-    o.node_.parent_ = &parent->node_;
-    parent->node_.children_.push_back(&o.node_);
+    parent->node_.Adopt(o.node_);
     o.activeInScene_ = parent->activeInScene_;
   } else {
     roots_.push_back(&o);
@@ -73,24 +72,7 @@ void Scene::CreateThenEnable(SceneObject* root) {
   } else {
     for (size_t i = 0; i < roots_.size(); ++i)
       EnablePass(*roots_[i]);
-    // Room for the behaviours of objects switched on later (a look shown for the first time, a
-    // pooled effect played), so that happens without allocating during play: every behaviour
-    // that could be listed, twice over, since one switched off and on again within a frame
-    // holds two places until the list is compacted.
-    size_t frames = 0, steps = 0;
-    std::array<size_t, kSceneListCount> listed{};
-    for (const auto& o : owned_)
-      for (const auto& b : o->Behaviours()) {
-        if (b->Moments() & kMomentFrame) ++frames;
-        if (b->Moments() & kMomentPhysicsStep) ++steps;
-        ++listed[static_cast<size_t>(b->ListedIn())];
-      }
-    frameList_.reserve(std::max(frameList_.size(), frames) * 2 + 64);
-    physicsList_.reserve(std::max(physicsList_.size(), steps) * 2 + 16);
-    for (size_t k = 1; k < kSceneListCount; ++k) {
-      listed_[k].live.reserve(std::max(listed_[k].live.size(), listed[k]) * 2 + 16);
-      listed_[k].ordered.reserve(listed_[k].live.capacity());
-    }
+    ReserveListRoom();
   }
   while (!deferredEnables_.empty()) {
     std::vector<Handle> waiting;
@@ -199,6 +181,27 @@ void Scene::SetActiveFlags(SceneObject& o, bool active) {
   }
 }
 
+void Scene::ReserveListRoom() {
+  // Room for the behaviours of objects switched on later (a look shown for the first time, a
+  // pooled effect played), so that happens without allocating during play: every behaviour
+  // that could be listed, twice over, since one switched off and on again within a frame
+  // holds two places until the list is compacted.
+  size_t frames = 0, steps = 0;
+  std::array<size_t, kSceneListCount> listed{};
+  for (const auto& o : owned_)
+    for (const auto& b : o->Behaviours()) {
+      if (b->Moments() & kMomentFrame) ++frames;
+      if (b->Moments() & kMomentPhysicsStep) ++steps;
+      ++listed[static_cast<size_t>(b->ListedIn())];
+    }
+  frameList_.reserve(std::max(frameList_.size(), frames) * 2 + 64);
+  physicsList_.reserve(std::max(physicsList_.size(), steps) * 2 + 16);
+  for (size_t k = 1; k < kSceneListCount; ++k) {
+    listed_[k].live.reserve(std::max(listed_[k].live.size(), listed[k]) * 2 + 16);
+    listed_[k].ordered.reserve(listed_[k].live.capacity());
+  }
+}
+
 void Scene::SetActive(SceneObject& o, bool active) {
   if (o.activeSelf_ == active) return;
   o.activeSelf_ = active;
@@ -212,8 +215,8 @@ void Scene::CreatePass(SceneObject& o) {
   if (!o.activeInScene_) return;
   for (size_t i = 0; i < o.behaviours_.size(); ++i)
     CreateBehaviour(*o.behaviours_[i]);
-  for (size_t i = 0; i < o.node_.children_.size(); ++i)
-    CreatePass(o.node_.children_[i]->GetObject());
+  for (size_t i = 0; i < o.node_.Children().size(); ++i)
+    CreatePass(o.node_.Children()[i]->GetObject());
 }
 
 void Scene::EnablePass(SceneObject& o) {
@@ -222,8 +225,8 @@ void Scene::EnablePass(SceneObject& o) {
     Behaviour& b = *o.behaviours_[i];
     if (b.created_ && b.enabled_ && !b.live_ && !b.destroyed_ && o.activeInScene_) Enable(b);
   }
-  for (size_t i = 0; i < o.node_.children_.size(); ++i)
-    EnablePass(o.node_.children_[i]->GetObject());
+  for (size_t i = 0; i < o.node_.Children().size(); ++i)
+    EnablePass(o.node_.Children()[i]->GetObject());
 }
 
 void Scene::DisablePass(SceneObject& o) {
@@ -232,8 +235,8 @@ void Scene::DisablePass(SceneObject& o) {
     if (b.live_) Disable(b);
     ++b.deactivations_;
   }
-  for (size_t i = 0; i < o.node_.children_.size(); ++i) {
-    SceneObject& child = o.node_.children_[i]->GetObject();
+  for (size_t i = 0; i < o.node_.Children().size(); ++i) {
+    SceneObject& child = o.node_.Children()[i]->GetObject();
     if (child.activeSelf_) DisablePass(child);
   }
 }
@@ -322,7 +325,8 @@ void Scene::RunFrameStep() {
 
 void Scene::Compact() {
   if (!listsDirty_) return;
-  auto compact = [](std::vector<Behaviour*>& list, int32_t Behaviour::*index) {
+  auto compact = [this](std::vector<Behaviour*>& list, int32_t Behaviour::*index) {
+    work.listSlotsCompacted += list.size();
     size_t w = 0;
     for (size_t r = 0; r < list.size(); ++r) {
       if (!list[r]) continue;
@@ -351,13 +355,17 @@ void Scene::Destroy(SceneObject& object) {
   destroyQueue_.push_back(object.handle_);
 }
 
-void Scene::EndOfFrame() {
+void Scene::DestroyQueued() {
   // Destroy moments may destroy more; those go in the same pass.
   for (size_t i = 0; i < destroyQueue_.size(); ++i) {
     auto* o = static_cast<SceneObject*>(handles_->Resolve(destroyQueue_[i], HandleKind::kObject));
     if (o) DestroyNow(*o);
   }
   destroyQueue_.clear();
+}
+
+void Scene::EndOfFrame() {
+  DestroyQueued();
   Compact();
 }
 
@@ -370,7 +378,7 @@ static void DestroyMoments(SceneObject& o) {
     DestroyMoments(o.GetNode().Children()[i]->GetObject());
 }
 
-void Scene::DestroyNow(SceneObject& o) {
+void Scene::DestroyNow(SceneObject& o, bool inRoots) {
   if (o.activeInScene_) {
     SetActiveFlags(o, false);
     DisablePass(o);
@@ -384,17 +392,22 @@ void Scene::DestroyNow(SceneObject& o) {
     VisitAll(o, bump);
   }
   DestroyMoments(o);
-  o.node_.Detach();
-  auto it = std::find(roots_.begin(), roots_.end(), &o);
-  if (it != roots_.end()) roots_.erase(it);
+  if (o.node_.Parent()) {
+    o.node_.Detach();
+  } else if (auto it = inRoots ? std::find(roots_.begin(), roots_.end(), &o) : roots_.end();
+             it != roots_.end()) {
+    roots_.erase(it);
+  }
   FreeTree(o);
 }
 
 void Scene::FreeTree(SceneObject& o) {
   // Children first, so no node outlives its parent's bookkeeping.
+  o.node_.holes_ = 0;
   while (!o.node_.children_.empty()) {
     Node* c = o.node_.children_.back();
     o.node_.children_.pop_back();
+    if (!c) continue;
     c->parent_ = nullptr;
     FreeTree(c->GetObject());
   }
@@ -425,19 +438,22 @@ void Scene::Unload() {
   EndOfFrame();
   for (auto& w : watchers_)
     w.reset();
-  // In scene order, as they were created.
+  // In scene order, as they were created. The roots are taken from the back of a reversed
+  // list, and the lists compacted once at the end: one root at a time from the front, with a
+  // compaction each, was quadratic in the roots.
+  std::reverse(roots_.begin(), roots_.end());
   while (!roots_.empty()) {
-    SceneObject& r = *roots_.front();
+    SceneObject& r = *roots_.back();
+    roots_.pop_back();
     if (hold_ > 0) {
-      r.node_.Detach();
-      roots_.erase(roots_.begin());
       FreeTree(r);
     } else {
-      DestroyNow(r);
+      DestroyNow(r, /*inRoots=*/false);
     }
     // A destroy moment may queue more destruction.
-    EndOfFrame();
+    DestroyQueued();
   }
+  Compact();
   firstActiveQueue_.clear();
   frameList_.clear();
   physicsList_.clear();

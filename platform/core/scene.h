@@ -78,6 +78,10 @@ class Scene {
   void HoldMoments() { ++hold_; }
   void ReleaseMoments(SceneObject* root = nullptr);
   bool MomentsHeld() const { return hold_ > 0; }
+  // Sizes the frame and kind lists for every behaviour the scene owns, so switching them on
+  // later does not allocate. Done when a scene is read; again by whoever adds many objects
+  // while it starts (a pool sizing itself to the level).
+  void ReserveListRoom();
 
   // The frame's steps.
   void RunFirstActives();
@@ -86,6 +90,14 @@ class Scene {
   void EndOfFrame();
   // Destroys everything now, with the disable and destroy moments.
   void Unload();
+
+  // What the scene's bookkeeping has done, for tests of how it scales: siblings moved to close
+  // the holes destroyed children leave, slots of the behaviour lists walked to close theirs.
+  struct WorkCounts {
+    uint64_t siblingsMoved = 0;
+    uint64_t listSlotsCompacted = 0;
+  };
+  WorkCounts work;
 
   const std::vector<SceneObject*>& Roots() const { return roots_; }
   size_t ObjectCount() const { return owned_.size(); }
@@ -159,10 +171,13 @@ class Scene {
   void CreateBehaviour(Behaviour& b);
   void Enable(Behaviour& b);
   void Disable(Behaviour& b);
-  void DestroyNow(SceneObject& o);
+  // inRoots false: a root already taken off the list of roots.
+  void DestroyNow(SceneObject& o, bool inRoots = true);
   void FreeTree(SceneObject& o);
   void MarkPendingDestroy(SceneObject& o);
   void Compact();
+  // The end of the frame's destruction, without compacting the lists.
+  void DestroyQueued();
   template <class Fn>
   void ForEachActive(Fn&& fn) const {
     for (SceneObject* r : roots_)

@@ -36,6 +36,34 @@ struct Physics::Bullet {
 
   explicit Bullet(Physics& owner);
 
+  // Pairs of objects that the world does not move (static colliders and kinematic bodies)
+  // touch nothing of each other: neither moves on a contact and only triggers report one. Such
+  // a pair is tested only when it holds a trigger, and then only after one of the two was
+  // placed: the kinematic feet of a breakable obstacle stand in the obstacle's own trigger box,
+  // and their box-box test ran at every step of Level 1 to find the same overlap. Skipped, the
+  // pair keeps the contact points of its last test, so its overlap holds. Asked for every pair
+  // at every step, so a body switched to dynamic pairs again at once.
+  class Dispatcher final : public btCollisionDispatcher {
+   public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+      if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) {
+        if (a->getUserIndex2() != kHasTrigger && b->getUserIndex2() != kHasTrigger) return false;
+        // Placed two steps ago or before: the step before this one tested them where they are.
+        if (std::max(a->getUserIndex3(), b->getUserIndex3()) <= step - 2) return false;
+      }
+      const bool needs = btCollisionDispatcher::needsCollision(a, b);
+      tested += needs ? 1 : 0;
+      return needs;
+    }
+    int step = 0;       // the steps begun
+    size_t tested = 0;  // pairs let through to their contact test in this step
+  };
+  // In a world object's second user index: it is, or a body holds, a trigger collider.
+  static constexpr int kHasTrigger = 1;
+  // In its third: the step during or after which it was last placed.
+  void Placed(btCollisionObject& o) const { o.setUserIndex3(dispatcher.step); }
+
   // What a world object stands for, in its user index.
   enum UserIndex : int { kStaticCollider = 1, kBody = 2 };
 
@@ -68,7 +96,7 @@ struct Physics::Bullet {
   int joinedSinceBalance = 0;
 
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
+  Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   World world;

@@ -226,10 +226,12 @@ void Physics::JoinStatic(Collider& c) {
   btCollisionObject* o = c.static_.get();
   o->setCollisionShape(c.shape_.get());
   o->setWorldTransform(Bullet::ColliderFrame(c, c.center));
+  bt_->Placed(*o);
   o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                        (c.trigger_ ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
   o->setUserPointer(&c);
   o->setUserIndex(Bullet::kStaticCollider);
+  o->setUserIndex2(c.trigger_ ? Bullet::kHasTrigger : 0);
   // Static objects never pair with each other.
   bt_->world.addCollisionObject(o, btBroadphaseProxy::StaticFilter,
                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -269,6 +271,7 @@ void Physics::SyncCollider(Collider& c) {
   if (!c.body_) {
     if (c.pending_ >= 0) return;  // placed as it joins
     c.static_->setWorldTransform(Bullet::ColliderFrame(c, c.center));
+    bt_->Placed(*c.static_);
     bt_->world.updateSingleAabb(c.static_.get());
     return;
   }

@@ -70,6 +70,8 @@ class Physics : public PhysicsWorld {
   size_t LastSyncCount() const { return lastSync_; }
   // Pairs overlapping as of the last step.
   size_t OverlapCount() const { return overlaps_.size(); }
+  // Pairs whose shapes the last step tested for contact (the narrow phase's work).
+  size_t ContactPairCount() const;
 
  private:
   friend class Collider;

@@ -148,6 +148,7 @@ void Physics::PlaceBody(RigidBody& b, bool teleport) {
   const btTransform t = BodyFrame(b);
   b.motion_->setWorldTransform(t);
   body->setWorldTransform(t);
+  bt_->Placed(*body);
   // A kinematic body keeps its last placement here: the step sweeps it from there.
   if (teleport || b.dynamic_) body->setInterpolationWorldTransform(t);
   if (body->isInWorld()) bt_->world.updateSingleAabb(body);
@@ -170,9 +171,12 @@ void Physics::UpdateMass(RigidBody& b) {
 }
 
 void Physics::UpdateResponse(RigidBody& b) {
-  bool allTriggers = !b.colliders_.empty();
-  for (const Collider* c : b.colliders_)
+  bool allTriggers = !b.colliders_.empty(), anyTrigger = false;
+  for (const Collider* c : b.colliders_) {
     allTriggers = allTriggers && c->trigger_;
+    anyTrigger = anyTrigger || c->trigger_;
+  }
+  b.body_->setUserIndex2(anyTrigger ? Bullet::kHasTrigger : 0);
   int flags = b.body_->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
   if (allTriggers) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   b.body_->setCollisionFlags(flags);

@@ -72,6 +72,10 @@ Physics::Bullet::Bullet(Physics& owner)
   world.setForceUpdateAllAabbs(false);
 }
 
+size_t Physics::ContactPairCount() const {
+  return bt_->dispatcher.tested;
+}
+
 Physics::Physics() : bt_(std::make_unique<Bullet>(*this)) {
   bt_->world.setGravity(ToBt(gravity));
   appliedGravity_ = gravity;
@@ -92,6 +96,8 @@ Physics::~Physics() {
 }
 
 void Physics::Step(float seconds) {
+  ++bt_->dispatcher.step;
+  bt_->dispatcher.tested = 0;
   if (gravity != appliedGravity_) {
     bt_->world.setGravity(ToBt(gravity));
     appliedGravity_ = gravity;

@@ -1,5 +1,8 @@
 #include "platform/scene/content_path.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <system_error>
 
 #include "platform/io/atomic_file.h"
@@ -12,6 +15,23 @@ ContentRoot::ContentRoot(std::filesystem::path root) {
   if (ec) root_ = std::move(root);
 }
 
+bool ContentRoot::Inside(const std::filesystem::path& canonical) const {
+  auto [rootEnd, unused] =
+      std::mismatch(root_.begin(), root_.end(), canonical.begin(), canonical.end());
+  (void)unused;
+  return rootEnd == root_.end();
+}
+
+bool ContentRoot::FolderInside(const std::filesystem::path& folder) const {
+  if (folder.empty()) return true;
+  const auto [at, added] = folders_.try_emplace(folder.generic_string(), false);
+  if (!added) return at->second;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(root_ / folder, ec);
+  at->second = !ec && Inside(full);
+  return at->second;
+}
+
 bool ContentRoot::Resolve(const std::string& relative, std::filesystem::path& out,
                           std::string& error) const {
   namespace fs = std::filesystem;
@@ -19,7 +39,7 @@ bool ContentRoot::Resolve(const std::string& relative, std::filesystem::path& ou
     error = "empty content path";
     return false;
   }
-  fs::path p(relative);
+  const fs::path p(relative);
   if (p.is_absolute() || relative.find('\\') != std::string::npos) {
     error = "path '" + relative + "' must be relative to content/";
     return false;
@@ -29,18 +49,26 @@ bool ContentRoot::Resolve(const std::string& relative, std::filesystem::path& ou
       error = "path '" + relative + "' leaves content/";
       return false;
     }
-  std::error_code ec;
-  fs::path full = fs::weakly_canonical(root_ / p, ec);
-  if (ec) {
-    error = "path '" + relative + "': " + ec.message();
-    return false;
-  }
-  // A symbolic link may still point outside.
-  auto [rootEnd, unused] = std::mismatch(root_.begin(), root_.end(), full.begin(), full.end());
-  (void)unused;
-  if (rootEnd != root_.end()) {
+  // Checked by its letters from here on, but for links: a folder on the way is followed once
+  // (FolderInside), and the file itself only when it is a link.
+  const fs::path normal = p.lexically_normal();
+  fs::path full = root_ / normal;
+  if (!FolderInside(normal.parent_path())) {
     error = "path '" + relative + "' leaves content/";
     return false;
+  }
+  struct stat info {};
+  if (::lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::error_code ec;
+    full = fs::weakly_canonical(full, ec);
+    if (ec) {
+      error = "path '" + relative + "': " + ec.message();
+      return false;
+    }
+    if (!Inside(full)) {
+      error = "path '" + relative + "' leaves content/";
+      return false;
+    }
   }
   const std::string problem = RegularFileProblem(full);
   if (problem == "no such file") {

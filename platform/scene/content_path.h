@@ -2,6 +2,7 @@
 // Paths named inside content files are relative to content/ and must stay inside it.
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 
 namespace platform {
 
@@ -16,7 +17,13 @@ class ContentRoot {
   bool Resolve(const std::string& relative, std::filesystem::path& out, std::string& error) const;
 
  private:
+  // Whether the folder (relative, lexically normal) lies inside the root once its links are
+  // followed: asked of the file system once per folder, as a scene names many files in few.
+  bool FolderInside(const std::filesystem::path& folder) const;
+  bool Inside(const std::filesystem::path& canonical) const;
+
   std::filesystem::path root_;
+  mutable std::unordered_map<std::string, bool> folders_;
 };
 
 }  // namespace platform

@@ -107,6 +107,13 @@ class Scheduler {
   double Now() const { return now_; }
   void SetNow(double now) { now_ = now; }
 
+  // Room for n sequences waiting at once, for a level that begins more than the usual few
+  // hundred together: made when it is read, so beginning them during play does not allocate.
+  void Reserve(size_t n) {
+    heap_.reserve(n);
+    due_.reserve(n);
+  }
+
   // Ends every waiting sequence without resuming it (scene switch, shutdown).
   void Clear();
   size_t WaitingCount() const { return heap_.size(); }

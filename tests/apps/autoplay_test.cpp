@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +325,64 @@ TEST_P(MirroredLevel, IsWonGreenWithoutATouch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, MirroredLevel, ::testing::Values("Level1", "Level2", "Level3"));
+
+// A long level with ten times the shell's props: whatever the level holds is sized when it is
+// read, so the run allocates nothing however many props and items the level has.
+TEST(Autoplay, AllocatesNothingWhileRunningALongLevelWithTenTimesTheProps) {
+  testsupport::LevelContent content("autoplay-props");
+  platform::Json shell = content.ReadScene("scenes/LevelShell.json");
+  int controllers = 0;
+  std::function<void(platform::Json&)> scale = [&](platform::Json& objects) {
+    for (platform::Json& o : objects) {
+      if (o.contains("behaviours"))
+        for (platform::Json& b : o["behaviours"])
+          if (b["type"] == "ObjectController" && b["fields"].contains("copiesPer100Units")) {
+            b["fields"]["copiesPer100Units"] = b["fields"]["copiesPer100Units"].get<double>() * 10;
+            ++controllers;
+          }
+      if (o.contains("children")) scale(o["children"]);
+    }
+  };
+  scale(shell["objects"]);
+  ASSERT_GE(controllers, 8);
+  content.WriteScene("scenes/LevelShell.json", shell);
+
+  // 2,000 units of straight road in legs of 20, items every few units over the three lanes.
+  constexpr int kRoads = 100, kItems = 400;
+  platform::Json level = {{"format", 1}, {"kind", "level"}};
+  platform::Json roads = platform::Json::array(), points = platform::Json::array();
+  for (int k = 0; k < kRoads; ++k)
+    roads.push_back({{"direction", "forward"}, {"length", 20}, {"rise", 0}});
+  for (int k = 0; k < 2 * kRoads; ++k)
+    points.push_back({0.0, 0.0, 10.0 * k});
+  const double end = 10.0 * (2 * kRoads - 1);
+  const char* templates[] = {"templates/items/NaturalItem.json", "templates/items/HarmfulItem.json",
+                             "templates/items/NaturalItem.json"};
+  platform::Json items = platform::Json::array();
+  for (int t = 0; t < 3; ++t) {
+    platform::Json positions = platform::Json::array();
+    for (int i = t; i < kItems; i += 3)
+      positions.push_back(
+          {{"position", {(i % 3 - 1) * 1.5, 0.05, 30.0 + (end - 40.0) * i / kItems}},
+           {"rotation", {0.0, 0.0, 0.0, 1.0}}});
+    items.push_back({{"template", templates[t]}, {"positions", positions}});
+  }
+  level["roads"] = roads;
+  level["points"] = points;
+  level["items"] = items;
+  const std::filesystem::path file = content.Dir() / "Long.json";
+  testsupport::WriteFile(file, level.dump());
+
+  Session s(content.Root(), content.Dir() / "settings.json", file.string());
+  ASSERT_TRUE(s.started);
+  s.countAutoplay = true;
+  s.RunUntil([] { return false; }, 30);
+  ASSERT_FALSE(s.outcomes.empty());
+  EXPECT_FALSE(s.outcomes[0].died);
+  EXPECT_GT(s.runningFrames, 60 * 25) << "the character ran for most of the 30 s";
+  EXPECT_EQ(s.runningFrameAllocs, 0u) << "the game allocated while the character ran";
+  EXPECT_TRUE(s.warnings.empty()) << s.warnings.front();
+}
 
 // An obstacle as wide as the road cannot be steered round: the level is lost, the autoplay taps
 // Restart, and the level starts over and is run again.

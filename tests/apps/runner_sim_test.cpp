@@ -16,6 +16,7 @@
 #include "apps/runner/runner_app.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
+#include "support/level_content.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -573,6 +574,21 @@ TEST_F(RunnerSim, AStartSceneCanBeALevelOfTheListOrAFile) {
       ++mine;
     }
   EXPECT_EQ(mine, 2);
+}
+
+// A start reads only the scene it shows; `runner check` reads every scene of the build list and
+// names a broken one, which a run refuses only when it would load it.
+TEST_F(RunnerSim, CheckReadsEverySceneOfTheBuildListAndARunOnlyTheOnesItLoads) {
+  ASSERT_EQ(Run({"check"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("scenes of the build list are valid"), std::string::npos) << out_.str();
+  testsupport::LevelContent content("runner-check");
+  testsupport::WriteFile(content.Root() / "scenes/Level3.json", R"({"objects": [{"name": 3}]})");
+  const std::string root = content.Root().string();
+  EXPECT_EQ(Run({"check", "--content", root}), 2);
+  EXPECT_NE(err_.str().find("Level3.json"), std::string::npos) << err_.str();
+  EXPECT_EQ(Run({"sim", "--content", root, "--seconds", "0.1"}), 0) << err_.str();
+  EXPECT_EQ(Run({"sim", "--content", root, "--scene", "Level3", "--seconds", "0.1"}), 2);
+  EXPECT_NE(err_.str().find("Level3.json"), std::string::npos) << err_.str();
 }
 
 }  // namespace

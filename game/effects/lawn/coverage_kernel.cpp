@@ -25,11 +25,14 @@ bool CoverageKernel(const platform::KernelInvocation& call, std::string& error) 
   const int32_t row = static_cast<int32_t>(resolution);
   const auto values = buffer->Data();
   const auto count = static_cast<int64_t>(values.size());
+  const float* texels = input->Texels();
+  const int64_t channels = input->Channels();
   call.ForEachThread([&](int32_t x, int32_t y, int32_t) {
     if (x >= w || y >= h) return;
     const int64_t i = int64_t{y} * row + x;
     if (i < 0 || i >= count) return;
-    values[static_cast<size_t>(i)] = std::clamp(input->Get(x, y), 0.0f, 1.0f);
+    const float red = texels[(int64_t{y} * w + x) * channels];
+    values[static_cast<size_t>(i)] = std::clamp(red, 0.0f, 1.0f);
   });
   buffer->MarkChanged();
   return true;

@@ -89,7 +89,7 @@ void LawnMower::Stroke(float s0, float x0, float s1, float x1) {
   if (i0 > i1 || j0 > j1) return;
   const float ex = x1 - x0, es = s1 - s0;
   const float e2 = ex * ex + es * es;
-  bool changed = false;
+  int32_t changedFrom = -1, changedTo = -1;
   for (int32_t j = j0; j <= j1; ++j) {
     const float s = from + (static_cast<float>(j) + 0.5f) * dv;
     for (int32_t i = i0; i <= i1; ++i) {
@@ -100,10 +100,12 @@ void LawnMower::Stroke(float s0, float x0, float s1, float x1) {
       const float px = x0 + ex * t - x, ps = s0 + es * t - s;
       if (px * px + ps * ps > r * r || m.Get(i, j) >= 1) continue;
       m.Set(i, j, 1);
-      changed = true;
+      if (changedFrom < 0) changedFrom = j;
+      changedTo = j;
     }
   }
-  if (changed) m.MarkChanged();
+  // Only the rows written, so the measurement reads only those again.
+  if (changedFrom >= 0) m.MarkRowsChanged(changedFrom, changedTo);
 }
 
 }  // namespace Wexo::Lawn

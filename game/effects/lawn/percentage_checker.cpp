@@ -1,5 +1,7 @@
 #include "game/effects/lawn/percentage_checker.h"
 
+#include <algorithm>
+
 #include "platform/compute/compute_codecs.h"
 #include "platform/compute/compute_device.h"
 #include "platform/core/scene_object.h"
@@ -62,6 +64,24 @@ void PercentageChecker::OnFirstActive() {
   const size_t texels = static_cast<size_t>(_texture->Width()) * _texture->Height();
   results.assign(texels, 0.0f);
   sumBuffer = std::make_unique<platform::ComputeBuffer>(static_cast<int32_t>(texels), 4);
+  rowStart_.assign(static_cast<size_t>(_texture->Height()) + 1, 0.0f);
+  rowZero_.assign(static_cast<size_t>(_texture->Height()), 1);
+}
+
+void PercentageChecker::Sum(int32_t from, int32_t first, int32_t last) {
+  const auto rows = static_cast<int32_t>(rowZero_.size());
+  const size_t w = results.size() / rowZero_.size();
+  float sum = rowStart_[static_cast<size_t>(from)];
+  for (int32_t y = from; y < rows; ++y) {
+    const float* row = results.data() + static_cast<size_t>(y) * w;
+    rowStart_[static_cast<size_t>(y)] = sum;
+    if (y >= first && y <= last)
+      rowZero_[static_cast<size_t>(y)] = std::all_of(row, row + w, [](float v) { return v == 0; });
+    if (rowZero_[static_cast<size_t>(y)]) continue;  // adding zeros leaves a float sum as it is
+    for (size_t x = 0; x < w; ++x)
+      sum += row[x];
+  }
+  rowStart_[static_cast<size_t>(rows)] = sum;
 }
 
 void PercentageChecker::OnFrame() {
@@ -94,30 +114,56 @@ void PercentageChecker::OnFrame() {
     Fail(error_);
     return;
   }
-  // 3. The copy, with the mask as the active target meanwhile.
-  platform::RenderTexture* previous = device.ActiveRenderTarget();
-  device.SetActiveRenderTarget(_texture);
-  const bool copied = device.CopyTexture(*_texture, *work, error_);
-  device.SetActiveRenderTarget(previous);
-  // 4, 5. One value per texel; the texels of a partial 8 x 8 group are left out.
-  bool ok = copied;
-  if (ok) {
-    _cs->SetBuffer(kernelindex, "diffSum", sumBuffer.get());
-    _cs->SetFloat("resolution", static_cast<float>(work->Width()));
-    _cs->SetTexture(kernelindex, "Input", work);
-    ok = device.Dispatch(*_cs, kernelindex, w / 8, h / 8, 1, error_);
+  // Which rows of the mask were written since the last measurement, when that one is still
+  // what the working copy and the buffer hold: only those are copied, measured and read back.
+  const bool known = measured_ && work == work_ && work->Version() == workVersion_ &&
+                     _texture == measuredMask_ && sumBuffer->Version() == bufferVersion_ &&
+                     rowZero_.size() == static_cast<size_t>(h);
+  int32_t first = 0, last = h - 1;
+  const bool changed = !known || _texture->ChangedRows(maskVersion_, first, last);
+  measured_ = false;
+  if (changed) {
+    // 3. The copy, with the mask as the active target meanwhile.
+    platform::RenderTexture* previous = device.ActiveRenderTarget();
+    device.SetActiveRenderTarget(_texture);
+    const bool copied = known ? device.CopyTextureRows(*_texture, *work, first, last, error_)
+                              : device.CopyTexture(*_texture, *work, error_);
+    device.SetActiveRenderTarget(previous);
+    // 4, 5. One value per texel; the texels of a partial 8 x 8 group are left out.
+    const int32_t groupsY = h / 8;
+    const int32_t g0 = first / 8, g1 = std::min(last / 8, groupsY - 1);
+    bool ok = copied;
+    if (ok) {
+      _cs->SetBuffer(kernelindex, "diffSum", sumBuffer.get());
+      _cs->SetFloat("resolution", static_cast<float>(work->Width()));
+      _cs->SetTexture(kernelindex, "Input", work);
+      if (g0 <= g1)
+        ok = known ? device.DispatchRows(*_cs, kernelindex, w / 8, groupsY, 1, g0, g1, error_)
+                   : device.Dispatch(*_cs, kernelindex, w / 8, groupsY, 1, error_);
+    }
+    if (!ok) {
+      device.ReleaseTemporary(work);
+      Fail(error_);
+      return;
+    }
+    // 6 to 8. Read back (waits for the device), then summed in index order in single precision.
+    if (!known) {
+      device.GetData(*sumBuffer, results);
+      Sum(0, 0, h - 1);
+    } else if (g0 <= g1) {
+      const size_t row = static_cast<size_t>(w);
+      device.GetDataRange(*sumBuffer, results, static_cast<size_t>(g0) * 8 * row,
+                          static_cast<size_t>(g1 - g0 + 1) * 8 * row);
+      Sum(g0 * 8, g0 * 8, g1 * 8 + 7);
+    }
+    percentage = rowStart_.back() / static_cast<float>(results.size());
   }
-  if (!ok) {
-    device.ReleaseTemporary(work);
-    Fail(error_);
-    return;
-  }
-  // 6 to 8. Read back (waits for the device), then summed in index order in single precision.
-  device.GetData(*sumBuffer, results);
-  float sum = 0;
-  for (float v : results)
-    sum += v;
-  percentage = sum / static_cast<float>(results.size());
+  measured_ = true;
+  measuredMask_ = _texture;
+  maskVersion_ = _texture->Version();
+  work_ = work;
+  workVersion_ = work->Version();
+  bufferVersion_ = sumBuffer->Version();
   lastError_.clear();
   // 9, 10.
   if (platform::Image* bar = _filledSlider.Get()) bar->SetFillAmount(percentage);

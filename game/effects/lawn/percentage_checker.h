@@ -58,8 +58,21 @@ class PercentageChecker : public platform::Behaviour {
  private:
   // Stops the frame with the reason: said once on the host's diagnostics until it changes.
   void Fail(const std::string& reason);
+  // Steps 7 and 8 from row `from` on, in index order, from the partial sum kept at each row's
+  // start; rows first to last were read back again, the others are as they were.
+  void Sum(int32_t from, int32_t first, int32_t last);
   std::string lastError_;
   std::string error_;
+
+  // What the last measurement saw, so the next copies, measures and reads back only the rows
+  // of the mask written since: the same values as a whole measurement, and the same sum.
+  bool measured_ = false;
+  const platform::RenderTexture* measuredMask_ = nullptr;
+  uint64_t maskVersion_ = 0;
+  const platform::RenderTexture* work_ = nullptr;
+  uint64_t workVersion_ = 0, bufferVersion_ = 0;
+  std::vector<float> rowStart_;   // the sum before each row; the last, after all of them
+  std::vector<uint8_t> rowZero_;  // rows whose entries are all zero add nothing
 };
 
 }  // namespace Wexo::Lawn

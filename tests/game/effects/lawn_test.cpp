@@ -2,6 +2,7 @@
 // in a build list of three, the mask's texels set by the test, measured on the CPU device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -195,6 +196,43 @@ TEST_F(Lawn, MeasuringEveryFrameAllocatesNothingOnceWarm) {
   EXPECT_EQ(testsupport::CurrentAllocCounts().allocations - before, 0u);
   EXPECT_EQ(host_->CpuCompute().Temporaries().Size(), 1u) << "one working texture, reused";
   EXPECT_EQ(host_->CpuCompute().Temporaries().InUse(), 0u);
+}
+
+// Rows written since the last frame are all that is measured again; the share is the one a
+// whole measurement gives, to the last bit: values that do not add exactly in a float, written
+// row by row, a whole fill, rows in the last partial group, and a buffer written from outside.
+TEST_F(Lawn, MeasuringOnlyTheRowsWrittenGivesTheWholeMeasurementsShare) {
+  Start(1, 24, 100);  // 12 rows of groups and 4 rows outside them
+  platform::RenderTexture& m = *mask_;
+  auto whole = [&] {
+    float sum = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 24; ++x)
+        sum += y < 96 ? std::clamp(m.Get(x, y), 0.0f, 1.0f) : checker_->Results()[y * 24 + x];
+    return sum / 2400.0f;
+  };
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int frame = 0; frame < 200; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame == 120) {
+      m.Fill(0.3f);
+    } else if (frame == 150) {
+      std::vector<float> outside(2400, 0.7f);
+      checker_->SumBuffer()->SetData(outside);
+    } else {
+      const int y0 = static_cast<int>(next() % 100), y1 = std::min(99, y0 + int(next() % 5));
+      for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < 24; ++x)
+          if (next() % 3 == 0) m.Set(x, y, static_cast<float>(next() % 1000) / 997.0f);
+      m.MarkRowsChanged(y0, y1);
+    }
+    checker_->OnFrame();
+    ASSERT_EQ(checker_->percentage, whole());
+  }
 }
 
 TEST(LawnScene, AMaterialSlotOutsideTheRendererIsRefusedWithTheField) {

@@ -144,3 +144,42 @@ TEST_F(Destruction, UnloadDestroysEverythingWithItsMoments) {
 
 }  // namespace
 }  // namespace platform_test
+
+namespace platform_test {
+namespace {
+
+// The bookkeeping of destruction grows with what is destroyed, not with its square: half the
+// children of one parent destroyed in a frame move each survivor once, and unloading a scene of
+// many roots walks the behaviour lists a bounded number of times, not once per root.
+TEST(DestructionScaling, ManyChildrenAndManyRootsCostWorkInProportion) {
+  for (size_t n : {1000u, 8000u}) {
+    SCOPED_TRACE(n);
+    FrameDriver f;
+    platform::Scene& scene = f.scene;
+    SceneObject& parent = scene.CreateObject("Parent");
+    std::vector<SceneObject*> children;
+    for (size_t i = 0; i < n; ++i) {
+      children.push_back(&scene.CreateObject("C" + std::to_string(i), &parent));
+      scene.AddBehaviour<Hook>(*children.back());
+    }
+    for (size_t i = 0; i < n; ++i)
+      scene.AddBehaviour<Hook>(scene.CreateObject("R" + std::to_string(i)));
+    f.Step();
+    for (size_t i = 0; i < n; i += 2)
+      scene.Destroy(*children[i]);
+    const auto before = scene.work;
+    f.Step();
+    ASSERT_EQ(parent.GetNode().ChildCount(), n / 2);
+    EXPECT_EQ(parent.GetNode().Child(0)->GetObject().Name(), "C1") << "the order stays";
+    EXPECT_EQ(parent.GetNode().Child(n / 2 - 1)->GetObject().Name(), "C" + std::to_string(n - 1));
+    EXPECT_LE(scene.work.siblingsMoved - before.siblingsMoved, n);
+    const auto loaded = scene.work;
+    scene.Unload();
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+    // The frame list holds about 1.5 n behaviours: walked a few times, never n times.
+    EXPECT_LE(scene.work.listSlotsCompacted - loaded.listSlotsCompacted, 8 * n);
+  }
+}
+
+}  // namespace
+}  // namespace platform_test

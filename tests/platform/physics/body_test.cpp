@@ -108,6 +108,48 @@ TEST(Physics, ADynamicBodyRestsOnASolidFloorAndPassesThroughATrigger) {
   EXPECT_NEAR(ball.GetBehaviour<platform::RigidBody>()->Velocity().y, 0, 0.05f);
 }
 
+// A kinematic box standing on a static one (an obstacle's foot on its ground, or in its own
+// trigger box) is a pair that nothing new can come of: once tested where they stand, no contact
+// is worked out for it step after step, and a trigger's entry is still heard once on each side.
+// Moving the box tests it again; a dynamic body on the floor is tested at every step.
+TEST(Physics, StillObjectsTestNoContactWithEachOtherButTriggersAndDynamicBodiesDo) {
+  struct Case {
+    const char* name;
+    bool kinematic, footTrigger, groundTrigger;
+    size_t tested;  // in the last step
+    int entries;    // heard on both sides
+  };
+  for (const Case& c : {Case{"kinematic on static", true, false, false, 0, 0},
+                        Case{"kinematic in a static trigger", true, false, true, 0, 2},
+                        Case{"kinematic trigger on static", true, true, false, 0, 2},
+                        Case{"dynamic on static", false, false, false, 1, 0}}) {
+    SCOPED_TRACE(c.name);
+    World world;
+    platform::SceneObject& ground = world.Object("Ground", {0, -0.5f, 0});
+    world.Box(ground, {4, 1, 4}, c.groundTrigger);
+    world.Log(ground);
+    platform::SceneObject& foot = world.Object("Foot", {0, 0.45f, 0});
+    world.Body(foot, c.kinematic);
+    world.Box(foot, {1, 1, 1}, c.footTrigger);
+    world.Log(foot);
+    world.Step(20);
+    EXPECT_EQ(world.physics.ContactPairCount(), c.tested);
+    EXPECT_EQ(static_cast<int>(world.log.size()), c.entries) << ::testing::PrintToString(world.log);
+    if (!c.kinematic || c.entries == 0) continue;
+    // Moved, the pair is tested again; out of the volume and back in, a second entry.
+    foot.GetNode().Translate({10, 0, 0}, platform::Space::kWorld);
+    world.Step();
+    EXPECT_EQ(world.physics.ContactPairCount(), 0u) << "apart";
+    foot.GetNode().Translate({-10, 0, 0}, platform::Space::kWorld);
+    world.Step();
+    EXPECT_GE(world.physics.ContactPairCount(), 1u) << "moved";
+    EXPECT_EQ(static_cast<int>(world.log.size()), 2 * c.entries);
+    world.Step(3);
+    EXPECT_EQ(world.physics.ContactPairCount(), 0u) << "still again";
+    EXPECT_EQ(static_cast<int>(world.log.size()), 2 * c.entries);
+  }
+}
+
 TEST(Physics, AKinematicBodyMovedByTheSceneGraphPushesWithItsSpeed) {
   World world;
   platform::SceneObject& pusher = world.Object("Pusher", {-3, 0, 0});

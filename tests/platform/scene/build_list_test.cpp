@@ -55,3 +55,47 @@ TEST_F(BuildListTest, RefusesBadLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// Content paths are checked by their letters, with the file system asked only about links: a
+// link that stays inside the folder is followed, one that leaves it is refused, whether it is
+// the file or a folder on the way.
+TEST(ContentRootTest, FollowsLinksInsideAndRefusesLinksOut) {
+  if (!testsupport::kNativeFiles) GTEST_SKIP() << "no symbolic links in this file system";
+  testsupport::TempDir outside("content-root-outside");
+  outside.Write("secret.json", "{}");
+  testsupport::TempDir dir("content-root");
+  dir.Write("content/scenes/Boot.json", "{}");
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(outside.Path(), dir / "content/away");
+  fs::create_symlink(outside / "secret.json", dir / "content/scenes/Secret.json");
+  fs::create_symlink(dir / "content/scenes/Boot.json", dir / "content/scenes/Alias.json");
+  fs::create_directory_symlink(dir / "content/scenes", dir / "content/again");
+  const platform::ContentRoot root(dir / "content");
+  struct Case {
+    const char* path;
+    const char* error;  // "" when it resolves
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // the second time from what the first learnt
+    for (const Case& c : {Case{"scenes/Boot.json", ""}, Case{"scenes/./Boot.json", ""},
+                          Case{"scenes/Alias.json", ""}, Case{"again/Boot.json", ""},
+                          Case{"away/secret.json", "leaves content/"},
+                          Case{"scenes/Secret.json", "leaves content/"},
+                          Case{"scenes/../../x.json", "leaves content/"},
+                          Case{"/etc/passwd", "relative to content/"},
+                          Case{"scenes/None.json", "no file content/scenes/None.json"},
+                          Case{"scenes", "not a regular file"}}) {
+      fs::path out;
+      std::string error;
+      const bool ok = root.Resolve(c.path, out, error);
+      EXPECT_EQ(ok, *c.error == 0) << c.path << ": " << error;
+      if (ok)
+        EXPECT_EQ(testsupport::ReadFile(out), "{}") << c.path;
+      else
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.path << " -> " << error;
+    }
+  }
+}
+
+}  // namespace
