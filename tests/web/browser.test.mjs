@@ -188,6 +188,16 @@ test('a touch starts the run and a drag steers the character sideways', async ()
   assert.deepEqual(view, [0, 0, 1, ''], 'the drag neither scrolled, zoomed nor selected the page');
   assert.ok(Math.abs(steered.offset - before) > 0.3,
       `a drag of 120 px moved the character from ${before} to ${steered.offset} in ${level.scene}`);
+  // The music's two layers loop on the page; the mood shares the music's level between them.
+  const music = await page.evaluate(() => {
+    const m = Module.runnerAudio && Module.runnerAudio.music;
+    return m && m.layers.map((l) => [l.source.loop, l.source.buffer.duration > 1, l.gain.gain.value]);
+  });
+  assert.ok(music && music.length === 2, `the music plays in two layers: ${JSON.stringify(music)}`);
+  assert.ok(music.every(([loop, long]) => loop && long), `both layers loop: ${JSON.stringify(music)}`);
+  const heard = music[0][2] + music[1][2];
+  assert.ok(music.every(([, , gain]) => gain >= 0) && heard > 0.1 && heard < 0.5,
+      `the layers share a level well under the effects' 1: ${JSON.stringify(music)}`);
 });
 
 test('the picture shows sky over road', async () => {

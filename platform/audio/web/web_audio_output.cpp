@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -72,7 +73,65 @@ EM_JS(void, runner_audio_mute, (int muted), {
   if (navigator.vibrate) navigator.vibrate(0);
 });
 
-EM_JS(void, runner_audio_forget, (), { Module.runnerAudio.buffers.clear(); });
+// Forgets the scene's clips; the music's buffers (a.music) stay while it plays.
+EM_JS(void, runner_audio_forget, (), {
+  const a = Module.runnerAudio;
+  const keep = a.music ? [a.music.healthyId, a.music.pollutedId] : [];
+  for (const id of Array.from(a.buffers.keys()))
+    if (!keep.includes(id)) a.buffers.delete(id);
+});
+
+EM_JS(void, runner_music_stop, (), {
+  const a = Module.runnerAudio;
+  if (!a.music) return;
+  const end = a.ctx.currentTime + 0.25;
+  for (const layer of a.music.layers) {
+    layer.gain.gain.cancelScheduledValues(a.ctx.currentTime);
+    layer.gain.gain.setTargetAtTime(0, a.ctx.currentTime, 0.06);
+    layer.source.stop(end);
+  }
+  a.music = null;
+});
+
+EM_JS(void, runner_music_start, (int healthyId, int pollutedId, float healthyGain,
+                                 float pollutedGain), {
+  const a = Module.runnerAudio;
+  if (a.music)
+    for (const layer of a.music.layers)
+      layer.source.stop();
+  const at = a.ctx.currentTime + 0.05;  // both layers on the same first sample
+  const layers = [];
+  const ids = [ healthyId, pollutedId ], levels = [ healthyGain, pollutedGain ];
+  for (let i = 0; i < 2; ++i) {
+    const buffer = a.buffers.get(ids[i]);
+    if (!buffer) continue;
+    const source = a.ctx.createBufferSource();
+    source.buffer = buffer;
+    source.loop = true;
+    const gain = a.ctx.createGain();
+    gain.gain.value = levels[i];
+    source.connect(gain);
+    gain.connect(a.master);
+    source.start(at);
+    layers.push({source : source, gain : gain});
+  }
+  a.music = {healthyId : healthyId, pollutedId : pollutedId, layers : layers};
+});
+
+EM_JS(void, runner_music_gains, (float healthyGain, float pollutedGain), {
+  const a = Module.runnerAudio;
+  if (!a.music || a.music.layers.length != 2) return;
+  a.music.layers[0].gain.gain.setTargetAtTime(healthyGain, a.ctx.currentTime, 0.05);
+  a.music.layers[1].gain.gain.setTargetAtTime(pollutedGain, a.ctx.currentTime, 0.05);
+});
+
+EM_JS(void, runner_music_stop_now, (), {
+  const a = Module.runnerAudio;
+  if (!a.music) return;
+  for (const layer of a.music.layers)
+    layer.source.stop();
+  a.music = null;
+});
 
 EM_JS(void, runner_audio_close, (), {
   if (Module.runnerAudio) Module.runnerAudio.ctx.close();
@@ -146,13 +205,66 @@ void WebAudioOutput::PlayOneShot(const AudioSource& source, const AudioClip& cli
 }
 
 void WebAudioOutput::SetMuted(bool muted) {
+  const bool was = muted_;
   muted_ = muted;
-  if (open_) runner_audio_mute(muted ? 1 : 0);
+  if (!open_) return;
+  runner_audio_mute(muted ? 1 : 0);
+  // Muted, the music stops; unmuted, it starts over from its first beat.
+  if (music_.playing && muted && !was) runner_music_stop_now();
+  if (music_.playing && !muted && was)
+    runner_music_start(music_.healthyBuffer, music_.pollutedBuffer, music_.volume * music_.mood,
+                       music_.volume * (1 - music_.mood));
 }
 
 void WebAudioOutput::ForgetClips() {
   buffers_.clear();
   if (open_) runner_audio_forget();
+}
+
+void WebAudioOutput::StartMusic(const AudioClip& healthy, const AudioClip& polluted, float volume,
+                                float mood) {
+  const bool same =
+      music_.playing && music_.healthy == healthy.path && music_.polluted == polluted.path;
+  music_.volume = std::clamp(volume, 0.0f, 1.0f);
+  music_.mood = std::clamp(mood, 0.0f, 1.0f);
+  if (same) {
+    if (open_ && !muted_)
+      runner_music_gains(music_.volume * music_.mood, music_.volume * (1 - music_.mood));
+    return;
+  }
+  if (trace_ && trace_->Enabled())
+    trace_->Emit({{"event", "music"}, {"healthy", healthy.name}, {"polluted", polluted.name}});
+  music_.playing = true;
+  music_.healthy = healthy.path;
+  music_.polluted = polluted.path;
+  if (!open_) return;
+  // Made here rather than through BufferFor: the scene's buffers go with the scene.
+  const auto buffer = [](const AudioClip& clip) {
+    const std::vector<float> planes = Planes(clip);
+    const int frames = clip.channels > 0 ? int(planes.size()) / clip.channels : 0;
+    return frames > 0 ? runner_audio_buffer(planes.data(), frames, clip.channels, clip.sampleRate)
+                      : 0;
+  };
+  if (music_.healthyBuffer || music_.pollutedBuffer) runner_music_stop_now();
+  music_.healthyBuffer = buffer(healthy);
+  music_.pollutedBuffer = buffer(polluted);
+  if (!muted_)
+    runner_music_start(music_.healthyBuffer, music_.pollutedBuffer, music_.volume * music_.mood,
+                       music_.volume * (1 - music_.mood));
+}
+
+void WebAudioOutput::SetMusicMood(float mood) {
+  mood = std::clamp(mood, 0.0f, 1.0f);
+  if (!music_.playing || mood == music_.mood) return;
+  music_.mood = mood;
+  if (open_ && !muted_) runner_music_gains(music_.volume * mood, music_.volume * (1 - mood));
+}
+
+void WebAudioOutput::StopMusic() {
+  if (!music_.playing) return;
+  music_.playing = false;
+  if (trace_ && trace_->Enabled()) trace_->Emit({{"event", "music"}, {"stopped", true}});
+  if (open_) runner_music_stop();
 }
 
 }  // namespace platform::web

@@ -29,6 +29,12 @@ class WebAudioOutput : public AudioOutput {
   void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
   void SetMuted(bool muted) override;
   void ForgetClips() override;
+  // The two layers loop together on the page, each under its own gain; a change of mood moves
+  // the gains smoothly rather than in steps a frame apart.
+  void StartMusic(const AudioClip& healthy, const AudioClip& polluted, float volume,
+                  float mood) override;
+  void SetMusicMood(float mood) override;
+  void StopMusic() override;
 
   uint64_t PlayCount() const { return plays_; }
 
@@ -40,6 +46,13 @@ class WebAudioOutput : public AudioOutput {
   bool open_ = false, muted_ = false;
   uint64_t plays_ = 0;
   std::unordered_map<const AudioClip*, int> buffers_;
+  // The music outlives the scene that started it, so its buffers are kept apart from buffers_.
+  struct Music {
+    bool playing = false;
+    std::string healthy, polluted;  // content paths
+    int healthyBuffer = 0, pollutedBuffer = 0;
+    float volume = 0, mood = 1;
+  } music_;
 };
 
 }  // namespace platform::web
