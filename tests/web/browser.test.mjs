@@ -1,11 +1,11 @@
 // The game's page in headless Chromium on SwiftShader, driven like a phone (390 x 844, touch):
 // it loads without a console error and draws its first frame within the budget; a touch starts
 // the run and a drag steers the character; the picture is sky over road; a hidden page pauses
-// and stays paused when shown; a won level's counter outlives a reload; with the server gone
-// the service worker still plays it; a bad address shows its message; the editor (?edit=1) saves by
-// download and reads a picked level file, refusing one that is not a level with the reader's word;
-// with the browser's storage blocked it says so once and plays on; a new build is taken on the next
-// visit; the canvas follows a turn of the phone.
+// and stays paused when shown; touches play Level 1 to a win; a won level's counter outlives a
+// reload; with the server gone the service worker still plays it; a bad address shows its message;
+// the editor (?edit=1) saves by download and reads a picked level file, refusing one that is not a
+// level with the reader's word; with the browser's storage blocked it says so once and plays on; a
+// new build is taken on the next visit; the canvas follows a turn of the phone.
 //   node --test tests/web/browser.test.mjs   (after bash scripts/web.sh --build-only)
 import assert from 'node:assert/strict';
 import {test, before, after} from 'node:test';
@@ -236,6 +236,33 @@ test('the canvas follows a turn of the phone, in device pixels', async () => {
     }, {timeout: 5000}, width * ratio, height * ratio).catch(() => {});
     assert.deepEqual(await canvas(), [width * ratio, height * ratio], `${width}x${height} at ${ratio}`);
   }
+});
+
+// Level 1 played by a finger: the scripted run that wins it natively (content/inputs/Level1Run.json),
+// given as touches at the game's own times, on the phone-sized page.
+test('a phone-sized page plays Level 1 to a win by touch', async () => {
+  const script = JSON.parse(await readFile(
+      fileURLToPath(new URL('../../content/inputs/Level1Run.json', import.meta.url)), 'utf8'));
+  const seen = logged.length;
+  await open('?scene=Level1');
+  await waitFor('Level 1', (s) => s.scene === 'Level1' && 'offset' in s, 15000);
+  const [down, ...rest] = script.events;
+  const x0 = 195, y = 600;  // the script's 270 on its 540-wide screen; drags keep its pixels
+  await page.touchscreen.touchStart(x0, y);
+  const t0 = (await state()).uptime - down.t;
+  for (const e of rest) {
+    while ((await state()).uptime - t0 < e.t) await sleep(15);
+    if (e.pointer === 'move') await page.touchscreen.touchMove(x0 + (e.x - down.x), y);
+    else await page.touchscreen.touchEnd();
+  }
+  // The page echoes each analytics report to the console: the level's end says how it went.
+  const end = Date.now() + 120000;
+  let finished;
+  while (!(finished = logged.slice(seen).find((l) => l.includes('"level_finished"'))) &&
+         Date.now() < end)
+    await sleep(250);
+  assert.ok(finished, `no end of the level within 120 s; the page's state was ${JSON.stringify(await state())}`);
+  assert.ok(JSON.parse(finished).won, `the run ended in a loss: ${finished}`);
 });
 
 test('a won level\'s counter outlives a reload', async () => {
