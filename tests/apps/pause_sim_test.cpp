@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -260,25 +261,39 @@ TEST_F(PauseSim, ADamagedSoundSettingIsReportedAndSoundStaysOn) {
   EXPECT_EQ(FieldsOf(State("damaged"), "Canvas", "PauseMenu")["soundOn"], true);
 }
 
+// Level 1 on a host of its own, with its own settings file, from the first frame; with the shipped
+// scripted winning run as its input when `scripted`.
+struct Level1Host {
+  Level1Host(const char* name, bool scripted) : dir(name) {
+    platform::HostConfig config;
+    config.contentDir = RUNNER_CONTENT_DIR;
+    config.documentKinds = {game::LevelDocumentKind()};
+    config.settingsFile = dir.Path() / "settings.json";
+    config.startScene = "Level1";
+    config.checkAllScenes = false;
+    host = std::make_unique<platform::Host>(config);
+    game::RegisterBehaviours(host->Types());
+    host->GetLog().SetDebugOut({});
+    if (scripted) {
+      if (!platform::InputTimeline::Load(std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json",
+                                         timeline, error))
+        return;
+      host->SetTimeline(&timeline);
+    }
+    started = host->Start(error);
+  }
+  testsupport::TempDir dir;
+  platform::InputTimeline timeline;
+  std::unique_ptr<platform::Host> host;
+  std::string error;
+  bool started = false;
+};
+
 // The progress bar, frame by frame over level 1's shipped scripted run to the finish.
 TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
-  testsupport::TempDir dir("progress-test");
-  platform::HostConfig config;
-  config.contentDir = RUNNER_CONTENT_DIR;
-  config.documentKinds = {game::LevelDocumentKind()};
-  config.settingsFile = dir.Path() / "settings.json";
-  config.startScene = "Level1";
-  config.checkAllScenes = false;
-  platform::Host h(config);
-  game::RegisterBehaviours(h.Types());
-  h.GetLog().SetDebugOut({});
-  platform::InputTimeline timeline;
-  std::string error;
-  ASSERT_TRUE(platform::InputTimeline::Load(
-      std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json", timeline, error))
-      << error;
-  h.SetTimeline(&timeline);
-  ASSERT_TRUE(h.Start(error)) << error;
+  Level1Host run("progress-test", true);
+  ASSERT_TRUE(run.started) << run.error;
+  platform::Host& h = *run.host;
   float last = -1;
   int rises = 0;
   for (int f = 0; f < 60 * 60; ++f) {
@@ -305,18 +320,9 @@ TEST(LevelProgressRun, RisesMonotonicallyFromZeroToOneAndShowsTheLevel) {
 // The panels come in over 0.3 s, the pause panel too while the game stands still; a button held
 // down is pressed until let go.
 TEST(PanelsRun, ComeInWithAScaleAndAFadeAndAHeldButtonIsPressed) {
-  testsupport::TempDir dir("panels-test");
-  platform::HostConfig config;
-  config.contentDir = RUNNER_CONTENT_DIR;
-  config.documentKinds = {game::LevelDocumentKind()};
-  config.settingsFile = dir.Path() / "settings.json";
-  config.startScene = "Level1";
-  config.checkAllScenes = false;
-  platform::Host h(config);
-  game::RegisterBehaviours(h.Types());
-  h.GetLog().SetDebugOut({});
-  std::string error;
-  ASSERT_TRUE(h.Start(error)) << error;
+  Level1Host run("panels-test", false);
+  ASSERT_TRUE(run.started) << run.error;
+  platform::Host& h = *run.host;
   h.GetInput().SetScreenSize(540, 960);
   h.RunFrame(1.0 / 60);
   struct Case {
@@ -386,23 +392,9 @@ TEST(PanelsRun, ComeInWithAScaleAndAFadeAndAHeldButtonIsPressed) {
 
 // The music over level 1's shipped scripted run, as the headless output hears it.
 TEST(LevelMusicRun, LoopsFromTheStartUnderTheEffectsAndFollowsTheWorldsMood) {
-  testsupport::TempDir dir("music-test");
-  platform::HostConfig config;
-  config.contentDir = RUNNER_CONTENT_DIR;
-  config.documentKinds = {game::LevelDocumentKind()};
-  config.settingsFile = dir.Path() / "settings.json";
-  config.startScene = "Level1";
-  config.checkAllScenes = false;
-  platform::Host h(config);
-  game::RegisterBehaviours(h.Types());
-  h.GetLog().SetDebugOut({});
-  platform::InputTimeline timeline;
-  std::string error;
-  ASSERT_TRUE(platform::InputTimeline::Load(
-      std::string(RUNNER_CONTENT_DIR) + "/inputs/Level1Run.json", timeline, error))
-      << error;
-  h.SetTimeline(&timeline);
-  ASSERT_TRUE(h.Start(error)) << error;
+  Level1Host run("music-test", true);
+  ASSERT_TRUE(run.started) << run.error;
+  platform::Host& h = *run.host;
   h.RunFrame(1.0 / 60);
   const auto* out = dynamic_cast<platform::RecordingAudioOutput*>(
       h.ActiveScene().GetServices().Find<platform::AudioOutput>());
