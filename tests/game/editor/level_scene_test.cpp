@@ -92,9 +92,11 @@ class LevelPlay : public ::testing::Test {
   }
 
   testsupport::LevelContent content_{"level-play"};
-  std::unique_ptr<platform::Host> host_;
+  // Declared before the host, which still traces and warns while it goes (a scene's music
+  // stopping), so they outlive it.
   std::vector<Json> trace_;
   std::vector<std::string> warnings_;
+  std::unique_ptr<platform::Host> host_;
 };
 
 ::testing::AssertionResult Near(Vec3 a, Vec3 b, float eps) {
