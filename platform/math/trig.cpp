@@ -107,7 +107,9 @@ float Tan(float x) {
   return static_cast<float>(quarter % 2 == 0 ? s / c : -c / s);
 }
 
-float Atan(float x) { return Atan2(x, 1.0f); }
+float Atan(float x) {
+  return Atan2(x, 1.0f);
+}
 
 double Atan2(double y, double x) {
   if (std::isnan(x) || std::isnan(y)) return std::nan("");

@@ -2,9 +2,9 @@
 
 #include "platform/render/gl/gl_program.h"
 
-#include "platform/compute/gl/gl_api.h"
 #include <stb/stb_image.h>
 #include <stb/stb_truetype.h>
+#include "platform/compute/gl/gl_api.h"
 
 #include <algorithm>
 #include <cmath>
