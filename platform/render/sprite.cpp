@@ -121,16 +121,17 @@ std::shared_ptr<const Sprite> Sprite::Load(const std::string& file, const std::s
     return nullptr;
   }
   // Decoded once, so image data that is whole but makes no picture is refused here too.
-  stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 0);
+  stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
   if (!pixels) {
     error = std::string("the picture cannot be decoded: ") + stbi_failure_reason();
     return nullptr;
   }
-  stbi_image_free(pixels);
   auto s = std::make_shared<Sprite>();
   s->path = contentPath;
   s->width = w;
   s->height = h;
+  s->rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+  stbi_image_free(pixels);
   return s;
 }
 

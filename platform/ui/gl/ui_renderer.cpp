@@ -2,7 +2,6 @@
 
 #include "platform/render/gl/gl_program.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_truetype.h>
 #include "platform/compute/gl/gl_api.h"
 
@@ -129,7 +128,6 @@ bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& erro
     return false;
   }
   contentFault_ = false;
-  contentDir_ = contentDir;
   if (!LoadFont(contentDir / kFontFile, error)) {
     contentFault_ = true;
     return false;
@@ -445,29 +443,23 @@ ColorRGBA Scaled(ColorRGBA c, float k) {
 unsigned UiRenderer::PictureFor(const Sprite& sprite) {
   for (const Picture& p : pictures_)
     if (p.path == sprite.path) return p.texture;
-  // The scene's reading of the sprite checked the file; this reads its pixels once.
+  // The scene's reading of the sprite checked and decoded the file; its pixels go up once.
   Picture& p = pictures_.emplace_back();
   p.path = sprite.path;
-  const ReadResult read = ReadWholeFile(contentDir_ / sprite.path);
-  if (!read.ok) return 0;
-  int w = 0, h = 0, n = 0;
-  unsigned char* rgba =
-      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(read.bytes.data()),
-                            static_cast<int>(read.bytes.size()), &w, &h, &n, 4);
-  if (!rgba) return 0;
+  if (sprite.rgba.size() != size_t(sprite.width) * size_t(sprite.height) * 4) return 0;
   glGenTextures(1, &p.texture);
   glBindTexture(GL_TEXTURE_2D, p.texture);
   GLint unpack = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite.width, sprite.height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, sprite.rgba.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
-  stbi_image_free(rgba);
   return p.texture;
 }
 

@@ -110,7 +110,6 @@ class UiRenderer : public platform::UiRenderer {
 
   unsigned program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
   int screenLoc_ = -1, pictureLoc_ = -1;
-  std::filesystem::path contentDir_;
   std::vector<Picture> pictures_;
   std::vector<Run> runs_;
   size_t vboCapacity_ = 0;  // vertices
