@@ -208,22 +208,32 @@ def leg(side, s):
     ])
 
 
-def look(name):
-    s = LOOK_STYLE[name]
+def body(name, s, head_obj, neck, torso_euler=None):
+    """The hips with the legs and the torso with the neck, head and arms, and the paths a PoseRig
+    turns them by: the skeleton a look and a fan share."""
     torso = obj("Torso", (0, 0.06, 0), [
         part("box", (0.4, 0.44, 0.24), (0, 0, 0), s["shirt"]),
-        part("cylinder", (0.1, 0.08, 0.1), (0, 0.43, 0), s["skin"]),
-    ], euler=(s["torso"], 0, 0), children=[head(name, s), arm("L", s), arm("R", s)])
+        neck,
+    ], euler=torso_euler, children=[head_obj, arm("L", s), arm("R", s)])
     hips = obj("Hips", (0, 0.74, 0), [part("box", (0.36, 0.16, 0.22), (0, -0.08, 0), s["pants"])],
                children=[torso, leg("L", s), leg("R", s)])
     p = name + "/Hips"
-    rig = {
+    paths = {
         "hips": p, "torso": p + "/Torso", "head": p + "/Torso/Head",
         "leftArm": p + "/Torso/ArmL", "rightArm": p + "/Torso/ArmR",
         "leftLeg": p + "/LegL", "rightLeg": p + "/LegR",
+    }
+    return hips, paths
+
+
+def look(name):
+    s = LOOK_STYLE[name]
+    hips, rig = body(name, s, head(name, s),
+                     part("cylinder", (0.1, 0.08, 0.1), (0, 0.43, 0), s["skin"]), (s["torso"], 0, 0))
+    rig.update({
         "poses": [{"state": st, "pose": po} for st, po in POSES],
         "amplitude": s["amplitude"], "speed": s["speed"], "blendTime": 0.15,
-    }
+    })
     return {
         "format": 1,
         "object": {
@@ -268,20 +278,12 @@ def fan_head(s):
 
 def fan(name, s):
     s = dict(s, torso=0, head=0, arms=0)
-    torso = obj("Torso", (0, 0.06, 0), [
-        part("box", (0.4, 0.44, 0.24), (0, 0, 0), s["shirt"]),
-        part("cylinder", (0.1, 0.08, 0.1), (0, 0.43, 0), s["skin"], segments=6),
-    ], children=[fan_head(s), arm("L", s), arm("R", s)])
-    hips = obj("Hips", (0, 0.74, 0), [part("box", (0.36, 0.16, 0.22), (0, -0.08, 0), s["pants"])],
-               children=[torso, leg("L", s), leg("R", s)])
-    p = name + "/Hips"
-    rig = {
-        "hips": p, "torso": p + "/Torso", "head": p + "/Torso/Head",
-        "leftArm": p + "/Torso/ArmL", "rightArm": p + "/Torso/ArmR",
-        "leftLeg": p + "/LegL", "rightLeg": p + "/LegR",
+    hips, rig = body(name, s, fan_head(s),
+                     part("cylinder", (0.1, 0.08, 0.1), (0, 0.43, 0), s["skin"], segments=6))
+    rig.update({
         "poses": [{"state": "Idle", "pose": "idle"}, {"state": "Win", "pose": "win"}],
         "amplitude": s["amplitude"], "speed": s["speed"], "blendTime": 0.25,
-    }
+    })
     return {"format": 1, "object": {
         "name": name,
         # The rig waits switched off, the body at rest, until the cheer wakes it: a fan costs
