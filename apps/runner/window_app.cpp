@@ -97,6 +97,10 @@ int FramePainter::Init(const std::filesystem::path& contentDir, std::string& err
   return 0;
 }
 
+const std::string& FramePainter::Warning() const {
+  return ui_->InitWarning();
+}
+
 void FramePainter::Paint(platform::Host& h, platform::Window& window, int width, int height) {
   window.BeginFrame(width, height);
   const platform::Input& in = h.GetInput();
@@ -146,6 +150,7 @@ int WindowPlay::Open() {
     *err_ << "runner: " << error << "\n";
     return code;
   }
+  if (!painter_->Warning().empty()) *err_ << "runner: warning: " << painter_->Warning() << "\n";
   Devices devices = OpenDevices(h, *b_, *err_);
   compute_ = std::move(devices.compute);
   audio_ = std::move(devices.audio);
@@ -237,6 +242,7 @@ int RenderScreenshot(platform::Host& h, WindowBackends& b, const ScreenshotOptio
     err << "runner: " << error << "\n";
     return code;
   }
+  if (!painter.Warning().empty()) err << "runner: warning: " << painter.Warning() << "\n";
   if (!window.BeginPicture(o.width, o.height, error)) {
     err << "runner: " << error << "\n";
     return 1;

@@ -26,6 +26,8 @@ class FramePainter {
   FramePainter(platform::SceneRenderer& scene, platform::UiRenderer& ui);
   // 0; 2 when a shader or the font is bad content, 1 when the driver failed.
   int Init(const std::filesystem::path& contentDir, std::string& error);
+  // After Init: what it worked around in the content, for the log (empty: nothing).
+  const std::string& Warning() const;
   void Paint(platform::Host& h, platform::Window& window, int width, int height);
   // Draw calls of the last frame, the interface's included.
   int LastDrawCalls() const;

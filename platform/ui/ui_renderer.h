@@ -20,6 +20,12 @@ class UiRenderer {
   // After a failed Init: whether the font file was at fault (unreadable, not a font), not the
   // driver.
   virtual bool FailedOnContent() const = 0;
+  // After an Init that succeeded: what it had to work around in the content (a damaged baked
+  // font atlas made again at launch), for the log; empty when nothing.
+  virtual const std::string& InitWarning() const {
+    static const std::string none;
+    return none;
+  }
   // Where the pointer is, for the buttons' hover and pressed tints; `inside` false: no pointer.
   virtual void SetPointer(float x, float y, bool down, bool inside) = 0;
   // Draws the scene's widgets laid out on a screen of width x height pixels.

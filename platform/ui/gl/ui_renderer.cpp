@@ -2,35 +2,22 @@
 
 #include "platform/render/gl/gl_program.h"
 
-#include <stb/stb_truetype.h>
 #include "platform/compute/gl/gl_api.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
-#include "platform/io/atomic_file.h"
+#include "platform/ui/font_atlas.h"
 
 namespace platform::gl {
 
 namespace {
 
-// The atlas holds distances, not coverage: baked once at a 48 px em with an 8 px spread, the edge
-// stays sharp from small labels up to titles well past 72 px, where a coverage atlas would blur
-// when scaled up and alias when scaled down.
-constexpr float kBakePx = 48;
-constexpr int kSdfPadding = 8;
-constexpr unsigned char kOnEdge = 128;
-constexpr float kDistScale = 128.0f / kSdfPadding;
-constexpr int kAtlasWidth = 1024;
-constexpr const char* kFontFile = "fonts/DejaVuSans.ttf";
-// The most a font file may hold: the shipped one is under a megabyte, the largest common fonts a
-// few tens.
-constexpr size_t kMaxFontBytes = size_t{32} << 20;
-
-// Beyond Latin-1, the punctuation text tends to carry.
-constexpr uint32_t kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D,
-                                         0x2022, 0x2026, 0x20AC, 0x2212, 0x2605, 0x2606};
+// The atlas holds distances, not coverage (platform/ui/font_atlas.h): from a 48 px em with an
+// 8 px spread, the edge stays sharp from small labels up to titles well past 72 px, where a
+// coverage atlas would blur when scaled up and alias when scaled down.
+constexpr float kBakePx = FontAtlas::kBakePx;
 
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
@@ -89,24 +76,6 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
   return cp;
 }
 
-// The font reader trusts the file's table offsets; a single font whose tables all lie inside
-// the file is safe to hand to it.
-bool TableDirectoryFits(const std::vector<unsigned char>& f) {
-  auto u16 = [&](size_t at) { return static_cast<uint32_t>(f[at] << 8 | f[at + 1]); };
-  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
-  if (f.size() < 12) return false;
-  const uint32_t tag = u32(0);
-  if (tag != 0x00010000 && tag != 0x74727565 /* true */ && tag != 0x4F54544F /* OTTO */)
-    return false;
-  const size_t tables = u16(4);
-  if (tables == 0 || f.size() < 12 + 16 * tables) return false;
-  for (size_t i = 0; i < tables; ++i) {
-    const uint64_t offset = u32(12 + 16 * i + 8), length = u32(12 + 16 * i + 12);
-    if (offset + length > f.size()) return false;
-  }
-  return true;
-}
-
 uint8_t ToByte(float f) {
   return static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
 }
@@ -128,7 +97,8 @@ bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& erro
     return false;
   }
   contentFault_ = false;
-  if (!LoadFont(contentDir / kFontFile, error)) {
+  warning_.clear();
+  if (!LoadFont(contentDir, error)) {
     contentFault_ = true;
     return false;
   }
@@ -157,122 +127,49 @@ bool UiRenderer::Init(const std::filesystem::path& contentDir, std::string& erro
   return true;
 }
 
-bool UiRenderer::LoadFont(const std::filesystem::path& file, std::string& error) {
-  ReadResult read = ReadWholeFile(file, kMaxFontBytes);
-  if (!read.ok) {
-    error = file.string() +
-            (read.missing ? ": cannot open the font file: " : ": cannot read the font file: ") +
-            read.reason;
-    return false;
-  }
-  fontData_.assign(read.bytes.begin(), read.bytes.end());
-  fontInfo_.assign(sizeof(stbtt_fontinfo), 0);
-  auto* font = reinterpret_cast<stbtt_fontinfo*>(fontInfo_.data());
-  if (!TableDirectoryFits(fontData_) ||
-      !stbtt_InitFont(font, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0))) {
-    error = file.string() + ": not a TrueType font, or a truncated one";
-    return false;
-  }
-  // A font size is the em in pixels, as type is sized elsewhere.
-  const float scale = stbtt_ScaleForMappingEmToPixels(font, kBakePx);
-  int ascent = 0, descent = 0, lineGap = 0;
-  stbtt_GetFontVMetrics(font, &ascent, &descent, &lineGap);
-  ascent_ = ascent * scale;
-  descent_ = descent * scale;
-  lineGap_ = lineGap * scale;
-
-  std::vector<uint32_t> codepoints;
-  for (uint32_t c = 32; c < 127; ++c)
-    codepoints.push_back(c);
-  for (uint32_t c = 160; c < 256; ++c)
-    codepoints.push_back(c);
-  codepoints.insert(codepoints.end(), std::begin(kExtraCodepoints), std::end(kExtraCodepoints));
-
-  // Bake each glyph's distances, then shelf-pack them under a small solid patch.
-  struct Bitmap {
-    unsigned char* pixels;
-    int w, h, xoff, yoff;
-  };
-  std::vector<Bitmap> bitmaps;
+bool UiRenderer::LoadFont(const std::filesystem::path& contentDir, std::string& error) {
+  FontAtlas font;
+  if (!LoadFontAtlas(contentDir, font, warning_, error)) return false;
+  const float scale = font.scale;
+  ascent_ = static_cast<float>(font.ascent) * scale;
+  descent_ = static_cast<float>(font.descent) * scale;
+  lineGap_ = static_cast<float>(font.lineGap) * scale;
   std::fill(std::begin(latin1_), std::end(latin1_), -1);
   glyphs_.clear();
-  for (uint32_t cp : codepoints) {
-    const int index = stbtt_FindGlyphIndex(font, static_cast<int>(cp));
-    if (index == 0 && cp != ' ') continue;  // the font lacks it: the fallback stands in
-    Glyph g;
-    g.codepoint = cp;
-    g.glyphIndex = index;
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(font, index, &advance, &bearing);
-    g.advance = advance * scale;
-    Bitmap b{};
-    b.pixels = stbtt_GetGlyphSDF(font, scale, index, kSdfPadding, kOnEdge, kDistScale, &b.w, &b.h,
-                                 &b.xoff, &b.yoff);
-    if (!b.pixels) b.w = b.h = 0;
-    if (cp < 256) latin1_[cp] = static_cast<int>(glyphs_.size());
-    glyphs_.push_back(g);
-    bitmaps.push_back(b);
-  }
-  if (latin1_[static_cast<int>('?')] < 0) {
-    for (Bitmap& b : bitmaps)
-      stbtt_FreeSDF(b.pixels, nullptr);
-    error = file.string() + ": the font has no glyph for '?'";
-    return false;
-  }
-  fallback_ = latin1_[static_cast<int>('?')];
-
-  constexpr int kSolid = 4, kGap = 1;
-  int x = kSolid + kGap, y = 0, shelf = kSolid;
-  std::vector<int> px(bitmaps.size()), py(bitmaps.size());
-  for (size_t i = 0; i < bitmaps.size(); ++i) {
-    if (x + bitmaps[i].w > kAtlasWidth) {
-      x = 0;
-      y += shelf + kGap;
-      shelf = 0;
-    }
-    px[i] = x;
-    py[i] = y;
-    x += bitmaps[i].w + kGap;
-    shelf = std::max(shelf, bitmaps[i].h);
-  }
-  const int atlasHeight = y + shelf;
-  std::vector<unsigned char> atlas(static_cast<size_t>(kAtlasWidth) * atlasHeight, 0);
-  for (int r = 0; r < kSolid; ++r)
-    std::fill_n(&atlas[static_cast<size_t>(r) * kAtlasWidth], kSolid, 255);
-  solidU_ = (kSolid * 0.5f) / kAtlasWidth;
-  solidV_ = (kSolid * 0.5f) / atlasHeight;
-  for (size_t i = 0; i < bitmaps.size(); ++i) {
-    const Bitmap& b = bitmaps[i];
-    Glyph& g = glyphs_[i];
-    for (int r = 0; r < b.h; ++r)
-      std::copy_n(b.pixels + static_cast<size_t>(r) * b.w, b.w,
-                  &atlas[static_cast<size_t>(py[i] + r) * kAtlasWidth + px[i]]);
+  glyphs_.reserve(font.glyphs.size());
+  const auto w = static_cast<float>(font.width), h = static_cast<float>(font.height);
+  for (const FontAtlas::Glyph& b : font.glyphs) {
+    if (b.codepoint < 256) latin1_[b.codepoint] = static_cast<int>(glyphs_.size());
+    Glyph& g = glyphs_.emplace_back();
+    g.codepoint = b.codepoint;
+    g.advance = static_cast<float>(b.advance) * scale;
     g.x0 = static_cast<float>(b.xoff);
     g.y0 = static_cast<float>(b.yoff);
     g.x1 = static_cast<float>(b.xoff + b.w);
     g.y1 = static_cast<float>(b.yoff + b.h);
-    g.u0 = static_cast<float>(px[i]) / kAtlasWidth;
-    g.v0 = static_cast<float>(py[i]) / atlasHeight;
-    g.u1 = static_cast<float>(px[i] + b.w) / kAtlasWidth;
-    g.v1 = static_cast<float>(py[i] + b.h) / atlasHeight;
-    stbtt_FreeSDF(b.pixels, nullptr);
+    g.u0 = static_cast<float>(b.x) / w;
+    g.v0 = static_cast<float>(b.y) / h;
+    g.u1 = static_cast<float>(b.x + b.w) / w;
+    g.v1 = static_cast<float>(b.y + b.h) / h;
   }
-
+  // Both the bake and its reader make sure of '?'.
+  fallback_ = latin1_[static_cast<int>('?')];
+  solidU_ = (static_cast<float>(font.solid) * 0.5f) / w;
+  solidV_ = (static_cast<float>(font.solid) * 0.5f) / h;
   // Kerning of every pair up front: a frame's text then reads a table, not the font.
   const size_t n = glyphs_.size();
   kern_.assign(n * n, 0);
-  for (size_t a = 0; a < n; ++a)
-    for (size_t b = 0; b < n; ++b)
-      kern_[a * n + b] =
-          stbtt_GetGlyphKernAdvance(font, glyphs_[a].glyphIndex, glyphs_[b].glyphIndex) * scale;
+  for (const FontAtlas::Kern& k : font.kerning)
+    kern_[static_cast<size_t>(k.a) * n + static_cast<size_t>(k.b)] =
+        static_cast<float>(k.units) * scale;
 
   glGenTextures(1, &atlas_);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   GLint unpack = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasWidth, atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
-               atlas.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.width, font.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+               font.pixels.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

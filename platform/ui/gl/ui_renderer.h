@@ -1,9 +1,10 @@
 #pragma once
 // The interface renderer on OpenGL 3.3, over whatever the bound framebuffer holds: every
 // rectangle and glyph of a frame goes into one vertex buffer and one draw call. Text is drawn
-// from a signed-distance atlas of DejaVu Sans baked once at Init, so one atlas stays sharp at
-// every font size the interface uses. An image with a sprite is drawn from a texture of its
-// own, read from its PNG the first time it is drawn and kept; the draw call then splits there.
+// from a signed-distance atlas of DejaVu Sans, baked when the content is made (read at Init), so
+// one atlas stays sharp at every font size the interface uses. An image with a sprite is drawn from
+// a texture of its own, read from its PNG the first time it is drawn and kept; the draw call then
+// splits there.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -24,10 +25,12 @@ class UiRenderer : public platform::UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  // Reads contentDir/fonts/DejaVuSans.ttf, bakes the glyph atlas and builds the shader; needs a
+  // Reads contentDir/fonts/DejaVuSans.ttf and the atlas baked from it (baking it here, with a
+  // warning, when the baked files are missing, damaged or stale) and builds the shader; needs a
   // current context. False with the reason (naming the file for a font problem) in `error`.
   bool Init(const std::filesystem::path& contentDir, std::string& error) override;
   bool FailedOnContent() const override { return contentFault_; }
+  const std::string& InitWarning() const override { return warning_; }
 
   // Draws every active, enabled widget of the scene in scene order (the order the interface's
   // ray test calls top-most last), laid out on a screen of width x height pixels, which is also
@@ -56,7 +59,6 @@ class UiRenderer : public platform::UiRenderer {
   };
   struct Glyph {
     uint32_t codepoint = 0;
-    int glyphIndex = 0;
     float advance = 0;                     // at the bake size, pixels
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad around the pen at the bake size, y down
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
@@ -82,7 +84,7 @@ class UiRenderer : public platform::UiRenderer {
     unsigned texture = 0;  // 0: its file could not be read as a picture
   };
 
-  bool LoadFont(const std::filesystem::path& file, std::string& error);
+  bool LoadFont(const std::filesystem::path& contentDir, std::string& error);
   bool BuildShader(std::string& error);
   int GlyphFor(uint32_t codepoint) const;
   float Kern(int a, int b) const { return kern_[static_cast<size_t>(a) * glyphs_.size() + b]; }
@@ -99,8 +101,6 @@ class UiRenderer : public platform::UiRenderer {
   // Fills lines_ with the text wrapped to `width` at `scale`; the height of the block of lines.
   float WrapText(std::string_view text, float scale, float width);
 
-  std::vector<unsigned char> fontData_;
-  std::vector<unsigned char> fontInfo_;  // an stbtt_fontinfo, kept opaque here
   std::vector<Glyph> glyphs_;
   int latin1_[256] = {};     // glyph slot of each Latin-1 codepoint, -1 none
   std::vector<float> kern_;  // glyphs x glyphs, at the bake size
@@ -120,6 +120,7 @@ class UiRenderer : public platform::UiRenderer {
   float pointerX_ = 0, pointerY_ = 0;
   bool pointerDown_ = false, pointerInside_ = false;
   bool contentFault_ = false;
+  std::string warning_;
 };
 
 }  // namespace platform::gl
