@@ -1,6 +1,6 @@
 // What a player's machine feels: frames of level 1 drawn at 1280x720 (on Mesa's software
-// renderer here), the time from launch to the first frame on screen, and the peak memory of a
-// run in a window.
+// renderer here), the time from launch to the first frame on screen (beside a bare SDL window's),
+// and the peak memory of a run in a window.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <fcntl.h>
@@ -130,13 +130,19 @@ BENCHMARK(BM_LevelOneFrame)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
-// Runs the shipped binary with SDL's offscreen video driver; wall time and the child's peak
-// resident memory.
-bool RunGame(const std::vector<std::string>& args, double& seconds, long& peakKb) {
-  std::vector<std::string> argv = {RUNNER_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
+// The game binary: the one built beside this bench, or WINDOW_BENCH_RUNNER (another build's,
+// for a before-and-after in the same minutes).
+std::string RunnerBinary() {
+  const char* other = getenv("WINDOW_BENCH_RUNNER");
+  return other && *other ? other : RUNNER_BINARY;
+}
+
+// Runs a program with SDL's offscreen video driver; wall time and the child's peak resident
+// memory.
+bool RunProgram(const std::vector<std::string>& argv, double& seconds, long& peakKb) {
+  std::vector<std::string> copy = argv;
   std::vector<char*> a;
-  for (auto& s : argv)
+  for (auto& s : copy)
     a.push_back(s.data());
   a.push_back(nullptr);
   std::vector<std::string> envs = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
@@ -163,26 +169,43 @@ bool RunGame(const std::vector<std::string>& args, double& seconds, long& peakKb
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool RunGame(const std::vector<std::string>& args, double& seconds, long& peakKb) {
+  std::vector<std::string> argv = {RunnerBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, seconds, peakKb);
+}
+
 // From launch to the first frame drawn: the binary opens its window, reads the build list and
-// every scene, loads level 1, draws one frame and exits (the exit is included).
+// level 1, draws one frame and exits (the exit is included). Each iteration also runs
+// bare_window, a program that only opens an SDL window with the game's OpenGL context, clears
+// and swaps one frame and exits: `reference_ms`, the floor a launch cannot go under here, taken
+// turn about with the game's so both see the same load.
 void BM_StartupToFirstFrame(benchmark::State& state) {
   const std::filesystem::path dir = TempDir();
-  double total = 0;
+  std::vector<double> game, bare;
   long peak = 0;
   for (auto _ : state) {
-    double s = 0;
+    double s = 0, b = 0;
     if (!RunGame({"play", "--scene", "Level1", "--seconds", "0.001", "--mute", "--settings",
                   (dir / "settings.json").string()},
                  s, peak)) {
       state.SkipWithError("runner play failed");
       break;
     }
-    total += s;
+    if (!RunProgram({BARE_WINDOW_BINARY}, b, peak)) {
+      state.SkipWithError("bare_window failed");
+      break;
+    }
+    game.push_back(1000 * s);
+    bare.push_back(1000 * b);
   }
-  state.counters["startup_ms"] = 1000 * total / double(state.iterations());
+  state.counters["startup_ms"] = Percentile(game, 0.5);
+  state.counters["startup_min_ms"] = Percentile(game, 0);
+  state.counters["reference_ms"] = Percentile(bare, 0.5);
+  state.counters["over_reference_ms"] = Percentile(game, 0.5) - Percentile(bare, 0.5);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_StartupToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstFrame)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // The peak resident memory of eight seconds of level 1 played in a window by the demo mode.
 void BM_PeakMemory(benchmark::State& state) {
