@@ -433,6 +433,33 @@ TEST_F(Screenshot, ABadShaderOrFontIsBadContentNamingTheFile) {
       << e.str();
 }
 
+// The font's baked atlas is a convenience: damaged, the shot says so with the file and is the
+// same picture, the atlas baked at launch instead.
+TEST_F(Screenshot, ADamagedBakedFontAtlasIsAWarningAndTheSamePicture) {
+  const std::string good = (content_.Dir() / "good.png").string(),
+                    rebaked = (content_.Dir() / "rebaked.png").string();
+  auto shot = [&](const std::string& png, std::string& said) {
+    std::ostringstream o, e;
+    const int code = runner::RunnerMain({"screenshot", "--content", content_.Root().string(),
+                                         "--scene", "Level1", "--at", "0.5", "--out", png},
+                                        o, e);
+    said = e.str();
+    return code;
+  };
+  std::string said;
+  ASSERT_EQ(shot(good, said), 0) << said;
+  EXPECT_EQ(said.find("warning"), std::string::npos) << said;
+  const std::filesystem::path atlas = content_.Root() / "fonts/DejaVuSans.atlas.png";
+  const std::string original = testsupport::ReadFile(atlas);
+  testsupport::WriteFile(atlas, original.substr(0, original.size() / 3));
+  const int code = shot(rebaked, said);
+  testsupport::WriteFile(atlas, original);
+  ASSERT_EQ(code, 0) << said;
+  EXPECT_NE(said.find("runner: warning: " + atlas.string() + ": "), std::string::npos) << said;
+  EXPECT_NE(said.find("baked at launch instead"), std::string::npos) << said;
+  EXPECT_TRUE(testsupport::ReadFile(good) == testsupport::ReadFile(rebaked));
+}
+
 // A full disk at any step of writing the picture: exit 1 with the reason, the old picture whole,
 // and no report of a picture taken.
 TEST_F(Screenshot, AFullDiskFailsTheShotAndKeepsTheOldPicture) {
