@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/io/json_util.h"
 #include "platform/physics/bullet_convert.h"
@@ -201,6 +202,7 @@ void Physics::ConfigureMotion(RigidBody& b) {
 void Physics::AddBody(RigidBody& b) {
   if (b.world_) return;
   b.world_ = this;
+  if (bodies_.size() == bodies_.capacity()) ReserveForBodiesOf(b.GetScene());
   bodies_.push_back(&b);
   if (!b.body_) {
     b.compound_ = std::make_unique<btCompoundShape>(false);
@@ -272,6 +274,34 @@ void Physics::RemoveBody(RigidBody& b, bool destroying) {
     UnwatchNode(b.GetNode());
   else
     Unwatch(b.GetObject());
+}
+
+void Physics::ReserveForBodiesOf(Scene& scene) {
+  size_t count = 0, inScene = 0;
+  scene.ForEachObject([&](SceneObject& o) {
+    for (const auto& beh : o.Behaviours()) {
+      if (dynamic_cast<const Collider*>(beh.get())) ++inScene;
+      auto* body = dynamic_cast<RigidBody*>(beh.get());
+      if (!body) continue;
+      ++count;
+      // The colliders it could take: those on its object and below.
+      size_t colliders = 0;
+      auto countIn = [&](auto& self, const SceneObject& at) -> void {
+        for (const auto& c : at.Behaviours())
+          if (dynamic_cast<const Collider*>(c.get())) ++colliders;
+        for (const Node* child : at.GetNode().Children())
+          self(self, child->GetObject());
+      };
+      countIn(countIn, o);
+      body->colliders_.reserve(colliders);
+    }
+    return true;
+  });
+  const size_t room = std::max(bodies_.size() + 1, count) * 2;
+  bodies_.reserve(room);
+  dynamic_.reserve(room);
+  islandOrder_.reserve(room);
+  colliders_.reserve(std::max(colliders_.size() + 1, inScene) * 2);
 }
 
 void Physics::AddDynamic(RigidBody& b) {
