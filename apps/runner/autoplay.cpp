@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "game/effects/lawn/lawn_mower.h"
@@ -64,6 +66,23 @@ constexpr float kNudgePixels = 4;
 // On a lawn the finger weaves from edge to edge, turning back this far before the reach's end,
 // as a player mowing it would.
 constexpr float kWeaveTurn = 1.2f;
+
+// Four cells of a planner row at once, in the compiler's vector types: each lane is the same
+// float sum or test as the scalar code, so the plan does not change.
+constexpr int kLanes = 4;
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMask __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline Lanes Select(LaneMask take, Lanes yes, Lanes no) {
+  return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(yes) & take) |
+                                 (reinterpret_cast<LaneMask>(no) & ~take));
+}
 
 }  // namespace
 
@@ -372,8 +391,32 @@ float Autoplay::Plan(float s, float x, float speed) {
     pad(k);
     const int cFrom = std::max(0, start - reach * k), cTo = std::min(cells_ - 1, start + reach * k);
     // Selects rather than branches: which move wins depends on the costs, so a branch would
-    // be a coin toss for the processor.
-    for (int c = cFrom; c <= cTo; ++c) {
+    // be a coin toss for the processor. Cells four at a time, each lane the same sums and tests
+    // as one cell alone (so the same plan to the bit); the rest one by one.
+    const float* costs = cost_[k].data();
+    int8_t* steps = step_[k].data();
+    int c = cFrom;
+    for (; c + kLanes - 1 <= cTo; c += kLanes) {
+      Lanes best = LoadLanes(next + c);
+      LaneMask bestStep{0, 0, 0, 0};
+      for (int m = 1; m <= reach; ++m) {
+        const float move = kMoveCost * static_cast<float>(m);
+        const Lanes moves{move, move, move, move}, tie{1e-3f, 1e-3f, 1e-3f, 1e-3f};
+        const Lanes left = LoadLanes(next + c - m) + moves;
+        const LaneMask takeLeft = left < best - tie;
+        best = Select(takeLeft, left, best);
+        bestStep = (LaneMask{-m, -m, -m, -m} & takeLeft) | (bestStep & ~takeLeft);
+        const Lanes right = LoadLanes(next + c + m) + moves;
+        const LaneMask takeRight = right < best - tie;
+        best = Select(takeRight, right, best);
+        bestStep = (LaneMask{m, m, m, m} & takeRight) | (bestStep & ~takeRight);
+      }
+      const Lanes sum = LoadLanes(costs + c) + best;
+      std::memcpy(row + c, &sum, sizeof sum);
+      for (int j = 0; j < kLanes; ++j)
+        steps[c + j] = static_cast<int8_t>(bestStep[j]);
+    }
+    for (; c <= cTo; ++c) {
       float best = next[c];
       int bestStep = 0;
       for (int m = 1; m <= reach; ++m) {
@@ -387,8 +430,8 @@ float Autoplay::Plan(float s, float x, float speed) {
         best = takeRight ? right : best;
         bestStep = takeRight ? m : bestStep;
       }
-      row[c] = cost_[k][c] + best;
-      step_[k][c] = static_cast<int8_t>(bestStep);
+      row[c] = costs[c] + best;
+      steps[c] = static_cast<int8_t>(bestStep);
     }
   }
   // Forwards from where the character is, to the slice the steering aims at.
