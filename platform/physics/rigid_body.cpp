@@ -1,6 +1,7 @@
 #include "platform/physics/rigid_body.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
@@ -277,12 +278,14 @@ void Physics::RemoveBody(RigidBody& b, bool destroying) {
 }
 
 void Physics::ReserveForBodiesOf(Scene& scene) {
-  size_t count = 0, inScene = 0;
+  size_t count = 0, bodyColliders = 0;
   scene.ForEachObject([&](SceneObject& o) {
     for (const auto& beh : o.Behaviours()) {
-      if (dynamic_cast<const Collider*>(beh.get())) ++inScene;
-      auto* body = dynamic_cast<RigidBody*>(beh.get());
-      if (!body) continue;
+      // By its exact type (nothing derives from a body): this walks every behaviour of the
+      // scene, and a cast on each would cost a large level a tenth of its load.
+      const Behaviour& any = *beh;
+      if (typeid(any) != typeid(RigidBody)) continue;
+      auto* body = static_cast<RigidBody*>(beh.get());
       ++count;
       // The colliders it could take: those on its object and below.
       size_t colliders = 0;
@@ -294,6 +297,7 @@ void Physics::ReserveForBodiesOf(Scene& scene) {
       };
       countIn(countIn, o);
       body->colliders_.reserve(colliders);
+      bodyColliders += colliders;
     }
     return true;
   });
@@ -301,7 +305,8 @@ void Physics::ReserveForBodiesOf(Scene& scene) {
   bodies_.reserve(room);
   dynamic_.reserve(room);
   islandOrder_.reserve(room);
-  colliders_.reserve(std::max(colliders_.size() + 1, inScene) * 2);
+  // The bodies' colliders join the world's list too when they are switched on.
+  colliders_.reserve(colliders_.size() + bodyColliders);
 }
 
 void Physics::AddDynamic(RigidBody& b) {
