@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "game/effects/lawn/lawn_mower.h"
@@ -64,6 +66,23 @@ constexpr float kNudgePixels = 4;
 // On a lawn the finger weaves from edge to edge, turning back this far before the reach's end,
 // as a player mowing it would.
 constexpr float kWeaveTurn = 1.2f;
+
+// Four cells of a planner row at once, in the compiler's vector types: each lane is the same
+// float sum or test as the scalar code, so the plan does not change.
+constexpr int kLanes = 4;
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMask __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline Lanes Select(LaneMask take, Lanes yes, Lanes no) {
+  return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(yes) & take) |
+                                 (reinterpret_cast<LaneMask>(no) & ~take));
+}
 
 }  // namespace
 
@@ -156,6 +175,8 @@ void Autoplay::Scan(game::PlayerMove& player, platform::Path& path) {
   });
   std::sort(things_.begin(), things_.end(),
             [](const Thing& a, const Thing& b) { return a.sMin < b.sMin; });
+  for (size_t i = 0; i < things_.size(); ++i)
+    things_[i].reach = i > 0 ? std::max(things_[i - 1].reach, things_[i].sMax) : things_[i].sMax;
   float s0 = 0, s1 = 0, x0 = 0, x1 = 0;
   if (Footprint(player.GetObject(), path, s0, s1, x0, x1)) characterRadius_ = (x1 - x0) / 2;
 }
@@ -286,8 +307,9 @@ float Autoplay::Plan(float s, float x, float speed) {
   const float lo = -halfWidth_;
   const float ds = speed * kSliceSeconds;
   const float r = characterRadius_;
-  for (int k = 0; k < slices_; ++k)
-    std::fill(cost_[k].begin(), cost_[k].begin() + cells_, 0.0f);
+  // Only the rows the last plan stamped need clearing.
+  for (int k = 0; k < costRows_; ++k)
+    cost_[k].fill(0.0f);
 
   int stampedUpTo = -1;  // the last slice given a cost
   auto stamp = [&](float sFrom, float sTo, float xFrom, float xTo, float add) {
@@ -301,7 +323,11 @@ float Autoplay::Plan(float s, float x, float speed) {
         cost_[k][c] += add;
   };
   const float horizon = s + ds * static_cast<float>(slices_);
-  for (const Thing& t : things_) {
+  // Everything before the first thing reaching past s - 2r is behind the character.
+  const auto ahead = std::partition_point(things_.begin(), things_.end(),
+                                          [&](const Thing& t) { return t.reach < s - 2 * r; });
+  for (auto it = ahead; it != things_.end(); ++it) {
+    const Thing& t = *it;
     if (t.sMin > horizon + kObstacleSoftAlong) break;
     if (t.sMax < s - 2 * r) continue;
     const platform::SceneObject* o = t.object.Get();
@@ -331,6 +357,7 @@ float Autoplay::Plan(float s, float x, float speed) {
         break;
     }
   }
+  costRows_ = stampedUpTo + 1;
 
   // Backwards over the slices: the least cost from each cell to the horizon, moving at most
   // `reach` cells a slice. Ties keep still, then prefer the smaller move, the left first.
@@ -346,11 +373,15 @@ float Autoplay::Plan(float s, float x, float speed) {
     std::fill_n(value_[k].begin(), kPad, inf);
     std::fill_n(value_[k].begin() + kPad + cells_, kPad, inf);
   };
-  for (int k = from; k <= last; ++k) {
-    pad(k);
-    std::copy(cost_[k].begin(), cost_[k].begin() + cells_, value_[k].begin() + kPad);
-    std::fill(step_[k].begin(), step_[k].begin() + cells_, int8_t{0});
+  // Of those still slices, the walk below reads the values of the first only, and the moves
+  // of the slices before the lead.
+  const int lead = std::min(last, static_cast<int>(std::lround(kLeadSeconds / kSliceSeconds)));
+  if (from > 0) {
+    pad(from);
+    std::copy(cost_[from].begin(), cost_[from].begin() + cells_, value_[from].begin() + kPad);
   }
+  for (int k = from; k < lead; ++k)
+    std::fill(step_[k].begin(), step_[k].begin() + cells_, int8_t{0});
   // Only the cells the walk below can reach, and those they depend on, are worked out: from
   // where the character is, slice k is at most reach * k cells away.
   const int start = std::clamp(static_cast<int>(std::lround((x - lo) / cellWidth_)), 0, cells_ - 1);
@@ -360,8 +391,32 @@ float Autoplay::Plan(float s, float x, float speed) {
     pad(k);
     const int cFrom = std::max(0, start - reach * k), cTo = std::min(cells_ - 1, start + reach * k);
     // Selects rather than branches: which move wins depends on the costs, so a branch would
-    // be a coin toss for the processor.
-    for (int c = cFrom; c <= cTo; ++c) {
+    // be a coin toss for the processor. Cells four at a time, each lane the same sums and tests
+    // as one cell alone (so the same plan to the bit); the rest one by one.
+    const float* costs = cost_[k].data();
+    int8_t* steps = step_[k].data();
+    int c = cFrom;
+    for (; c + kLanes - 1 <= cTo; c += kLanes) {
+      Lanes best = LoadLanes(next + c);
+      LaneMask bestStep{0, 0, 0, 0};
+      for (int m = 1; m <= reach; ++m) {
+        const float move = kMoveCost * static_cast<float>(m);
+        const Lanes moves{move, move, move, move}, tie{1e-3f, 1e-3f, 1e-3f, 1e-3f};
+        const Lanes left = LoadLanes(next + c - m) + moves;
+        const LaneMask takeLeft = left < best - tie;
+        best = Select(takeLeft, left, best);
+        bestStep = (LaneMask{-m, -m, -m, -m} & takeLeft) | (bestStep & ~takeLeft);
+        const Lanes right = LoadLanes(next + c + m) + moves;
+        const LaneMask takeRight = right < best - tie;
+        best = Select(takeRight, right, best);
+        bestStep = (LaneMask{m, m, m, m} & takeRight) | (bestStep & ~takeRight);
+      }
+      const Lanes sum = LoadLanes(costs + c) + best;
+      std::memcpy(row + c, &sum, sizeof sum);
+      for (int j = 0; j < kLanes; ++j)
+        steps[c + j] = static_cast<int8_t>(bestStep[j]);
+    }
+    for (; c <= cTo; ++c) {
       float best = next[c];
       int bestStep = 0;
       for (int m = 1; m <= reach; ++m) {
@@ -375,13 +430,12 @@ float Autoplay::Plan(float s, float x, float speed) {
         best = takeRight ? right : best;
         bestStep = takeRight ? m : bestStep;
       }
-      row[c] = cost_[k][c] + best;
-      step_[k][c] = static_cast<int8_t>(bestStep);
+      row[c] = costs[c] + best;
+      steps[c] = static_cast<int8_t>(bestStep);
     }
   }
   // Forwards from where the character is, to the slice the steering aims at.
   int c = start;
-  const int lead = std::min(last, static_cast<int>(std::lround(kLeadSeconds / kSliceSeconds)));
   for (int k = 0; k < lead; ++k)
     c += step_[k][c];
   return lo + cellWidth_ * static_cast<float>(c);

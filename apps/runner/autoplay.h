@@ -35,6 +35,9 @@ class Autoplay {
   struct Thing {
     Kind kind = Kind::kNatural;
     float sMin = 0, sMax = 0, xMin = 0, xMax = 0;
+    // The greatest sMax of this thing and those before it (in order of sMin): the plan starts
+    // at the first thing whose reach is not all behind the character.
+    float reach = 0;
     platform::ObjectRef object;
   };
   enum class Phase : uint8_t { kIdle, kWaiting, kSteering, kEnded, kTapping };
@@ -83,6 +86,8 @@ class Autoplay {
   // The planner's grid: time slices ahead by sideways cells.
   int slices_ = 0, cells_ = 0;
   float cellWidth_ = 0.1f, halfWidth_ = 0;
+  // Rows of cost_ below costRows_ may hold the last plan's stamps; the rest are zeros.
+  int costRows_ = 0;
   std::array<std::array<float, kMaxCells>, kMaxSlices> cost_{};
   std::array<std::array<float, kMaxCells + 2 * kPad>, kMaxSlices> value_{};
   std::array<std::array<int8_t, kMaxCells>, kMaxSlices> step_{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/scene.h"
 #include "platform/log/log.h"
@@ -284,6 +285,7 @@ void Path::FinishBuild() const {
         found = true;
       }
   }
+  BuildBounds();
 }
 
 float Path::ArcLength(const Segment& seg, float t0, float t1) const {
@@ -411,47 +413,166 @@ PathSample Path::EvaluateInSegment(int32_t segment, float localDistance) const {
   return SampleSegment(segment, localDistance > 0 ? localDistance : 0);
 }
 
-float Path::Project(Vec3 q) const {
+float Path::NearestOnSegment(const Segment& seg, Vec3 q, float& t) const {
+  // The nearest of the table's chords first, then Newton's steps on the curve itself.
+  float segBest = -1;
+  t = 0;
+  for (int k = 0; k < kTableSteps; ++k) {
+    const Vec3 a = seg.samples[k], ab = seg.samples[k + 1] - a;
+    const float lenSq = ab.SqrLength();
+    const float u = lenSq > 0 ? Clamp01(Dot(q - a, ab) / lenSq) : 0;
+    const float dsq = (a + ab * u - q).SqrLength();
+    if (segBest < 0 || dsq < segBest) {
+      segBest = dsq;
+      t = (float(k) + u) / kTableSteps;
+    }
+  }
+  const float chordT = t;
+  const float lo = std::max(0.0f, t - 1.0f / kTableSteps);
+  const float hi = std::min(1.0f, t + 1.0f / kTableSteps);
+  for (int i = 0; i < 6; ++i) {
+    const Vec3 off = seg.At(t) - q, vel = seg.Velocity(t);
+    const float g = Dot(off, vel);
+    const float dg = vel.SqrLength() + Dot(off, seg.Acceleration(t));
+    if (!(dg > kTiny)) break;
+    t = Clamp(t - g / dg, lo, hi);
+  }
+  // Against the curve at the chord's estimate, not the chord: a chord lies inside a bend.
+  const float atChord = (seg.At(chordT) - q).SqrLength();
+  segBest = (seg.At(t) - q).SqrLength();
+  if (!(segBest <= atChord)) {
+    t = chordT;  // Newton wandered off (a tight fold); the estimate is within a table step
+    segBest = atChord;
+  }
+  return segBest;
+}
+
+float Path::ProjectEverySegment(Vec3 q) const {
   EnsureBuilt();
-  float bestDistSq = -1, bestAlong = 0;
+  float bestDistSq = -1, bestT = 0;
+  int32_t best = -1;
   for (size_t s = 0; s < segments_.size(); ++s) {
     const Segment& seg = segments_[s];
     if (!(seg.length > 0)) continue;
-    // The nearest of the table's chords first, then Newton's steps on the curve itself.
-    float segBest = -1, t = 0;
-    for (int k = 0; k < kTableSteps; ++k) {
-      const Vec3 a = seg.samples[k], ab = seg.samples[k + 1] - a;
-      const float lenSq = ab.SqrLength();
-      const float u = lenSq > 0 ? Clamp01(Dot(q - a, ab) / lenSq) : 0;
-      const float dsq = (a + ab * u - q).SqrLength();
-      if (segBest < 0 || dsq < segBest) {
-        segBest = dsq;
-        t = (float(k) + u) / kTableSteps;
-      }
-    }
-    const float chordT = t;
-    const float lo = std::max(0.0f, t - 1.0f / kTableSteps);
-    const float hi = std::min(1.0f, t + 1.0f / kTableSteps);
-    for (int i = 0; i < 6; ++i) {
-      const Vec3 off = seg.At(t) - q, vel = seg.Velocity(t);
-      const float g = Dot(off, vel);
-      const float dg = vel.SqrLength() + Dot(off, seg.Acceleration(t));
-      if (!(dg > kTiny)) break;
-      t = Clamp(t - g / dg, lo, hi);
-    }
-    // Against the curve at the chord's estimate, not the chord: a chord lies inside a bend.
-    const float atChord = (seg.At(chordT) - q).SqrLength();
-    segBest = (seg.At(t) - q).SqrLength();
-    if (!(segBest <= atChord)) {
-      t = chordT;  // Newton wandered off (a tight fold); the estimate is within a table step
-      segBest = atChord;
-    }
-    if (bestDistSq < 0 || segBest < bestDistSq) {
-      bestDistSq = segBest;
-      bestAlong = starts_[s] + ArcTo(seg, t);
+    float t;
+    const float d = NearestOnSegment(seg, q, t);
+    if (bestDistSq < 0 || d < bestDistSq) {
+      bestDistSq = d;
+      bestT = t;
+      best = static_cast<int32_t>(s);
     }
   }
-  return bestAlong;
+  return best < 0 ? 0 : starts_[best] + ArcTo(segments_[best], bestT);
+}
+
+namespace {
+
+// Beyond this a coordinate's square (or a product of two) could overflow a float, and a NaN
+// would rank segments in a way no bound can predict.
+constexpr double kFar = 1e12;
+
+// A lower bound, in double, on any squared distance from q to a point in the box as the
+// segment code computes it in float: shrunk by far more than the few roundings of that sum.
+double BoundSq(const float lo[3], const float hi[3], const double q[3]) {
+  if (lo[0] > hi[0]) return std::numeric_limits<double>::infinity();
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double gap = std::max({double(lo[k]) - q[k], q[k] - double(hi[k]), 0.0});
+    sum += gap * gap;
+  }
+  return sum * (1 - 1e-5) - 1e-30;
+}
+
+}  // namespace
+
+void Path::BuildBounds() const {
+  const int32_t count = static_cast<int32_t>(segments_.size());
+  leaves_ = 1;
+  while (leaves_ < count)
+    leaves_ *= 2;
+  bounds_.assign(static_cast<size_t>(2 * leaves_), Bounds{});
+  boundsExact_ = true;
+  for (int32_t s = 0; s < count; ++s) {
+    const Segment& seg = segments_[s];
+    if (!(seg.length > 0)) continue;
+    Bounds& b = bounds_[leaves_ + s];
+    const float* a = &seg.a.x;
+    const float* bb = &seg.b.x;
+    const float* c = &seg.c.x;
+    const float* d = &seg.d.x;
+    for (int k = 0; k < 3; ++k) {
+      // The curve on 0..1 lies inside the hull of its Bezier control points; the pad covers
+      // the roundings of evaluating it in float.
+      const double p0 = a[k], p1 = a[k] + bb[k] / 3.0, p2 = a[k] + (2.0 * bb[k] + c[k]) / 3.0;
+      const double p3 = double(a[k]) + bb[k] + c[k] + d[k];
+      const double size = std::fabs(a[k]) + std::fabs(bb[k]) + std::fabs(c[k]) + std::fabs(d[k]);
+      if (!(size < kFar)) boundsExact_ = false;
+      const double pad = 1e-5 * size + 1e-30;
+      const double lo = std::min({p0, p1, p2, p3}) - pad, hi = std::max({p0, p1, p2, p3}) + pad;
+      b.lo[k] = std::nextafter(static_cast<float>(lo), -std::numeric_limits<float>::infinity());
+      b.hi[k] = std::nextafter(static_cast<float>(hi), std::numeric_limits<float>::infinity());
+    }
+  }
+  for (int32_t i = leaves_ - 1; i >= 1; --i) {
+    const Bounds& l = bounds_[2 * i];
+    const Bounds& r = bounds_[2 * i + 1];
+    Bounds& b = bounds_[i];
+    const bool hasL = !(l.lo[0] > l.hi[0]), hasR = !(r.lo[0] > r.hi[0]);
+    if (!hasL || !hasR) {
+      if (hasL || hasR) b = hasL ? l : r;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) {
+      b.lo[k] = std::min(l.lo[k], r.lo[k]);
+      b.hi[k] = std::max(l.hi[k], r.hi[k]);
+    }
+  }
+}
+
+float Path::Project(Vec3 q) const {
+  EnsureBuilt();
+  if (!boundsExact_ || !(std::fabs(q.x) < kFar && std::fabs(q.y) < kFar && std::fabs(q.z) < kFar))
+    return ProjectEverySegment(q);
+  const double qd[3] = {q.x, q.y, q.z};
+  // Nearest box first, so the first segments reached bound the rest tightly. A segment whose
+  // box is farther than the best found cannot win or tie; of equal distances the lower
+  // segment wins, as in the walk over every segment.
+  float bestDistSq = std::numeric_limits<float>::infinity(), bestT = 0;
+  int32_t best = -1;
+  struct Entry {
+    int32_t node;
+    double bound;
+  };
+  // An empty box's bound is infinite: no segment of length below it.
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  std::array<Entry, 128> stack;
+  int top = 0;
+  const double rootBound = BoundSq(bounds_[1].lo, bounds_[1].hi, qd);
+  if (rootBound < kNone) stack[top++] = {1, rootBound};
+  while (top > 0) {
+    const Entry e = stack[--top];
+    if (e.bound > bestDistSq) continue;
+    if (e.node >= leaves_) {
+      const int32_t s = e.node - leaves_;
+      float t;
+      const float d = NearestOnSegment(segments_[s], q, t);
+      if (d < bestDistSq || (d == bestDistSq && s < best)) {
+        bestDistSq = d;
+        bestT = t;
+        best = s;
+      }
+      continue;
+    }
+    const int32_t l = 2 * e.node, r = l + 1;
+    const double bl = BoundSq(bounds_[l].lo, bounds_[l].hi, qd);
+    const double br = BoundSq(bounds_[r].lo, bounds_[r].hi, qd);
+    const bool leftFirst = bl <= br;
+    const Entry nearer{leftFirst ? l : r, leftFirst ? bl : br};
+    const Entry farther{leftFirst ? r : l, leftFirst ? br : bl};
+    if (farther.bound < kNone && farther.bound <= bestDistSq) stack[top++] = farther;
+    if (nearer.bound < kNone && nearer.bound <= bestDistSq) stack[top++] = nearer;
+  }
+  return best < 0 ? 0 : starts_[best] + ArcTo(segments_[best], bestT);
 }
 
 uint64_t Path::Version() const {

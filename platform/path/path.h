@@ -113,8 +113,12 @@ class Path : public Behaviour {
   // A sample inside one segment, at a distance from its start (clamped to its length): the
   // frame at a sharp corner belongs to the segment asked for, not to its neighbour.
   PathSample EvaluateInSegment(int32_t segment, float localDistance) const;
-  // The distance along the path of the path's nearest point to worldPoint.
+  // The distance along the path of the path's nearest point to worldPoint. Of segments equally
+  // near, the first wins.
   float Project(Vec3 worldPoint) const;
+  // The same answer to the last bit, found by visiting every segment; Project skips those its
+  // bounds rule out, and falls back on this where the bounds cannot be trusted.
+  float ProjectEverySegment(Vec3 worldPoint) const;
 
   // Grows on every change. A segment's version is the path's version when it last changed.
   uint64_t Version() const;
@@ -146,8 +150,19 @@ class Path : public Behaviour {
     Vec3 Acceleration(float t) const { return c * 2.0f + d * (6.0f * t); }
   };
 
+  // An outward-rounded box around a segment's curve, or around a run of segments; empty when
+  // lo > hi (a segment of no length, which projection skips).
+  struct Bounds {
+    float lo[3] = {1, 1, 1};
+    float hi[3] = {0, 0, 0};
+  };
+
   void EnsureBuilt() const;
   void BuildAll() const;
+  void BuildBounds() const;
+  // The squared distance from q to the segment's nearest point as projection finds it, and
+  // that point's curve parameter.
+  float NearestOnSegment(const Segment& seg, Vec3 q, float& t) const;
   void BuildSegment(int32_t s) const;
   void FinishBuild() const;
   void TouchPoint(int32_t i);
@@ -168,6 +183,13 @@ class Path : public Behaviour {
   mutable size_t builtPoints_ = 0;
   mutable PathInterpolation builtInterpolation_ = PathInterpolation::kCatmullRom;
   mutable uint64_t version_ = 0;
+  // A complete binary tree over the segments in order, for projection: node 1 is the root,
+  // node i has children 2i and 2i + 1, and segment s is leaf leaves_ + s. Only an edit
+  // rebuilds it. boundsExact_ is false when a coordinate is too large for the bounds to be
+  // trusted to the last bit; projection then visits every segment.
+  mutable std::vector<Bounds> bounds_;
+  mutable int32_t leaves_ = 0;
+  mutable bool boundsExact_ = false;
 
   std::vector<std::pair<Ref<const Behaviour>, PathListener*>> listeners_;
   bool notifying_ = false;

@@ -126,6 +126,10 @@ class Physics : public PhysicsWorld {
   void Unwatch(SceneObject& o);
   void AddDynamic(RigidBody& b);
   void RemoveDynamic(RigidBody& b);
+  // Room for every body of the scene, switched off ones included, and for their colliders (in
+  // each body's list and in the world's), so a body first switched on during play (a breakable's
+  // pieces at a crash) joins without allocating.
+  void ReserveForBodiesOf(Scene& scene);
 
   // Called from inside the step, once the narrow phase has run: records overlapping pairs and
   // keeps trigger contacts away from the solver.

@@ -1,7 +1,9 @@
 #include "platform/physics/rigid_body.h"
 
 #include <algorithm>
+#include <typeinfo>
 
+#include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/io/json_util.h"
 #include "platform/physics/bullet_convert.h"
@@ -201,6 +203,7 @@ void Physics::ConfigureMotion(RigidBody& b) {
 void Physics::AddBody(RigidBody& b) {
   if (b.world_) return;
   b.world_ = this;
+  if (bodies_.size() == bodies_.capacity()) ReserveForBodiesOf(b.GetScene());
   bodies_.push_back(&b);
   if (!b.body_) {
     b.compound_ = std::make_unique<btCompoundShape>(false);
@@ -272,6 +275,38 @@ void Physics::RemoveBody(RigidBody& b, bool destroying) {
     UnwatchNode(b.GetNode());
   else
     Unwatch(b.GetObject());
+}
+
+void Physics::ReserveForBodiesOf(Scene& scene) {
+  size_t count = 0, bodyColliders = 0;
+  scene.ForEachObject([&](SceneObject& o) {
+    for (const auto& beh : o.Behaviours()) {
+      // By its exact type (nothing derives from a body): this walks every behaviour of the
+      // scene, and a cast on each would cost a large level a tenth of its load.
+      const Behaviour& any = *beh;
+      if (typeid(any) != typeid(RigidBody)) continue;
+      auto* body = static_cast<RigidBody*>(beh.get());
+      ++count;
+      // The colliders it could take: those on its object and below.
+      size_t colliders = 0;
+      auto countIn = [&](auto& self, const SceneObject& at) -> void {
+        for (const auto& c : at.Behaviours())
+          if (dynamic_cast<const Collider*>(c.get())) ++colliders;
+        for (const Node* child : at.GetNode().Children())
+          self(self, child->GetObject());
+      };
+      countIn(countIn, o);
+      body->colliders_.reserve(colliders);
+      bodyColliders += colliders;
+    }
+    return true;
+  });
+  const size_t room = std::max(bodies_.size() + 1, count) * 2;
+  bodies_.reserve(room);
+  dynamic_.reserve(room);
+  islandOrder_.reserve(room);
+  // The bodies' colliders join the world's list too when they are switched on.
+  colliders_.reserve(colliders_.size() + bodyColliders);
 }
 
 void Physics::AddDynamic(RigidBody& b) {

@@ -2,8 +2,11 @@
 // input, and projection.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,5 +242,73 @@ TEST_F(PathEdits, ProjectFindsTheNearestPlaceAlongThePath) {
   EXPECT_NEAR(fold.Project(q), 20 + Dot(q - turn, (Vec3{5, 0, 0} - turn).Normalized()), 1e-3);
 }
 
+// A road that winds back on itself: switchbacks a few units apart, a loop crossing its own
+// legs, and a rise, so the boxes of many segments overlap and near ties are everywhere.
+std::vector<PathPoint> WindingRoad() {
+  std::vector<PathPoint> pts;
+  for (int leg = 0; leg < 12; ++leg)
+    for (int k = 0; k <= 6; ++k) {
+      const float x = (leg % 2 == 0 ? k : 6 - k) * 7.0f;
+      pts.push_back(At(x, 0.25f * static_cast<float>(leg),
+                       3.0f * static_cast<float>(leg) + ((k % 2) ? 0.5f : 0.0f)));
+    }
+  for (int k = 0; k < 24; ++k) {
+    const float a = 0.5f * static_cast<float>(k);
+    pts.push_back(
+        At(20 + 12 * std::sin(a), 1 + 0.1f * static_cast<float>(k), 18 + 12 * std::cos(a)));
+  }
+  return pts;
+}
+
+uint32_t Bits(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+
+// Projection skips the segments its bounds rule out: it must agree with the walk over every
+// segment to the last bit, near ties and exact ties (a point where two segments meet, a road
+// retracing itself) included, for every kind of curve, and again after an edit.
+TEST_F(PathEdits, ProjectAgreesWithTheWalkOverEverySegmentToTheBit) {
+  std::mt19937 rng(20261226);
+  std::uniform_real_distribution<float> x(-10, 55), y(-3, 6), z(-10, 45), unit(0, 1);
+  int index = 0;
+  for (PathInterpolation kind : {PathInterpolation::kCatmullRom, PathInterpolation::kBezier,
+                                 PathInterpolation::kBSpline, PathInterpolation::kLinear}) {
+    std::vector<PathPoint> pts = WindingRoad();
+    if (kind == PathInterpolation::kBezier) pts = WithHandles(pts);
+    Path& road = MakePath(pts, kind, "Winding" + std::to_string(index++));
+    auto check = [&](Vec3 q) {
+      EXPECT_EQ(Bits(road.Project(q)), Bits(road.ProjectEverySegment(q)))
+          << "at (" << q.x << ", " << q.y << ", " << q.z << "), kind " << int(kind);
+    };
+    for (int edit = 0; edit < 2; ++edit) {
+      for (int i = 0; i < 3000; ++i)
+        check({x(rng), y(rng), z(rng)});
+      // On the curve and just off it, and at the points, where neighbouring segments meet.
+      for (int i = 0; i < 500; ++i) {
+        const platform::PathSample s = road.Evaluate(unit(rng) * road.Length());
+        check(s.position);
+        check(s.position + s.up * 0.01f);
+      }
+      for (const PathPoint& p : road.GetPoints())
+        check(p.position);
+      // Far away, where every box is about as near as every other.
+      for (int i = 0; i < 50; ++i)
+        check({x(rng) * 1000, y(rng) * 1000, z(rng) * 1000});
+      PathPoint moved = road.GetPoint(40);
+      moved.position = moved.position + Vec3{3, 1, -8};
+      ASSERT_TRUE(road.SetPoint(40, moved));
+    }
+  }
+
+  // Three passes over the same straight line: every place on it is exactly as near to each
+  // pass, and the first pass wins.
+  Path& retrace = MakePath(Points({{0, 0, 0}, {16, 0, 0}, {0, 0, 0}, {16, 0, 0}}),
+                           PathInterpolation::kLinear, "Retrace");
+  for (int i = 1; i < 16; ++i) {
+    const Vec3 q{static_cast<float>(i), 2, 0};
+    EXPECT_EQ(Bits(retrace.Project(q)), Bits(retrace.ProjectEverySegment(q))) << i;
+    EXPECT_NEAR(retrace.Project(q), static_cast<float>(i), 1e-4) << i;
+  }
+}
 }  // namespace
 }  // namespace path_test

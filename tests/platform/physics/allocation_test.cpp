@@ -90,4 +90,46 @@ TEST(Physics, SteadyStepsAllocateNothing) {
   EXPECT_EQ(heard.count, 2 * warm);  // the same entries again
 }
 
+// A breakable's pieces: bodies under a switched-off holder, switched on for the first time in
+// the middle of play. The world's lists and each body's list of colliders were sized when the
+// first body joined, so nothing of ours allocates then; the world library still makes its
+// own body and shape for each piece, counted apart.
+TEST(Physics, BodiesFirstSwitchedOnDuringPlayTakeRoomSizedAtLoad) {
+  World world;
+  // As a scene is read: every object made first, then their behaviours created and enabled.
+  world.scene.HoldMoments();
+  // A level's worth of items, whose start sizes the scene's own queues.
+  for (int i = 0; i < 200; ++i)
+    world.Box(world.Object("Item", {(i % 3) - 1.0f, 1, 2.0f + 0.5f * i}), {0.4f, 0.4f, 0.4f}, true);
+  platform::SceneObject& floor = world.Object("Floor", {0, -0.5f, 0});
+  world.Box(floor, {10, 1, 10}, false);
+  platform::SceneObject& runner = world.Object("Runner", {0, 1, 0});
+  world.Body(runner, true);
+  world.Sphere(runner, 0.5f);
+  platform::SceneObject& holder = world.Object("Pieces", {0, 2, 3});
+  holder.SetActive(false);
+  for (int i = 0; i < 24; ++i) {
+    platform::SceneObject& piece =
+        world.Object("Piece", {0.3f * static_cast<float>(i % 6), 2, 3}, &holder);
+    world.Body(piece, false);
+    world.Box(piece, {0.2f, 0.2f, 0.2f}, false);
+    // A piece of two parts: the second collider joins the same body.
+    platform::SceneObject& part = world.Object("Part", {0, 0.2f, 0}, &piece);
+    world.Box(part, {0.1f, 0.1f, 0.1f}, false);
+  }
+  world.scene.ReleaseMoments();
+  world.Step(10);
+  const size_t bodies = world.physics.BodyCount();
+
+  testsupport::ResetAllocCounts();
+  const long libraryBefore = g_libraryAllocations.load();
+  auto counting = std::make_unique<testsupport::CountingScope>();
+  holder.SetActive(true);
+  world.Step(10);
+  counting.reset();
+  const long library = g_libraryAllocations.load() - libraryBefore;
+  EXPECT_EQ(world.physics.BodyCount(), bodies + 24);
+  EXPECT_GT(library, 0);  // the hook is live: the library's own bodies and shapes
+  EXPECT_EQ(static_cast<long>(testsupport::CurrentAllocCounts().allocations) - library, 0);
+}
 }  // namespace
