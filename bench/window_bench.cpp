@@ -100,7 +100,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
   ms.reserve(4096);
   cpu.reserve(4096);
   calls.reserve(4096);
-  double drawCalls = 0, triangles = 0;
+  double drawCalls = 0, triangles = 0, particleCalls = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const double c0 = ThreadCpuMs();
@@ -112,6 +112,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     drawCalls += painter.LastDrawCalls();
     calls.push_back(painter.LastDrawCalls());
+    particleCalls += scene.LastStats().particleCalls;
     triangles += scene.LastStats().triangles;
   }
   const double n = static_cast<double>(ms.size());
@@ -122,6 +123,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
   state.counters["draw_calls"] = drawCalls / n;
   state.counters["draw_calls_median"] = Percentile(calls, 0.5);
   state.counters["draw_calls_max"] = Percentile(calls, 1);
+  state.counters["particle_calls"] = particleCalls / n;
   state.counters["triangles"] = triangles / n;
   std::filesystem::remove_all(dir);
 }
