@@ -362,7 +362,7 @@ bool DrawList::OneCall(const DrawItem& a, const DrawItem& b) const {
 
 void DrawList::GroupTransparent(size_t first) {
   // The cloud deck's layers are drawn in a pass of their own, before everything else blends:
-  // they stay as they are and nothing is ordered against them.
+  // nothing is ordered against them.
   int32_t clouds = -1;
   for (size_t s = 0; s < shaderNames_.size(); ++s)
     if (shaderNames_[s] == "Clouds") clouds = static_cast<int32_t>(s);
@@ -376,7 +376,16 @@ void DrawList::GroupTransparent(size_t first) {
     const DrawItem& it = items_[first + i];
     OnScreen(it.bounds, rects_[i].v);
     Group* joined = nullptr;
-    if (groupTransparent_ && !inDeck(it)) {
+    if (groupTransparent_ && inDeck(it)) {
+      // The deck's pass draws nothing else: a layer joins the last layer before it that it may
+      // share a call with, whatever lies between in the list.
+      for (size_t g = groups_.size(); g-- > 0;) {
+        const DrawItem& head = items_[first + groups_[g].head];
+        if (!inDeck(head)) continue;
+        if (OneCall(head, it)) joined = &groups_[g];
+        break;
+      }
+    } else if (groupTransparent_) {
       // Back through what is drawn before it, to the last group it may join; anything on the
       // same screen in between keeps it where it is.
       for (size_t g = groups_.size(); g-- > 0;) {
@@ -387,8 +396,9 @@ void DrawList::GroupTransparent(size_t first) {
           joined = &candidate;
           break;
         }
-        // Added light is the same in any order over other particles: an additive emitter and
-        // a particle one pass each other wherever they are.
+        // An additive emitter and another particle one pass each other wherever they are: where
+        // they overlap, the light lands on the other particles rather than under them, a few
+        // pixels of a frame, for far fewer calls (a healed tree's glints and leaves).
         if (it.particles && head.particles && (Additive(it.material) || Additive(head.material)))
           continue;
         bool covers = false;

@@ -13,7 +13,10 @@
 // Transparent items share calls too: emitters with the same material and streaking, meshes as
 // opaque ones batch. An item joins the last group it may share a call with when nothing drawn
 // since covers any of the same screen (by their boxes on screen), so every pair that overlaps
-// keeps its order and the picture stays the same. An emitter out of view draws nothing.
+// keeps its order and the picture stays the same, but for added light: an additive emitter passes
+// other particles it covers, so where they overlap its light lands on them rather than under them.
+// The cloud deck's layers, drawn in a pass of their own, join the last layer before them that they
+// may share a call with. An emitter out of view draws nothing.
 //
 // Meshes behaviours drew for the frame (Graphics, found among the scene's services) join in: a
 // single draw is an item like a renderer's (culled by its mesh's bounds through its placement);

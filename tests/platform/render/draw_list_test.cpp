@@ -285,6 +285,27 @@ TEST_F(DrawLists, EmittersSharingAMaterialDrawInOneCallWhereNothingBetweenCovers
   EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
 }
 
+// The cloud deck's layers are drawn in a pass of their own: layers of one mesh and material share
+// a call, in their own order, whatever lies between them in the blended order.
+TEST_F(DrawLists, CloudLayersOfOneMeshAndMaterialShareACall) {
+  Material clouds;
+  clouds.shader = "Clouds";
+  clouds.SetFloat("_Transparent", 1);
+  auto& high = Make({0, 0, 50}, box, &clouds);
+  auto& pane = Make({0, 0, 40}, box, &glass);  // between them, on the same screen
+  auto& low = Make({0, 0, 30}, box, &clouds);
+  Build();
+  EXPECT_TRUE(list.HasDeck());
+  const auto& items = list.Items();
+  ASSERT_EQ(list.Batches().size(), 2u);
+  ASSERT_EQ(list.Batches()[0].count, 2u);
+  EXPECT_EQ(items[0].renderer, &high);
+  EXPECT_EQ(items[1].renderer, &low);
+  EXPECT_EQ(items[2].renderer, &pane);
+  list.SetGroupTransparent(false);
+  EXPECT_EQ(Build().Batches().size(), 3u);
+}
+
 TEST_F(DrawLists, RebuildingEachFrameAllocatesNothingOnceWarm) {
   std::vector<platform::MeshRenderer*> made;
   for (int i = 0; i < 40; ++i)
