@@ -194,7 +194,7 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
     it.morph = morph;
     it.depth = depth;
     it.model = model;
-    if (BoxHoldsIt(*mesh, it.material)) it.bounds = box;
+    if (it.transparent && BoxHoldsIt(*mesh, it.material)) it.bounds = box;
     it.order = order;
     items_.push_back(it);
   }
