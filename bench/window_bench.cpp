@@ -96,10 +96,11 @@ void BM_LevelOneFrame(benchmark::State& state) {
       deck->SetActive(false);
   runner::Autoplay autoplay(h);
   target.Bind();
-  std::vector<double> ms, cpu;
+  std::vector<double> ms, cpu, calls;
   ms.reserve(4096);
   cpu.reserve(4096);
-  double drawCalls = 0, triangles = 0;
+  calls.reserve(4096);
+  double drawCalls = 0, triangles = 0, particleCalls = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const double c0 = ThreadCpuMs();
@@ -110,6 +111,8 @@ void BM_LevelOneFrame(benchmark::State& state) {
     glFinish();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     drawCalls += painter.LastDrawCalls();
+    calls.push_back(painter.LastDrawCalls());
+    particleCalls += scene.LastStats().particleCalls;
     triangles += scene.LastStats().triangles;
   }
   const double n = static_cast<double>(ms.size());
@@ -118,6 +121,9 @@ void BM_LevelOneFrame(benchmark::State& state) {
   state.counters["cpu_median_ms"] = Percentile(cpu, 0.5);
   state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
   state.counters["draw_calls"] = drawCalls / n;
+  state.counters["draw_calls_median"] = Percentile(calls, 0.5);
+  state.counters["draw_calls_max"] = Percentile(calls, 1);
+  state.counters["particle_calls"] = particleCalls / n;
   state.counters["triangles"] = triangles / n;
   std::filesystem::remove_all(dir);
 }

@@ -243,10 +243,27 @@ void CollectParticleSources(const Scene& scene, std::vector<ParticleEmitter*>& e
     if (!e->ActiveAndEnabled() || e->GetObject().PendingDestroy() || e->Particles().empty())
       continue;
     Vec3 sum;
-    for (const Particle& p : e->Particles())
+    MeshBounds box;
+    box.min = box.max = e->Particles().front().position;
+    box.empty = false;
+    float reach = 0;
+    for (const Particle& p : e->Particles()) {
       sum += p.position;
+      box.min = {std::min(box.min.x, p.position.x), std::min(box.min.y, p.position.y),
+                 std::min(box.min.z, p.position.z)};
+      box.max = {std::max(box.max.x, p.position.x), std::max(box.max.y, p.position.y),
+                 std::max(box.max.z, p.position.z)};
+      // A quad's corner lies within half its size times the square root of 2 of its centre; a
+      // streak reaches half its travel further along the flight.
+      float r = 0.70711f * e->SizeOf(p);
+      if (e->stretch) r += 0.5f * p.velocity.Length() * ParticleEmitter::kStretchSeconds;
+      reach = std::max(reach, r);
+    }
+    const Vec3 pad = {reach, reach, reach};
+    box.min = box.min - pad;
+    box.max = box.max + pad;
     out.push_back({e, e->material, sum * (1.0f / static_cast<float>(e->Particles().size())),
-                   static_cast<uint32_t>(e->Particles().size())});
+                   static_cast<uint32_t>(e->Particles().size()), box, e->stretch});
   }
 }
 

@@ -50,6 +50,8 @@ struct Particle {
 class ParticleEmitter : public Behaviour {
  public:
   static constexpr std::string_view kTypeName = "ParticleEmitter";
+  // Seconds of travel a stretched particle's streak covers, as drawn.
+  static constexpr float kStretchSeconds = 0.06f;
   ParticleEmitter() { ListIn(SceneList::kEmitters); }
   static void Describe(TypeBuilder<ParticleEmitter>& t);
   static bool Validate(const ParticleEmitter& e, std::string& field, std::string& reason);
@@ -110,8 +112,8 @@ class ParticleEmitter : public Behaviour {
 };
 
 // The scene's emitters with live particles as the draw list takes them, each with its particles'
-// centre, which orders it back to front. `emitters` is room to search in, kept between frames so
-// a steady scene allocates nothing.
+// centre, which orders it back to front, and the box their quads cover as drawn. `emitters` is room
+// to search in, kept between frames so a steady scene allocates nothing.
 void CollectParticleSources(const Scene& scene, std::vector<ParticleEmitter*>& emitters,
                             std::vector<ParticleSource>& out);
 

@@ -20,6 +20,28 @@ namespace {
 // Room for a level's worth of items before the first frame, so the first frames grow nothing.
 constexpr size_t kInitialItems = 1024;
 
+// Slack around a box on screen (in tangent units, about 2 pixels of a 1280-wide view), for the
+// GPU's rounding of the same corners.
+constexpr float kScreenSlack = 0.004f;
+
+bool Additive(const Material* m) {
+  static const int32_t additiveId = PropertyToId("_Additive");
+  return m && m->GetFloat(additiveId) != 0;
+}
+
+bool Overlap(const float a[4], const float b[4]) {
+  return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+// Whether a mesh item's vertices stay inside its box as drawn: not when a vertex shader moves
+// them (wind, grass) or blend shapes do.
+bool BoxHoldsIt(const Mesh& mesh, const Material* m) {
+  static const int32_t windId = PropertyToId("_Wind");
+  if (mesh.BlendShapeCount() > 0) return false;
+  if (!m) return true;
+  return m->GetFloat(windId) == 0 && m->shader != "Grass" && m->shader != "Particle";
+}
+
 // A mesh of one blend shape deforms in the vertex shader, by a weight per instance; more shapes
 // than that are added in on the CPU, from the renderer's own vertices.
 bool Deformed(const Renderer& r, float& morph) {
@@ -66,6 +88,10 @@ bool ItemBefore(const DrawItem& a, const DrawItem& b) {
 DrawList::DrawList() {
   items_.reserve(kInitialItems);
   batches_.reserve(kInitialItems);
+  groups_.reserve(kInitialItems);
+  next_.reserve(kInitialItems);
+  regrouped_.reserve(kInitialItems);
+  rects_.reserve(kInitialItems);
   shaderNames_.reserve(16);
   perInstance_.reserve(16);
   shaderNames_.emplace_back();
@@ -168,6 +194,7 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
     it.morph = morph;
     it.depth = depth;
     it.model = model;
+    if (it.transparent && BoxHoldsIt(*mesh, it.material)) it.bounds = box;
     it.order = order;
     items_.push_back(it);
   }
@@ -208,6 +235,7 @@ void DrawList::AddDrawn(const Scene& scene, uint64_t order, const Camera& camera
       if (!Sees(camera, aspect, box)) continue;
       centre = box.Center();
       it.model = matrices[0];
+      if (BoxHoldsIt(*mesh, d.material)) it.bounds = box;
     }
     it.material = d.material;
     it.shader = it.material ? ShaderId(it.material->shader) : 0;
@@ -237,6 +265,8 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   view_.planes[1] = {platform::Cos(a), 0, platform::Sin(a)};
   view_.planes[2] = {0, -platform::Cos(b), platform::Sin(b)};
   view_.planes[3] = {0, platform::Cos(b), platform::Sin(b)};
+  view_.tanY = camera.TanHalfFieldOfView();
+  view_.tanX = view_.tanY * (aspect > 0 ? aspect : camera.Aspect());
   // The scene's live renderers, by cells of the grid: a cell out of view skips its renderers
   // without reaching them. The sort below makes the order they come in irrelevant.
   RendererGrid& grid = RendererGrid::Of(scene);
@@ -252,9 +282,10 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
     const Node& cam = camera.GetNode();
     for (uint32_t i = 0; i < particles->size(); ++i) {
       const ParticleSource& p = (*particles)[i];
-      if (p.count == 0) continue;
+      if (p.count == 0 || (!p.bounds.empty && !view_.Sees(p.bounds))) continue;
       DrawItem it;
       it.particles = &p;
+      it.bounds = p.bounds;
       it.order = items_.size() + drawnFrom + i;
       it.material = p.material;
       it.shader = ShaderId(p.material ? p.material->shader : std::string());
@@ -266,7 +297,10 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
 
   std::sort(items_.begin(), items_.end(), ItemBefore);
 
-  for (uint32_t i = 0; i < items_.size(); ++i) {
+  size_t firstTransparent = 0;
+  while (firstTransparent < items_.size() && !items_[firstTransparent].transparent)
+    ++firstTransparent;
+  for (uint32_t i = 0; i < firstTransparent; ++i) {
     const DrawItem& it = items_[i];
     if (!batches_.empty()) {
       DrawBatch& last = batches_.back();
@@ -281,17 +315,113 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
     }
     batches_.push_back({i, 1});
   }
+  GroupTransparent(firstTransparent);
 
   hasDeck_ = false;
   for (const DrawItem& it : items_)
     if (it.transparent && !it.particles && ShaderName(it.shader) == "Clouds") hasDeck_ = true;
   stats_.items = static_cast<int32_t>(items_.size());
   stats_.drawCalls = static_cast<int32_t>(batches_.size());
-  for (const DrawBatch& b : batches_)
+  for (const DrawBatch& b : batches_) {
     if (b.count > 1) ++stats_.batches;
+    if (items_[b.first].particles) ++stats_.particleCalls;
+  }
   for (const DrawItem& it : items_)
     stats_.triangles += it.particles ? 2 * static_cast<int64_t>(it.particles->count)
                                      : static_cast<int64_t>(it.indexCount / 3) * it.instanceCount;
+}
+
+void DrawList::OnScreen(const MeshBounds& box, float out[4]) const {
+  constexpr float kAll = 1e30f;
+  out[0] = out[1] = kAll;
+  out[2] = out[3] = -kAll;
+  for (int c = 0; c < 8 && !box.empty; ++c) {
+    const Vec3 corner = {c & 1 ? box.max.x : box.min.x, c & 2 ? box.max.y : box.min.y,
+                         c & 4 ? box.max.z : box.min.z};
+    const Vec3 p = view_.inverse * (corner - view_.position);
+    if (p.z < 1e-3f) break;
+    const float x = p.x / (p.z * view_.tanX), y = p.y / (p.z * view_.tanY);
+    out[0] = std::min(out[0], x - kScreenSlack);
+    out[1] = std::min(out[1], y - kScreenSlack);
+    out[2] = std::max(out[2], x + kScreenSlack);
+    out[3] = std::max(out[3], y + kScreenSlack);
+    if (c == 7) return;
+  }
+  out[0] = out[1] = -kAll;
+  out[2] = out[3] = kAll;
+}
+
+bool DrawList::OneCall(const DrawItem& a, const DrawItem& b) const {
+  if (a.particles || b.particles)
+    return a.particles && b.particles && a.material == b.material &&
+           a.particles->stretch == b.particles->stretch;
+  return !a.deformed && !b.deformed && !a.instances && !b.instances && a.mesh == b.mesh &&
+         a.subMesh == b.subMesh && a.material == b.material &&
+         ((!a.tinted && !b.tinted) || ColorsPerInstance(a.shader));
+}
+
+void DrawList::GroupTransparent(size_t first) {
+  // The cloud deck's layers are drawn in a pass of their own, before everything else blends:
+  // nothing is ordered against them.
+  int32_t clouds = -1;
+  for (size_t s = 0; s < shaderNames_.size(); ++s)
+    if (shaderNames_[s] == "Clouds") clouds = static_cast<int32_t>(s);
+  const auto inDeck = [clouds](const DrawItem& it) { return !it.particles && it.shader == clouds; };
+  const uint32_t none = UINT32_MAX;
+  const size_t n = items_.size() - first;
+  groups_.clear();
+  next_.assign(n, none);
+  rects_.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const DrawItem& it = items_[first + i];
+    OnScreen(it.bounds, rects_[i].v);
+    Group* joined = nullptr;
+    if (groupTransparent_ && inDeck(it)) {
+      // The deck's pass draws nothing else: a layer joins the last layer before it that it may
+      // share a call with, whatever lies between in the list.
+      for (size_t g = groups_.size(); g-- > 0;) {
+        const DrawItem& head = items_[first + groups_[g].head];
+        if (!inDeck(head)) continue;
+        if (OneCall(head, it)) joined = &groups_[g];
+        break;
+      }
+    } else if (groupTransparent_) {
+      // Back through what is drawn before it, to the last group it may join; anything on the
+      // same screen in between keeps it where it is.
+      for (size_t g = groups_.size(); g-- > 0;) {
+        Group& candidate = groups_[g];
+        const DrawItem& head = items_[first + candidate.head];
+        if (inDeck(head)) continue;
+        if (OneCall(head, it)) {
+          joined = &candidate;
+          break;
+        }
+        // An additive emitter and another particle one pass each other wherever they are: where
+        // they overlap, the light lands on the other particles rather than under them, a few
+        // pixels of a frame, for far fewer calls (a healed tree's glints and leaves).
+        if (it.particles && head.particles && (Additive(it.material) || Additive(head.material)))
+          continue;
+        bool covers = false;
+        for (uint32_t k = candidate.head; k != none && !covers; k = next_[k])
+          covers = Overlap(rects_[k].v, rects_[i].v);
+        if (covers) break;
+      }
+    }
+    if (joined) {
+      next_[joined->tail] = i;
+      joined->tail = i;
+      ++joined->count;
+    } else {
+      groups_.push_back({i, i, 1});
+    }
+  }
+  regrouped_.clear();
+  for (const Group& g : groups_) {
+    batches_.push_back({static_cast<uint32_t>(first + regrouped_.size()), g.count});
+    for (uint32_t i = g.head; i != none; i = next_[i])
+      regrouped_.push_back(items_[first + i]);
+  }
+  std::copy(regrouped_.begin(), regrouped_.end(), items_.begin() + static_cast<ptrdiff_t>(first));
 }
 
 }  // namespace platform

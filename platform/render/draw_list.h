@@ -10,6 +10,14 @@
 // "Particle". Consecutive opaque items with the same mesh, sub-mesh and material, none of them
 // deformed by blend shapes, make one instanced batch.
 //
+// Transparent items share calls too: emitters with the same material and streaking, meshes as
+// opaque ones batch. An item joins the last group it may share a call with when nothing drawn
+// since covers any of the same screen (by their boxes on screen), so every pair that overlaps
+// keeps its order and the picture stays the same, but for added light: an additive emitter passes
+// other particles it covers, so where they overlap its light lands on them rather than under them.
+// The cloud deck's layers, drawn in a pass of their own, join the last layer before them that they
+// may share a call with. An emitter out of view draws nothing.
+//
 // Meshes behaviours drew for the frame (Graphics, found among the scene's services) join in: a
 // single draw is an item like a renderer's (culled by its mesh's bounds through its placement);
 // an instanced draw is one item carrying all its placements, never culled, always a batch of
@@ -40,6 +48,10 @@ struct ParticleSource {
   const Material* material = nullptr;
   Vec3 centre;  // where its particles are, for the back-to-front order
   uint32_t count = 0;
+  // The world box its quads cover as drawn (sizes and streaks included); empty: unknown, seen
+  // and overlapping everything.
+  MeshBounds bounds;
+  bool stretch = false;  // drawn long along their velocities (a setting of the whole call)
 };
 
 struct DrawItem {
@@ -62,12 +74,15 @@ struct DrawItem {
   bool tinted = false;  // `tint` holds a light own copy's colours over `material`'s
   ToonTint tint;
   Mat4 model;
+  // The world box a transparent item covers, for the particles' grouping (empty: unknown).
+  MeshBounds bounds;
   // An instanced draw of Graphics: its placements (model is unused), drawn in one call.
   const Mat4* instances = nullptr;
   uint32_t instanceCount = 1;
 };
 
-// Consecutive items [first, first + count) drawn with one call (instanced when count > 1).
+// Consecutive items [first, first + count) drawn with one call (instanced when count > 1; for
+// particles, the emitters' particles one after another).
 struct DrawBatch {
   uint32_t first = 0;
   uint32_t count = 0;
@@ -77,7 +92,8 @@ struct FrameStats {
   int32_t drawCalls = 0;
   int32_t batches = 0;  // draw calls covering more than one item
   int32_t items = 0;
-  int64_t triangles = 0;  // particles count two per quad; instanced items once per placement
+  int64_t triangles = 0;      // particles count two per quad; instanced items once per placement
+  int32_t particleCalls = 0;  // draw calls of particles
 };
 
 class DrawList {
@@ -91,6 +107,10 @@ class DrawList {
              const std::vector<ParticleSource>* particles = nullptr);
   void Build(const Scene& scene, const Camera& camera, float aspect,
              const std::vector<ParticleSource>* particles = nullptr);
+
+  // Off: every transparent item and emitter draws in a call of its own, in the plain back-to-front
+  // order (what the grouping must draw the same as).
+  void SetGroupTransparent(bool on) { groupTransparent_ = on; }
 
   const std::vector<DrawItem>& Items() const { return items_; }
   const std::vector<DrawBatch>& Batches() const { return batches_; }
@@ -127,9 +147,18 @@ class DrawList {
     Quat inverse;
     float nearClip = 0, farClip = 0;
     Vec3 planes[4];
+    float tanX = 1, tanY = 1;  // half the view's width and height at distance 1
     bool Sees(const MeshBounds& box) const;
   };
   void Add(const Renderer& r, uint64_t order);
+  // Regroups the transparent items from `first` on (see the top) and makes their batches.
+  void GroupTransparent(size_t first);
+  // Whether two transparent items can be drawn in one call (particles: the same material and
+  // streaking; meshes: as opaque ones batch).
+  bool OneCall(const DrawItem& a, const DrawItem& b) const;
+  // A world box's extent on screen, in the view's tangent units: x0, y0, x1, y1 (everything for
+  // an empty box or one reaching behind the camera).
+  void OnScreen(const MeshBounds& box, float out[4]) const;
 
   std::vector<DrawItem> items_;
   std::vector<DrawBatch> batches_;
@@ -137,7 +166,20 @@ class DrawList {
   std::vector<bool> perInstance_;  // by shader id
   void AddDrawn(const Scene& scene, uint64_t order, const Camera& camera, float aspect);
 
+  // Room for the grouping, kept between frames.
+  struct Group {
+    uint32_t head = 0, tail = 0, count = 0;  // items from the first transparent, through next_
+  };
+  struct Rect {
+    float v[4];
+  };
+  std::vector<Group> groups_;
+  std::vector<uint32_t> next_;
+  std::vector<Rect> rects_;  // each item's on screen
+  std::vector<DrawItem> regrouped_;
+
   FrameStats stats_;
+  bool groupTransparent_ = true;
   bool hasDeck_ = false;
   const Camera* camera_ = nullptr;
   View view_;

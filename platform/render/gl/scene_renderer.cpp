@@ -44,8 +44,6 @@ constexpr int kMorphFloats = 3 + 3;
 constexpr GLuint kMorphLocation = 12;
 // Per particle: position and size, colour, velocity and rotation.
 constexpr int kParticleFloats = 12;
-// Seconds of travel a stretched particle's streak covers.
-constexpr float kStretchTime = 0.06f;
 
 enum ProgramKind {
   kToon,
@@ -308,8 +306,9 @@ struct SceneRenderer::Impl {
   size_t instanceCapacities[kInstanceBuffers] = {};  // bytes
   int instanceTurn = 0;
   GLuint instanceVbo = 0;  // this frame's
-  GLuint particleVao = 0, particleVbo = 0;
-  size_t particleCapacity = 0;  // bytes
+  // The particles follow the placements in the same buffer, from this float on.
+  size_t particleBase = 0;
+  GLuint particleVao = 0;
   GLuint skyVao = 0;
   GLuint deckFbo = 0, deckTexture = 0;
   int deckWidth = 0, deckHeight = 0;
@@ -317,15 +316,17 @@ struct SceneRenderer::Impl {
 
   const DrawList* list = nullptr;    // the frame's, while it is drawn
   std::vector<int> programOfShader;  // by DrawList shader id; -1 not looked at yet
+  // The names those ids had: another list (a scene's, a test's) numbers its shaders its own way.
+  std::vector<std::string> programShaderNames;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Renderer*, DeformedMesh> deformed;
   std::vector<float> staging;
   std::vector<Vec3> deformedPositions, deformedNormals;
   std::vector<float> instances;
-  std::vector<uint32_t> instanceOffsets;  // by item: its first placement in `instances`
-  std::vector<float> particleData;
+  // By item: its first placement in `instances` (for particles, its first particle there).
+  std::vector<uint32_t> instanceOffsets;
   uint64_t frame = 0;
-  int32_t drawCalls = 0;  // of the frame being drawn
+  int32_t drawCalls = 0, particleCalls = 0;  // of the frame being drawn
 
   // Bound state, so consecutive items with the same state bind nothing.
   const Program* boundProgram = nullptr;
@@ -335,11 +336,11 @@ struct SceneRenderer::Impl {
 
   Impl() {
     programOfShader.reserve(32);
+    programShaderNames.reserve(32);
     meshes.reserve(512);
     deformed.reserve(128);
-    instances.reserve(2048 * kPlacementFloats);
+    instances.reserve(2048 * kPlacementFloats + 8192 * kParticleFloats);
     instanceOffsets.reserve(1024);
-    particleData.reserve(4096 * kParticleFloats);
   }
 
   void UseProgram(const Program& p) {
@@ -516,19 +517,6 @@ struct SceneRenderer::Impl {
     }
   }
 
-  void Upload(GLenum target, GLuint buffer, size_t& capacity, const std::vector<float>& data) {
-    const size_t bytes = data.size() * sizeof(float);
-    glBindBuffer(target, buffer);
-    if (bytes > capacity) {
-      capacity = std::max(bytes, capacity * 2);
-      glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-    } else {
-      // Orphaning: the driver hands a fresh store instead of waiting for last frame's draws.
-      glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-    }
-    if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data.data());
-  }
-
   // Every pass draws into the bound framebuffer; the frame starts cleared to the fog's colour.
   void Clear(const RenderSettings& settings, int width, int height) {
     glViewport(0, 0, width, height);
@@ -578,10 +566,12 @@ struct SceneRenderer::Impl {
   // Which program draws each shader name of the list; names no program draws are listed once.
   void AssignPrograms(std::vector<std::string>& unknownShaders) {
     programOfShader.resize(static_cast<size_t>(list->ShaderCount()), -1);
+    programShaderNames.resize(programOfShader.size());
     for (int32_t s = 0; s < list->ShaderCount(); ++s) {
       int& p = programOfShader[static_cast<size_t>(s)];
-      if (p >= 0) continue;
       const std::string& name = list->ShaderName(s);
+      if (p >= 0 && programShaderNames[static_cast<size_t>(s)] == name) continue;
+      programShaderNames[static_cast<size_t>(s)] = name;
       p = kToon;
       for (int k = 0; k < kProgramCount; ++k)
         if (kPrograms[k].shader && name == kPrograms[k].shader) p = k;
@@ -595,13 +585,18 @@ struct SceneRenderer::Impl {
 
   // Every mesh item's placements (an instanced draw's all of them) with its colours, in list
   // order, in one buffer, so a batch of items and an instanced draw alike are one consecutive
-  // run.
+  // run; then every emitter's particles in list order, so a batch of emitters is one run too.
   void StagePlacements() {
     const auto& items = list->Items();
-    size_t placements = 0;
-    for (const DrawItem& it : items)
-      placements += it.instances ? it.instanceCount : 1;
-    instances.resize(placements * kPlacementFloats);
+    size_t placements = 0, particles = 0;
+    for (const DrawItem& it : items) {
+      if (it.particles)
+        particles += it.particles->count;
+      else
+        placements += it.instances ? it.instanceCount : 1;
+    }
+    particleBase = placements * kPlacementFloats;
+    instances.resize(particleBase + particles * kParticleFloats);
     instanceOffsets.resize(items.size());
     uint32_t next = 0;
     const Material* last = nullptr;
@@ -614,11 +609,15 @@ struct SceneRenderer::Impl {
       out[29] = out[30] = out[31] = 0;
     };
     static_assert(sizeof(ToonTint) == sizeof(float) * 12);
+    uint32_t nextParticle = 0;
     for (size_t i = 0; i < items.size(); ++i) {
       instanceOffsets[i] = next;
       const DrawItem& it = items[i];
       if (it.particles) {
-        ++next;
+        instanceOffsets[i] = nextParticle;
+        StageParticles(*it.particles,
+                       &instances[particleBase + size_t{nextParticle} * kParticleFloats]);
+        nextParticle += it.particles->count;
         continue;
       }
       if (!it.tinted && it.material != last) {
@@ -646,6 +645,27 @@ struct SceneRenderer::Impl {
     }
     if (bytes)
       glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+  }
+
+  // An emitter's particles as the particle shader reads them, `source.count` of them.
+  static void StageParticles([[maybe_unused]] const ParticleSource& source,
+                             [[maybe_unused]] float* out) {
+#if RUNNER_HAS_PARTICLES
+    const auto* e = static_cast<const ParticleEmitter*>(source.emitter);
+    const auto& all = e->Particles();
+    const size_t n = std::min<size_t>(source.count, all.size());
+    std::fill(out + n * kParticleFloats, out + size_t{source.count} * kParticleFloats, 0.0f);
+    for (size_t k = 0; k < n; ++k) {
+      const Particle& p = all[k];
+      const ColorRGBA c = e->ColorOf(p);
+      const float values[kParticleFloats] = {p.position.x, p.position.y, p.position.z, e->SizeOf(p),
+                                             c.r,          c.g,          c.b,          c.a,
+                                             p.velocity.x, p.velocity.y, p.velocity.z, p.rotation};
+      std::memcpy(out + k * kParticleFloats, values, sizeof values);
+    }
+#else
+    std::fill(out, out + size_t{source.count} * kParticleFloats, 0.0f);
+#endif
   }
 
   // The opaque batches, which the list puts first, depth-tested and written; the index of the
@@ -773,7 +793,7 @@ struct SceneRenderer::Impl {
       const DrawItem& it = list->Items()[batches[b].first];
       if (InDeck(it)) continue;
       if (it.particles) {
-        DrawParticles(it, globals, additive);
+        DrawParticles(batches[b], globals, additive);
         continue;
       }
       if (additive != 0) {
@@ -821,27 +841,27 @@ struct SceneRenderer::Impl {
     ++drawCalls;
   }
 
-  // An emitter's particles as camera-facing quads, one instanced call; `additive` is the blend
-  // the last particles left (-1 none yet).
-  void DrawParticles([[maybe_unused]] const DrawItem& it,
-                     [[maybe_unused]] const ShaderGlobals& globals,
-                     [[maybe_unused]] int& additive) {
-#if RUNNER_HAS_PARTICLES
-    const auto* e = static_cast<const ParticleEmitter*>(it.particles->emitter);
-    particleData.clear();
-    for (const Particle& p : e->Particles()) {
-      const ColorRGBA c = e->ColorOf(p);
-      const float values[kParticleFloats] = {p.position.x, p.position.y, p.position.z, e->SizeOf(p),
-                                             c.r,          c.g,          c.b,          c.a,
-                                             p.velocity.x, p.velocity.y, p.velocity.z, p.rotation};
-      particleData.insert(particleData.end(), values, values + kParticleFloats);
-    }
+  // A batch of emitters' particles as camera-facing quads, one instanced call over their run of
+  // the buffer; `additive` is the blend the last particles left (-1 none yet).
+  void DrawParticles(const DrawBatch& b, const ShaderGlobals& globals, int& additive) {
+    const auto& items = list->Items();
+    const DrawItem& it = items[b.first];
+    GLsizei count = 0;
+    for (uint32_t k = 0; k < b.count; ++k)
+      count += static_cast<GLsizei>(items[b.first + k].particles->count);
     UseVao(particleVao);
-    Upload(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleData);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t at = particleBase + size_t{instanceOffsets[b.first]} * kParticleFloats;
+    constexpr GLsizei stride = kParticleFloats * sizeof(float);
+    for (GLuint i = 0; i < 3; ++i)
+      glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>((at + i * 4) * sizeof(float)));
     UseProgram(programs[kParticle]);
     UseMaterial(it.material, globals);
-    glUniform1i(programs[kParticle].stretch, e->stretch ? 1 : 0);
-    glUniform1f(programs[kParticle].stretchTime, kStretchTime);
+    glUniform1i(programs[kParticle].stretch, it.particles->stretch ? 1 : 0);
+#if RUNNER_HAS_PARTICLES
+    glUniform1f(programs[kParticle].stretchTime, ParticleEmitter::kStretchSeconds);
+#endif
     static const int32_t additiveId = PropertyToId("_Additive");
     const int add = it.material && it.material->GetFloat(additiveId) != 0 ? 1 : 0;
     if (add != additive) {
@@ -849,10 +869,10 @@ struct SceneRenderer::Impl {
       additive = add;
     }
     glDisable(GL_CULL_FACE);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(it.particles->count));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, count);
     glEnable(GL_CULL_FACE);
     ++drawCalls;
-#endif
+    ++particleCalls;
   }
 
   // Leaves the state the interface expects to start from.
@@ -877,7 +897,6 @@ SceneRenderer::~SceneRenderer() {
     if (p.id) glDeleteProgram(p.id);
   glDeleteBuffers(1, &impl_->frameUbo);
   glDeleteBuffers(Impl::kInstanceBuffers, impl_->instanceVbos);
-  glDeleteBuffers(1, &impl_->particleVbo);
   glDeleteVertexArrays(1, &impl_->particleVao);
   glDeleteVertexArrays(1, &impl_->skyVao);
   if (impl_->deckFbo) {
@@ -906,15 +925,11 @@ bool SceneRenderer::Init(const std::filesystem::path& contentDir, std::string& e
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
     glGenBuffers(Impl::kInstanceBuffers, d.instanceVbos);
     glGenVertexArrays(1, &d.skyVao);
+    // Its attributes point into the frame's placement buffer when drawn.
     glGenVertexArrays(1, &d.particleVao);
-    glGenBuffers(1, &d.particleVbo);
     glBindVertexArray(d.particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.particleVbo);
-    constexpr GLsizei stride = kParticleFloats * sizeof(float);
     for (GLuint i = 0; i < 3; ++i) {
       glEnableVertexAttribArray(i);
-      glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<const void*>(uintptr_t{i} * 4 * sizeof(float)));
       glVertexAttribDivisor(i, 1);
     }
     glBindVertexArray(0);
@@ -946,6 +961,7 @@ void SceneRenderer::Render(const DrawList& list, const RenderSettings& settings,
   d.AssignPrograms(unknownShaders_);
   d.StagePlacements();
   d.drawCalls = 0;
+  d.particleCalls = 0;
   // The deck first, while the frame holds nothing but its clear: switching to the deck's picture
   // then sends the rasteriser no more than that, and the deck is done by the time the sky reads
   // it, so the frame's drawing never waits for it.
@@ -967,6 +983,7 @@ void SceneRenderer::Render(const DrawList& list, const RenderSettings& settings,
   d.Evict(static_cast<uint64_t>(std::max(meshKeepFrames, 1)));
   stats_ = list.Stats();
   stats_.drawCalls = d.drawCalls;
+  stats_.particleCalls = d.particleCalls;
   d.list = nullptr;
 }
 

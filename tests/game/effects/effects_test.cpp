@@ -189,8 +189,9 @@ TEST_F(Effects, ATurnedVolumeTurnsItsQuadsButStacksThemUpright) {
   EXPECT_EQ(Translation(clouds.Matrices()[0]), (Vec3{-4, 5, 6}));
 }
 
-// The draw list takes the frame's drawn meshes in: a single draw per visible layer and one item
-// carrying every placement for the instanced draw, a batch of its own.
+// The draw list takes the frame's drawn meshes in: a single draw per visible layer (the layers of
+// one mesh and material share a call) and one item carrying every placement for the instanced
+// draw, a batch of its own.
 TEST_F(Effects, TheDrawListTakesTheLayersInWithTheInstancedDrawAsOneItem) {
   const Json camera = {{"name", "Camera"},
                        {"position", {0, 0, -60}},
@@ -211,7 +212,8 @@ TEST_F(Effects, TheDrawListTakesTheLayersInWithTheInstancedDrawAsOneItem) {
   }
   EXPECT_EQ(singles, 6);
   EXPECT_EQ(instanced, 1);
-  EXPECT_EQ(list.Stats().drawCalls, 7);
+  EXPECT_EQ(list.Stats().drawCalls, 2);
+  EXPECT_EQ(list.Stats().batches, 1);
   // Only this frame's: the next frame's draws replace them.
   Get<game::CloudsVolume>("Clouds").volumeSamples = 2;
   Frames(1);

@@ -139,15 +139,16 @@ TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
   Make({1, -1, 10}, box, &glass);
   Build();
   EXPECT_EQ(list.Stats().items, 11);
-  // Five boxes, the copy, the ball, the two undeformed morphing shapes (one batch), two glass.
-  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 1 + 2);
-  EXPECT_EQ(list.Stats().batches, 2);
+  // Five boxes, the copy, the ball, the two undeformed morphing shapes (one batch), and the two
+  // glass boxes, which blend but share a call too: the nearer one is drawn after the other.
+  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 1 + 1);
+  EXPECT_EQ(list.Stats().batches, 3);
 
   ASSERT_TRUE(skinned.SetBlendShapeWeight(0, 50));
   ASSERT_TRUE(skinnedTwin.SetBlendShapeWeight(0, 100));
   Build();
-  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 1 + 2) << "one shape: weights per instance";
-  EXPECT_EQ(list.Stats().batches, 2);
+  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 1 + 1) << "one shape: weights per instance";
+  EXPECT_EQ(list.Stats().batches, 3);
   std::vector<float> morphs;
   for (const platform::DrawItem& it : list.Items())
     if (it.renderer == &skinned || it.renderer == &skinnedTwin) morphs.push_back(it.morph);
@@ -163,12 +164,12 @@ TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
   ASSERT_TRUE(skinned.SetBlendShapeWeight(1, 50));
   ASSERT_TRUE(skinnedTwin.SetBlendShapeWeight(1, 50));
   Build();
-  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 2 + 2) << "deformed shapes are drawn one by one";
-  EXPECT_EQ(list.Stats().batches, 1);
+  EXPECT_EQ(list.Stats().drawCalls, 1 + 1 + 1 + 2 + 1) << "deformed shapes are drawn one by one";
+  EXPECT_EQ(list.Stats().batches, 2);
   for (const platform::DrawBatch& b : list.Batches())
     if (b.count > 1)
       for (uint32_t i = b.first; i < b.first + b.count; ++i) {
-        EXPECT_EQ(list.Items()[i].material, &opaque);
+        EXPECT_EQ(list.Items()[i].material, list.Items()[b.first].material);
         EXPECT_EQ(list.Items()[i].mesh, box.mesh.get());
       }
   skinned.SetMesh(nullptr);
@@ -196,13 +197,113 @@ TEST_F(DrawLists, ParticlesAreTransparentItemsAmongTheOthers) {
   Make({0, 0, 30}, box, &glass);
   Material spark;
   spark.shader = "Particle";
-  std::vector<platform::ParticleSource> sources = {{nullptr, &spark, {0, 0, 20}, 7},
-                                                   {nullptr, &spark, {0, 0, 15}, 0}};
+  // No box given: seen, whatever it covers.
+  std::vector<platform::ParticleSource> sources = {{nullptr, &spark, {0, 0, 20}, 7, {}, false},
+                                                   {nullptr, &spark, {0, 0, 15}, 0, {}, false}};
   list.Build(scene, 540.0f / 960.0f, &sources);
   const auto& items = list.Items();
   ASSERT_EQ(items.size(), 3u) << "an emitter with no live particles draws nothing";
   EXPECT_EQ(items[1].particles, &sources[0]);
   EXPECT_EQ(list.Stats().triangles, 2 * 12 + 2 * 7);
+}
+
+// Emitters of one material and streaking share a call when nothing drawn between them in the
+// back-to-front order covers the same screen; whatever overlaps keeps its order, but for added
+// light, which passes other particles; an emitter out of view draws nothing. Off, every emitter is
+// a call of its own in the plain order.
+TEST_F(DrawLists, EmittersSharingAMaterialDrawInOneCallWhereNothingBetweenCoversThem) {
+  Material spark, glow;
+  spark.shader = glow.shader = "Particle";
+  glow.SetFloat("_Additive", 1);
+  const auto source = [](Vec3 at, uint32_t n, Material* m, bool stretch = false) {
+    platform::ParticleSource s;
+    s.material = m;
+    s.centre = at;
+    s.count = n;
+    s.bounds.min = at - Vec3{0.3f, 0.3f, 0.3f};
+    s.bounds.max = at + Vec3{0.3f, 0.3f, 0.3f};
+    s.bounds.empty = false;
+    s.stretch = stretch;
+    return s;
+  };
+  Make({0, 0, 30}, box, &glass);  // a pane in the middle of the screen
+  // Farthest first: a, b, the pane, c, h, g, e, f, d.
+  std::vector<platform::ParticleSource> sources = {
+      source({-4, 0, 40}, 3, &spark),        // a
+      source({4, 0, 35}, 5, &spark),         // b: joins a
+      source({-4, 0, 25}, 7, &spark),        // c: past the pane, which it does not cover: joins a
+      source({-4, 0, 24}, 2, &spark, true),  // h: streaks, and covers c: a call of its own
+      source({-4, 0, 23.5f}, 1, &glow),      // g: adds light: passes h and c, which it covers
+      source({4, 0, 22}, 4, &glow),          // e: joins g
+      source({4, 0, 21}, 6, &glow),          // f: glows too: joins e
+      source({0, 0, 20}, 8, &spark),         // d: in front of the pane, so after it
+      source({0, 0, -20}, 9, &spark)};       // behind the camera
+  struct Case {
+    bool grouped;
+    std::vector<std::vector<uint32_t>> calls;  // each call's emitters' particle counts, in order
+  };
+  const Case cases[] = {{true, {{3, 5, 7}, {}, {2}, {1, 4, 6}, {8}}},
+                        {false, {{3}, {5}, {}, {7}, {2}, {1}, {4}, {6}, {8}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grouped ? "grouped" : "a call each");
+    list.SetGroupTransparent(c.grouped);
+    list.Build(scene, 540.0f / 960.0f, &sources);
+    const auto& items = list.Items();
+    const auto& batches = list.Batches();
+    ASSERT_EQ(batches.size(), c.calls.size());
+    int particleCalls = 0;
+    for (size_t b = 0; b < batches.size(); ++b) {
+      std::vector<uint32_t> counts;
+      for (uint32_t k = 0; k < batches[b].count; ++k) {
+        const platform::DrawItem& it = items[batches[b].first + k];
+        ASSERT_TRUE(it.transparent);
+        if (it.particles) counts.push_back(it.particles->count);
+      }
+      if (items[batches[b].first].particles) {
+        ++particleCalls;
+        EXPECT_EQ(counts.size(), batches[b].count) << "a call of particles holds only particles";
+      } else {
+        EXPECT_EQ(items[batches[b].first].material, &glass);
+      }
+      EXPECT_EQ(counts, c.calls[b]) << "call " << b;
+    }
+    EXPECT_EQ(list.Stats().particleCalls, particleCalls);
+    EXPECT_EQ(list.Stats().drawCalls, static_cast<int32_t>(batches.size()));
+    EXPECT_EQ(list.Stats().items, 9);
+    EXPECT_EQ(list.Stats().triangles, 12 + 2 * (3 + 5 + 7 + 2 + 1 + 4 + 6 + 8));
+  }
+
+  // Warm, grouping again allocates nothing.
+  list.SetGroupTransparent(true);
+  list.Build(scene, 540.0f / 960.0f, &sources);
+  testsupport::ResetAllocCounts();
+  {
+    testsupport::CountingScope counting;
+    for (int frame = 0; frame < 10; ++frame)
+      list.Build(scene, 540.0f / 960.0f, &sources);
+  }
+  EXPECT_EQ(testsupport::CurrentAllocCounts().allocations, 0u);
+}
+
+// The cloud deck's layers are drawn in a pass of their own: layers of one mesh and material share
+// a call, in their own order, whatever lies between them in the blended order.
+TEST_F(DrawLists, CloudLayersOfOneMeshAndMaterialShareACall) {
+  Material clouds;
+  clouds.shader = "Clouds";
+  clouds.SetFloat("_Transparent", 1);
+  auto& high = Make({0, 0, 50}, box, &clouds);
+  auto& pane = Make({0, 0, 40}, box, &glass);  // between them, on the same screen
+  auto& low = Make({0, 0, 30}, box, &clouds);
+  Build();
+  EXPECT_TRUE(list.HasDeck());
+  const auto& items = list.Items();
+  ASSERT_EQ(list.Batches().size(), 2u);
+  ASSERT_EQ(list.Batches()[0].count, 2u);
+  EXPECT_EQ(items[0].renderer, &high);
+  EXPECT_EQ(items[1].renderer, &low);
+  EXPECT_EQ(items[2].renderer, &pane);
+  list.SetGroupTransparent(false);
+  EXPECT_EQ(Build().Batches().size(), 3u);
 }
 
 TEST_F(DrawLists, RebuildingEachFrameAllocatesNothingOnceWarm) {

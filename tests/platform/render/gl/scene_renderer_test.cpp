@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/runner/autoplay.h"
 #include "game/register.h"
 #include "platform/app/sdl/offscreen_target.h"
 #include "platform/app/sdl/window.h"
@@ -94,6 +95,7 @@ class SceneRendering : public ::testing::Test {
     EXPECT_EQ(drawn.batches, counted.batches);
     EXPECT_EQ(drawn.items, counted.items);
     EXPECT_EQ(drawn.triangles, counted.triangles);
+    EXPECT_EQ(drawn.particleCalls, counted.particleCalls);
     if (const char* dir = std::getenv("RUNNER_RENDER_TEST_PNGS")) {
       std::string error;
       const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -167,6 +169,39 @@ int HorizonRow(const Camera& camera) {
   const float pitch = std::asin(-f.y);
   const float t = std::tan(pitch) / std::tan(camera.fieldOfView * 0.5f * kDeg2Rad);
   return static_cast<int>((1 - t) * 0.5f * kHeight);
+}
+
+// Level 1 played by the demo mode: wherever its emitters are in view they share calls, and the
+// picture is the one a call each draws but for the few pixels where a healed tree's glints (added
+// light, drawn after the soft particles) sit on a nearer tree's leaves.
+TEST_F(LevelRendering, EmittersInSharedCallsLeaveThePictureAsItWas) {
+  runner::Autoplay autoplay(*host_);
+  const RenderSettings settings = host_->GetRenderSettings();
+  int compared = 0, saved = 0;
+  size_t worst = 0;
+  for (int frame = 0; frame < 900; ++frame) {
+    autoplay.BeforeFrame();
+    host_->RunFrame(1.0 / 60);
+    if (frame % 30 != 0) continue;
+    DrawLevel(settings);
+    const std::vector<uint8_t> grouped = pixels_;
+    const FrameStats inShared = renderer_->LastStats();
+    list_.SetGroupTransparent(false);
+    DrawLevel(settings);
+    list_.SetGroupTransparent(true);
+    const FrameStats each = renderer_->LastStats();
+    EXPECT_EQ(inShared.triangles, each.triangles) << frame;
+    size_t differ = 0;
+    for (size_t k = 0; k < grouped.size(); ++k)
+      differ += grouped[k] != pixels_[k];
+    EXPECT_LE(differ, size_t{kWidth * kHeight / 1000}) << "frame " << frame;
+    worst = std::max(worst, differ);
+    if (each.particleCalls > 1) ++compared;
+    saved += each.particleCalls - inShared.particleCalls;
+  }
+  EXPECT_GT(compared, 5) << "frames with emitters in view";
+  EXPECT_GT(saved, compared) << "calls the grouping saved";
+  EXPECT_GT(worst, 0u) << "the glints do move in front of nearer leaves: else this checks nothing";
 }
 
 TEST_F(LevelRendering, SkyOverTheRoadWithTheFarEndInTheFog) {
@@ -512,6 +547,72 @@ TEST_F(ObjectRendering, ParticlesAreCameraFacingQuadsStretchedAlongTheirVelocity
   Draw();
   const Found streak = lit();
   EXPECT_GT(streak.y, round.y * 1.5f) << "long along the upward flight";
+}
+
+// Blended emitters drawn in shared calls make the very picture a call each makes: overlapping
+// emitters of two materials, some streaking, with a pane among them; and every particle is drawn.
+TEST_F(ObjectRendering, EmittersInSharedCallsDrawThePictureACallEachDraws) {
+  Material soft, mist, glass;
+  soft.shader = mist.shader = "Particle";
+  soft.SetFloat("_Additive", 0);
+  mist.SetFloat("_Additive", 0);
+  mist.SetColor("_Color", {0.6f, 0.9f, 1.0f, 1});
+  glass.shader = "Toon";
+  glass.SetFloat("_Transparent", 1);
+  glass.SetColor("_Color", {0.2f, 0.4f, 0.9f, 0.5f});
+  MeshParts pane;
+  Shape(pane, ShapeKind::kBox, {1.2f, 1.2f, 0.1f}, 1);
+  Make({0.4f, 0.2f, 9.5f}, pane, &glass);
+  std::vector<ParticleEmitter*> made;
+  for (int i = 0; i < 12; ++i) {
+    SceneObject& o = scene_.CreateObject("Puff");
+    o.GetNode().SetPosition({static_cast<float>(i % 4) - 1.5f, static_cast<float>(i / 4) - 1.0f,
+                             8.0f + static_cast<float>((i * 5) % 7) * 0.6f});
+    scene_.HoldMoments();
+    auto& e = scene_.AddBehaviour<ParticleEmitter>(o);
+    e.burst = 20 + i;
+    e.maxParticles = 40;
+    e.shape = EmitterShape::kSphere;
+    e.radius = 0.3f;
+    e.speedMin = 0.5f;
+    e.speedMax = 6;
+    e.sizeMin = 0.2f;
+    e.sizeMax = 0.5f;
+    e.lifetimeMin = e.lifetimeMax = 10;
+    e.colors = {{0.9f, 0.5f, 0.2f, 0.7f}, {0.3f, 0.8f, 0.4f, 0.9f}, {0.4f, 0.5f, 1.0f, 0.6f}};
+    e.endColor = {1, 1, 1, 0.2f};
+    e.stretch = i % 5 == 4;
+    e.material = i % 3 == 2 ? &mist : &soft;
+    e.seed = 11 + i;
+    scene_.ReleaseMoments(&o);
+    made.push_back(&e);
+  }
+  scene_.RunFirstActives();
+  for (int frame = 0; frame < 12; ++frame)
+    scene_.RunFrameStep();
+  int64_t particles = 0;
+  for (const ParticleEmitter* e : made)
+    particles += static_cast<int64_t>(e->Particles().size());
+  ASSERT_GT(particles, 12 * 20);
+
+  Draw();
+  const std::vector<uint8_t> grouped = pixels_;
+  const FrameStats inShared = renderer_->LastStats();
+  list_.SetGroupTransparent(false);
+  Draw();
+  list_.SetGroupTransparent(true);
+  const FrameStats each = renderer_->LastStats();
+  EXPECT_EQ(each.particleCalls, 12);
+  EXPECT_LT(inShared.particleCalls, each.particleCalls);
+  EXPECT_EQ(inShared.triangles, each.triangles);
+  EXPECT_EQ(inShared.triangles, 2 * particles + 12) << "every particle, and the pane";
+  size_t differ = 0, lit = 0;
+  for (size_t i = 0; i < grouped.size(); ++i)
+    differ += grouped[i] != pixels_[i];
+  for (size_t i = 0; i + 4 <= grouped.size(); i += 4)
+    lit += std::max({grouped[i], grouped[i + 1], grouped[i + 2]}) > 60;
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(lit, size_t{kWidth * kHeight / 50}) << "the emitters are on screen";
 }
 
 TEST(SceneRendererShaders, AMissingOrBrokenShaderIsReportedWithItsFile) {
