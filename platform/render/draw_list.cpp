@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -127,12 +128,28 @@ bool DrawList::View::Sees(const MeshBounds& box) const {
   return true;
 }
 
+float DrawList::PixelsAcross(float radius, float depth, float tanHalfFieldOfView,
+                             int screenHeight) {
+  if (depth <= 0 || tanHalfFieldOfView <= 0) return std::numeric_limits<float>::infinity();
+  return radius * static_cast<float>(screenHeight) / (depth * tanHalfFieldOfView);
+}
+
+bool DrawList::View::SeesAndCounts(const MeshBounds& box) const {
+  if (!Sees(box)) return false;
+  if (screenHeight <= 0) return true;
+  // Measured at the sphere's nearest depth, so the rule errs towards drawing; a sphere around
+  // the camera's plane always draws.
+  const float radius = (box.Size() * 0.5f).Length();
+  const float nearest = Dot(box.Center() - position, forward) - radius;
+  return PixelsAcross(radius, nearest, tanHalfFieldOfView, screenHeight) >= kMinPixels;
+}
+
 void DrawList::Add(const Renderer& r, uint64_t order) {
   const Mesh* mesh = r.GetMesh();
   if (!mesh || mesh->Indices().empty()) return;
   const bool world = MeshInWorldSpace(r);
   const MeshBounds box = world ? mesh->Bounds() : r.WorldBounds();
-  if (!view_.Sees(box)) return;
+  if (!view_.SeesAndCounts(box)) return;
   const float depth = Dot(box.Center() - view_.position, view_.forward);
   const Mat4 model = world ? Mat4::Identity() : r.GetNode().LocalToWorld();
   float morph = 0;
@@ -237,6 +254,8 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   view_.planes[1] = {platform::Cos(a), 0, platform::Sin(a)};
   view_.planes[2] = {0, -platform::Cos(b), platform::Sin(b)};
   view_.planes[3] = {0, platform::Cos(b), platform::Sin(b)};
+  view_.tanHalfFieldOfView = camera.TanHalfFieldOfView();
+  view_.screenHeight = screenHeight_;
   // The scene's live renderers, by cells of the grid: a cell out of view skips its renderers
   // without reaching them. The sort below makes the order they come in irrelevant.
   RendererGrid& grid = RendererGrid::Of(scene);
@@ -271,7 +290,9 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
     if (!batches_.empty()) {
       DrawBatch& last = batches_.back();
       const DrawItem& head = items_[last.first];
-      if (!it.transparent && !it.deformed && !head.transparent && !head.deformed && !it.instances &&
+      // Transparent items join too, when they follow one another back to front: an instanced
+      // call draws its instances in order, so each still blends over the ones behind it.
+      if (!it.particles && !head.particles && !it.deformed && !head.deformed && !it.instances &&
           !head.instances && head.mesh == it.mesh && head.subMesh == it.subMesh &&
           head.material == it.material &&
           ((!it.tinted && !head.tinted) || ColorsPerInstance(it.shader))) {

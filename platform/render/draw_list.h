@@ -7,13 +7,19 @@
 // Order: opaque items first, grouped by shader, then material, then mesh and sub-mesh (so state
 // changes are few), nearer first within a group; then transparent items and particles, farthest
 // first. A material is transparent when its float "_Transparent" is not 0 or its shader is
-// "Particle". Consecutive opaque items with the same mesh, sub-mesh and material, none of them
-// deformed by blend shapes, make one instanced batch.
+// "Particle". Consecutive items with the same mesh, sub-mesh and material, none of them deformed
+// by blend shapes, make one instanced batch (transparent ones too: a batch draws them in the
+// list's order, so blending is as item by item).
 //
 // Meshes behaviours drew for the frame (Graphics, found among the scene's services) join in: a
 // single draw is an item like a renderer's (culled by its mesh's bounds through its placement);
 // an instanced draw is one item carrying all its placements, never culled, always a batch of
 // its own, and left out when it has none.
+//
+// Given the screen's height in pixels (SetScreenHeight), a renderer whose bounding sphere would
+// cover less than kMinPixels across is left out too: at that size it reaches a pixel or none,
+// and what it would leave there is no longer the thing (on a level's road, one that small is
+// past the fog's end and drawn in the fog's colour anyway).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -101,6 +107,13 @@ class DrawList {
   bool HasDeck() const { return hasDeck_; }
   const Camera* GetCamera() const { return camera_; }
 
+  // The size rule's screen: its height in pixels (0, the start: no size rule).
+  static constexpr float kMinPixels = 1.5f;
+  void SetScreenHeight(int pixels) { screenHeight_ = pixels > 0 ? pixels : 0; }
+  // How many pixels across a sphere of that radius covers at that depth (along the camera's
+  // forward axis) on a screen of that height, as the size rule measures it.
+  static float PixelsAcross(float radius, float depth, float tanHalfFieldOfView, int screenHeight);
+
   // Shader names get small ids, in the order first seen ("" is 0).
   const std::string& ShaderName(int32_t id) const { return shaderNames_[static_cast<size_t>(id)]; }
   int32_t ShaderId(const std::string& name);
@@ -127,7 +140,11 @@ class DrawList {
     Quat inverse;
     float nearClip = 0, farClip = 0;
     Vec3 planes[4];
+    float tanHalfFieldOfView = 0;
+    int screenHeight = 0;  // 0: no size rule
     bool Sees(const MeshBounds& box) const;
+    // Sees, and the sphere is not under kMinPixels across.
+    bool SeesAndCounts(const MeshBounds& box) const;
   };
   void Add(const Renderer& r, uint64_t order);
 
@@ -139,6 +156,7 @@ class DrawList {
 
   FrameStats stats_;
   bool hasDeck_ = false;
+  int screenHeight_ = 0;
   const Camera* camera_ = nullptr;
   View view_;
 };
