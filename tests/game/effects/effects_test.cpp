@@ -190,7 +190,8 @@ TEST_F(Effects, ATurnedVolumeTurnsItsQuadsButStacksThemUpright) {
 }
 
 // The draw list takes the frame's drawn meshes in: a single draw per visible layer and one item
-// carrying every placement for the instanced draw, a batch of its own.
+// carrying every placement for the instanced draw, a batch of its own. The layers, neighbours
+// back to front with one mesh and material, batch into one call.
 TEST_F(Effects, TheDrawListTakesTheLayersInWithTheInstancedDrawAsOneItem) {
   const Json camera = {{"name", "Camera"},
                        {"position", {0, 0, -60}},
@@ -211,7 +212,8 @@ TEST_F(Effects, TheDrawListTakesTheLayersInWithTheInstancedDrawAsOneItem) {
   }
   EXPECT_EQ(singles, 6);
   EXPECT_EQ(instanced, 1);
-  EXPECT_EQ(list.Stats().drawCalls, 7);
+  EXPECT_EQ(list.Stats().drawCalls, 2);
+  EXPECT_EQ(list.Stats().batches, 1);
   // Only this frame's: the next frame's draws replace them.
   Get<game::CloudsVolume>("Clouds").volumeSamples = 2;
   Frames(1);
