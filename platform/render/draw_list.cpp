@@ -10,6 +10,7 @@
 #include "platform/math/trig.h"
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/renderer_grid.h"
 #include "platform/render/skinned_mesh_renderer.h"
@@ -69,12 +70,18 @@ DrawList::DrawList() {
   batches_.reserve(kInitialItems);
   shaderNames_.reserve(16);
   perInstance_.reserve(16);
+  fogCovers_.reserve(16);
   shaderNames_.emplace_back();
   perInstance_.push_back(true);
+  fogCovers_.push_back(true);
 }
 
 bool DrawList::ColorsPerInstance(const std::string& shader) {
   return shader != "Water" && shader != "Clouds" && shader != "Particle" && shader != "Grass";
+}
+
+bool DrawList::FogCoversWholly(const std::string& shader) {
+  return shader != "Clouds" && shader != "Particle";
 }
 
 int32_t DrawList::ShaderId(const std::string& name) {
@@ -82,6 +89,7 @@ int32_t DrawList::ShaderId(const std::string& name) {
     if (shaderNames_[i] == name) return static_cast<int32_t>(i);
   shaderNames_.push_back(name);
   perInstance_.push_back(ColorsPerInstance(name));
+  fogCovers_.push_back(FogCoversWholly(name));
   return static_cast<int32_t>(shaderNames_.size() - 1);
 }
 
@@ -150,6 +158,12 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
   const bool world = MeshInWorldSpace(r);
   const MeshBounds box = world ? mesh->Bounds() : r.WorldBounds();
   if (!view_.SeesAndCounts(box)) return;
+  // Wholly past the fog's end, with a margin for the wind's sway of the vertices.
+  bool fogged = false;
+  if (view_.fogFrom > 0) {
+    const float radius = (box.Size() * 0.5f).Length();
+    fogged = (box.Center() - view_.position).Length() - radius > view_.fogFrom * 1.02f + 1.0f;
+  }
   const float depth = Dot(box.Center() - view_.position, view_.forward);
   const Mat4 model = world ? Mat4::Identity() : r.GetNode().LocalToWorld();
   float morph = 0;
@@ -180,6 +194,7 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
       it.tint = *t;
     }
     it.shader = it.material ? ShaderId(it.material->shader) : 0;
+    if (fogged && fogCovers_[static_cast<size_t>(it.shader)]) continue;
     it.transparent = IsTransparent(it.material);
     it.deformed = deformed;
     it.morph = morph;
@@ -256,6 +271,7 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   view_.planes[3] = {0, platform::Cos(b), platform::Sin(b)};
   view_.tanHalfFieldOfView = camera.TanHalfFieldOfView();
   view_.screenHeight = screenHeight_;
+  view_.fogFrom = fog_ && fog_->fog ? fog_->FogEnd(camera.farClip) : 0;
   // The scene's live renderers, by cells of the grid: a cell out of view skips its renderers
   // without reaching them. The sort below makes the order they come in irrelevant.
   RendererGrid& grid = RendererGrid::Of(scene);

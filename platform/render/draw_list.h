@@ -19,7 +19,9 @@
 // Given the screen's height in pixels (SetScreenHeight), a renderer whose bounding sphere would
 // cover less than kMinPixels across is left out too: at that size it reaches a pixel or none,
 // and what it would leave there is no longer the thing (on a level's road, one that small is
-// past the fog's end and drawn in the fog's colour anyway).
+// past the fog's end and drawn in the fog's colour anyway). Given the scene's render settings
+// (SetFog), a renderer wholly past the fog's end is left out where its shaders would paint it in
+// nothing but the fog's colour, over ground that the fog paints the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +39,7 @@ namespace platform {
 class Behaviour;
 class Camera;
 class Renderer;
+class RenderSettings;
 class Scene;
 
 // A particle emitter as the draw list sees it (the window's renderer fills these from the
@@ -113,6 +116,11 @@ class DrawList {
   // How many pixels across a sphere of that radius covers at that depth (along the camera's
   // forward axis) on a screen of that height, as the size rule measures it.
   static float PixelsAcross(float radius, float depth, float tanHalfFieldOfView, int screenHeight);
+  // The fog rule's settings (nullptr, the start: no fog rule); read at each build.
+  void SetFog(const RenderSettings* settings) { fog_ = settings; }
+  // Whether a shader paints in the fog's colour alone past the fog's end (all but the clouds,
+  // which the fog only half covers, and particles).
+  static bool FogCoversWholly(const std::string& shader);
 
   // Shader names get small ids, in the order first seen ("" is 0).
   const std::string& ShaderName(int32_t id) const { return shaderNames_[static_cast<size_t>(id)]; }
@@ -142,6 +150,7 @@ class DrawList {
     Vec3 planes[4];
     float tanHalfFieldOfView = 0;
     int screenHeight = 0;  // 0: no size rule
+    float fogFrom = 0;     // the distance past which the fog is whole; 0: no fog rule
     bool Sees(const MeshBounds& box) const;
     // Sees, and the sphere is not under kMinPixels across.
     bool SeesAndCounts(const MeshBounds& box) const;
@@ -152,11 +161,13 @@ class DrawList {
   std::vector<DrawBatch> batches_;
   std::vector<std::string> shaderNames_;
   std::vector<bool> perInstance_;  // by shader id
+  std::vector<bool> fogCovers_;    // by shader id
   void AddDrawn(const Scene& scene, uint64_t order, const Camera& camera, float aspect);
 
   FrameStats stats_;
   bool hasDeck_ = false;
   int screenHeight_ = 0;
+  const RenderSettings* fog_ = nullptr;
   const Camera* camera_ = nullptr;
   View view_;
 };

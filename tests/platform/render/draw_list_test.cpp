@@ -250,6 +250,46 @@ TEST_F(DrawLists, RenderersUnderAPixelOrTwoAcrossAreLeftOut) {
   EXPECT_EQ(list.Stats().items, 1);
 }
 
+// The fog rule: with the scene's render settings given, a renderer wholly past the fog's end is
+// left out, unless its shader is one the fog only partly covers (clouds); one reaching back into
+// the fog is drawn, and without fog, or without the settings, nothing is left out for it.
+TEST_F(DrawLists, RenderersWhollyPastTheFogsEndAreLeftOut) {
+  platform::RenderSettings settings;
+  settings.fog = true;
+  settings.fogDensity = 0.04f;  // whole from 100 units on
+  Material cloud;
+  cloud.shader = "Clouds";
+  auto& probe = Make({0, 0, 10}, box, &opaque);
+  auto& deck = Make({0, 0, 10}, box, &cloud);
+  const float fogEnd = settings.FogEnd(platform::Camera::Main(scene)->farClip);
+  ASSERT_FLOAT_EQ(fogEnd, 100.0f);
+  struct Case {
+    float distance;
+    bool fog;
+    bool given;
+    bool probeDrawn;
+  };
+  const Case cases[] = {
+      {fogEnd + 20, true, true, false},
+      {fogEnd, true, true, true},  // its near half is not wholly fogged
+      {fogEnd + 20, false, true, true},
+      {fogEnd + 20, true, false, true},
+  };
+  for (const Case& c : cases) {
+    probe.GetNode().SetPosition({0, 0, c.distance});
+    deck.GetNode().SetPosition({1, 0, c.distance});
+    settings.fog = c.fog;
+    list.SetFog(c.given ? &settings : nullptr);
+    Build();
+    const auto drawn = [&](const platform::Renderer& r) {
+      return std::any_of(list.Items().begin(), list.Items().end(),
+                         [&](const platform::DrawItem& it) { return it.renderer == &r; });
+    };
+    EXPECT_EQ(drawn(probe), c.probeDrawn) << c.distance << " fog " << c.fog << " given " << c.given;
+    EXPECT_TRUE(drawn(deck)) << c.distance;
+  }
+}
+
 TEST_F(DrawLists, SubMeshesAreItemsWithTheirSlotsMaterial) {
   std::vector<platform::ShapePart> parts(2);
   parts[1].slot = 1;
