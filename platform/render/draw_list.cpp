@@ -158,11 +158,14 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
   const bool world = MeshInWorldSpace(r);
   const MeshBounds box = world ? mesh->Bounds() : r.WorldBounds();
   if (!view_.SeesAndCounts(box)) return;
-  // Wholly past the fog's end, with a margin for the wind's sway of the vertices.
+  // Wholly past the fog's end, with a margin for the wind's sway of the vertices, and wholly
+  // below the eye: seen under the horizon, with fogged ground behind it, never against the sky
+  // (a far mountain's fogged outline still shows there).
   bool fogged = false;
   if (view_.fogFrom > 0) {
     const float radius = (box.Size() * 0.5f).Length();
-    fogged = (box.Center() - view_.position).Length() - radius > view_.fogFrom * 1.02f + 1.0f;
+    fogged = box.Center().y + radius < view_.position.y &&
+             (box.Center() - view_.position).Length() - radius > view_.fogFrom * 1.02f + 1.0f;
   }
   const float depth = Dot(box.Center() - view_.position, view_.forward);
   const Mat4 model = world ? Mat4::Identity() : r.GetNode().LocalToWorld();

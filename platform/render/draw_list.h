@@ -20,8 +20,8 @@
 // cover less than kMinPixels across is left out too: at that size it reaches a pixel or none,
 // and what it would leave there is no longer the thing (on a level's road, one that small is
 // past the fog's end and drawn in the fog's colour anyway). Given the scene's render settings
-// (SetFog), a renderer wholly past the fog's end is left out where its shaders would paint it in
-// nothing but the fog's colour, over ground that the fog paints the same.
+// (SetFog), a renderer wholly past the fog's end and below the eye is left out where its shaders
+// would paint it in nothing but the fog's colour, over ground that the fog paints the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -250,9 +250,10 @@ TEST_F(DrawLists, RenderersUnderAPixelOrTwoAcrossAreLeftOut) {
   EXPECT_EQ(list.Stats().items, 1);
 }
 
-// The fog rule: with the scene's render settings given, a renderer wholly past the fog's end is
-// left out, unless its shader is one the fog only partly covers (clouds); one reaching back into
-// the fog is drawn, and without fog, or without the settings, nothing is left out for it.
+// The fog rule: with the scene's render settings given, a renderer wholly past the fog's end and
+// below the eye is left out, unless its shader is one the fog only partly covers (clouds); one
+// reaching back into the fog or up past the eye (against the sky) is drawn, and without fog, or
+// without the settings, nothing is left out for it.
 TEST_F(DrawLists, RenderersWhollyPastTheFogsEndAreLeftOut) {
   platform::RenderSettings settings;
   settings.fog = true;
@@ -265,19 +266,21 @@ TEST_F(DrawLists, RenderersWhollyPastTheFogsEndAreLeftOut) {
   ASSERT_FLOAT_EQ(fogEnd, 100.0f);
   struct Case {
     float distance;
+    float height;  // the probe's centre; the eye is at 0 and the box reaches 0.87 about it
     bool fog;
     bool given;
     bool probeDrawn;
   };
   const Case cases[] = {
-      {fogEnd + 20, true, true, false},
-      {fogEnd, true, true, true},  // its near half is not wholly fogged
-      {fogEnd + 20, false, true, true},
-      {fogEnd + 20, true, false, true},
+      {fogEnd + 20, -2, true, true, false},
+      {fogEnd, -2, true, true, true},  // its near half is not wholly fogged
+      {fogEnd + 20, -0.5f, true, true, true},
+      {fogEnd + 20, -2, false, true, true},
+      {fogEnd + 20, -2, true, false, true},
   };
   for (const Case& c : cases) {
-    probe.GetNode().SetPosition({0, 0, c.distance});
-    deck.GetNode().SetPosition({1, 0, c.distance});
+    probe.GetNode().SetPosition({0, c.height, c.distance});
+    deck.GetNode().SetPosition({1, -2, c.distance});
     settings.fog = c.fog;
     list.SetFog(c.given ? &settings : nullptr);
     Build();
@@ -285,7 +288,8 @@ TEST_F(DrawLists, RenderersWhollyPastTheFogsEndAreLeftOut) {
       return std::any_of(list.Items().begin(), list.Items().end(),
                          [&](const platform::DrawItem& it) { return it.renderer == &r; });
     };
-    EXPECT_EQ(drawn(probe), c.probeDrawn) << c.distance << " fog " << c.fog << " given " << c.given;
+    EXPECT_EQ(drawn(probe), c.probeDrawn)
+        << c.distance << " at " << c.height << " fog " << c.fog << " given " << c.given;
     EXPECT_TRUE(drawn(deck)) << c.distance;
   }
 }
