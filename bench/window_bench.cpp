@@ -12,10 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "apps/runner/autoplay.h"
 #include "apps/runner/window_app.h"
@@ -54,13 +58,12 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-// Level 1 played by the demo mode, every frame simulated and drawn (scene, then interface) and
-// finished (glFinish), so the time is the whole frame's; `clouds:0` switches the cloud deck off,
-// the reference for what the deck costs. `cpu_ms` is the main thread's own time per frame (the
-// software rasteriser's threads do the pixels).
-void BM_LevelOneFrame(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  const bool clouds = state.range(2) != 0;
+// Frames of a scene (a shipped one's name or a level file) played by the demo mode, every frame
+// simulated and drawn (scene, then interface) and finished (glFinish), so the time is the whole
+// frame's. `cpu_ms` is the main thread's own time per frame (the software rasteriser's threads do
+// the pixels).
+void PlayFrames(benchmark::State& state, const std::string& startScene, int width, int height,
+                bool clouds) {
   platform::sdl::Window window;
   std::string error;
   if (!window.Open({.width = width, .height = height, .offscreen = true}, error)) {
@@ -80,7 +83,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
   config.contentDir = RUNNER_CONTENT_DIR;
   config.documentKinds = {game::LevelDocumentKind()};
   config.settingsFile = dir / "settings.json";
-  config.startScene = "Level1";
+  config.startScene = startScene;
   config.screenWidth = width;
   config.screenHeight = height;
   config.checkAllScenes = false;
@@ -100,7 +103,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
   ms.reserve(4096);
   cpu.reserve(4096);
   calls.reserve(4096);
-  double drawCalls = 0, triangles = 0, particleCalls = 0;
+  double drawCalls = 0, triangles = 0, particleCalls = 0, items = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const double c0 = ThreadCpuMs();
@@ -114,6 +117,7 @@ void BM_LevelOneFrame(benchmark::State& state) {
     calls.push_back(painter.LastDrawCalls());
     particleCalls += scene.LastStats().particleCalls;
     triangles += scene.LastStats().triangles;
+    items += scene.LastStats().items;
   }
   const double n = static_cast<double>(ms.size());
   state.counters["median_ms"] = Percentile(ms, 0.5);
@@ -125,7 +129,14 @@ void BM_LevelOneFrame(benchmark::State& state) {
   state.counters["draw_calls_max"] = Percentile(calls, 1);
   state.counters["particle_calls"] = particleCalls / n;
   state.counters["triangles"] = triangles / n;
+  state.counters["items"] = items / n;
   std::filesystem::remove_all(dir);
+}
+
+// Level 1; `clouds:0` switches the cloud deck off, the reference for what the deck costs.
+void BM_LevelOneFrame(benchmark::State& state) {
+  PlayFrames(state, "Level1", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+             state.range(2) != 0);
 }
 // 600 frames: ten seconds of play, from the idle start through the first items and turns.
 BENCHMARK(BM_LevelOneFrame)
@@ -134,6 +145,61 @@ BENCHMARK(BM_LevelOneFrame)
     ->Args({1280, 720, 0})
     ->Args({540, 960, 1})
     ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// A straight road of `road` units with `items` items spread over its lanes, as
+// bench/scale_levels.py writes it (the same templates, in turn, on the three lanes).
+nlohmann::json GeneratedLevel(int road, int items) {
+  const char* templates[] = {"templates/items/NaturalItem.json", "templates/items/HarmfulItem.json",
+                             "templates/hazards/BlockObstacle.json"};
+  const double lanes[] = {-1.5, 0.0, 1.5};
+  const int roads = std::max(1, road / 20);
+  nlohmann::json points = nlohmann::json::array();
+  for (int k = 0; k < 2 * roads; ++k)
+    points.push_back({0.0, 0.0, 10.0 * k});
+  const double end = 10.0 * (2 * roads - 1);
+  nlohmann::json kinds[3];
+  for (auto& k : kinds)
+    k = nlohmann::json::array();
+  for (int i = 0; i < items; ++i) {
+    const double z = 30.0 + (end - 40.0) * i / std::max(1, items);
+    kinds[i % 3].push_back({{"position", {lanes[i % 3], 0.05, std::round(z * 1e4) / 1e4}},
+                            {"rotation", {0.0, 0.0, 0.0, 1.0}}});
+  }
+  nlohmann::json level = {{"format", 1},
+                          {"kind", "level"},
+                          {"roads", nlohmann::json::array()},
+                          {"points", points},
+                          {"endPlatform",
+                           {{"position", {0.0, 0.05, end}},
+                            {"rotation", {0.0, 0.0, 0.0, 1.0}},
+                            {"template", "templates/editor/EndPlatform.json"}}},
+                          {"items", nlohmann::json::array()}};
+  for (int r = 0; r < roads; ++r)
+    level["roads"].push_back({{"direction", "forward"}, {"length", 20}, {"rise", 0}});
+  for (int t = 0; t < 3; ++t)
+    if (!kinds[t].empty())
+      level["items"].push_back({{"template", templates[t]}, {"positions", kinds[t]}});
+  return level;
+}
+
+// The 2,000-unit road with 20,000 items (about 74,000 renderers) at 1280x720, beside the same
+// road without items in the same run: two seconds of play from the start.
+void BM_BigLevelFrame(benchmark::State& state) {
+  const std::filesystem::path dir = TempDir();
+  const std::filesystem::path file = dir / "level.json";
+  {
+    std::ofstream out(file);
+    out << GeneratedLevel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  }
+  PlayFrames(state, file.string(), 1280, 720, true);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_BigLevelFrame)
+    ->ArgNames({"road", "items"})
+    ->Args({2000, 0})
+    ->Args({2000, 20000})
+    ->Iterations(120)
     ->Unit(benchmark::kMillisecond);
 
 // The game binary: the one built beside this bench, or WINDOW_BENCH_RUNNER (another build's,

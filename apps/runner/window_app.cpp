@@ -107,6 +107,10 @@ void FramePainter::Paint(platform::Host& h, platform::Window& window, int width,
   ui_->SetPointer(in.PointerPosition().x, in.PointerPosition().y, in.PointerHeld(), true);
   platform::Scene& scene = h.ActiveScene();
   platform::CollectParticleSources(scene, emitters_, particles_);
+  // Things smaller than a pixel or two on this screen are left out (DrawList::kMinPixels).
+  list_.SetScreenHeight(height);
+  // And things wholly past the fog's end, which the fog paints as the ground behind them.
+  list_.SetFog(&h.GetRenderSettings());
   list_.Build(scene, height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 0,
               &particles_);
   scene_->Render(list_, h.GetRenderSettings(), h.GetShaderGlobals(), width, height, h.Clock().now);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -9,6 +10,7 @@
 #include "platform/math/trig.h"
 #include "platform/render/camera.h"
 #include "platform/render/graphics.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/renderer_grid.h"
 #include "platform/render/skinned_mesh_renderer.h"
@@ -94,12 +96,18 @@ DrawList::DrawList() {
   rects_.reserve(kInitialItems);
   shaderNames_.reserve(16);
   perInstance_.reserve(16);
+  fogCovers_.reserve(16);
   shaderNames_.emplace_back();
   perInstance_.push_back(true);
+  fogCovers_.push_back(true);
 }
 
 bool DrawList::ColorsPerInstance(const std::string& shader) {
   return shader != "Water" && shader != "Clouds" && shader != "Particle" && shader != "Grass";
+}
+
+bool DrawList::FogCoversWholly(const std::string& shader) {
+  return shader != "Clouds" && shader != "Particle";
 }
 
 int32_t DrawList::ShaderId(const std::string& name) {
@@ -107,6 +115,7 @@ int32_t DrawList::ShaderId(const std::string& name) {
     if (shaderNames_[i] == name) return static_cast<int32_t>(i);
   shaderNames_.push_back(name);
   perInstance_.push_back(ColorsPerInstance(name));
+  fogCovers_.push_back(FogCoversWholly(name));
   return static_cast<int32_t>(shaderNames_.size() - 1);
 }
 
@@ -153,12 +162,37 @@ bool DrawList::View::Sees(const MeshBounds& box) const {
   return true;
 }
 
+float DrawList::PixelsAcross(float radius, float depth, float tanHalfFieldOfView,
+                             int screenHeight) {
+  if (depth <= 0 || tanHalfFieldOfView <= 0) return std::numeric_limits<float>::infinity();
+  return radius * static_cast<float>(screenHeight) / (depth * tanHalfFieldOfView);
+}
+
+bool DrawList::View::SeesAndCounts(const MeshBounds& box) const {
+  if (!Sees(box)) return false;
+  if (screenHeight <= 0) return true;
+  // Measured at the sphere's nearest depth, so the rule errs towards drawing; a sphere around
+  // the camera's plane always draws.
+  const float radius = (box.Size() * 0.5f).Length();
+  const float nearest = Dot(box.Center() - position, forward) - radius;
+  return PixelsAcross(radius, nearest, tanY, screenHeight) >= kMinPixels;
+}
+
 void DrawList::Add(const Renderer& r, uint64_t order) {
   const Mesh* mesh = r.GetMesh();
   if (!mesh || mesh->Indices().empty()) return;
   const bool world = MeshInWorldSpace(r);
   const MeshBounds box = world ? mesh->Bounds() : r.WorldBounds();
-  if (!view_.Sees(box)) return;
+  if (!view_.SeesAndCounts(box)) return;
+  // Wholly past the fog's end, with a margin for the wind's sway of the vertices, and wholly
+  // below the eye: seen under the horizon, with fogged ground behind it, never against the sky
+  // (a far mountain's fogged outline still shows there).
+  bool fogged = false;
+  if (view_.fogFrom > 0) {
+    const float radius = (box.Size() * 0.5f).Length();
+    fogged = box.Center().y + radius < view_.position.y &&
+             (box.Center() - view_.position).Length() - radius > view_.fogFrom * 1.02f + 1.0f;
+  }
   const float depth = Dot(box.Center() - view_.position, view_.forward);
   const Mat4 model = world ? Mat4::Identity() : r.GetNode().LocalToWorld();
   float morph = 0;
@@ -189,6 +223,7 @@ void DrawList::Add(const Renderer& r, uint64_t order) {
       it.tint = *t;
     }
     it.shader = it.material ? ShaderId(it.material->shader) : 0;
+    if (fogged && fogCovers_[static_cast<size_t>(it.shader)]) continue;
     it.transparent = IsTransparent(it.material);
     it.deformed = deformed;
     it.morph = morph;
@@ -267,6 +302,8 @@ void DrawList::Build(const Scene& scene, const Camera& camera, float aspect,
   view_.planes[3] = {0, platform::Cos(b), platform::Sin(b)};
   view_.tanY = camera.TanHalfFieldOfView();
   view_.tanX = view_.tanY * (aspect > 0 ? aspect : camera.Aspect());
+  view_.screenHeight = screenHeight_;
+  view_.fogFrom = fog_ && fog_->fog ? fog_->FogEnd(camera.farClip) : 0;
   // The scene's live renderers, by cells of the grid: a cell out of view skips its renderers
   // without reaching them. The sort below makes the order they come in irrelevant.
   RendererGrid& grid = RendererGrid::Of(scene);

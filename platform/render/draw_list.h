@@ -22,6 +22,13 @@
 // single draw is an item like a renderer's (culled by its mesh's bounds through its placement);
 // an instanced draw is one item carrying all its placements, never culled, always a batch of
 // its own, and left out when it has none.
+//
+// Given the screen's height in pixels (SetScreenHeight), a renderer whose bounding sphere would
+// cover less than kMinPixels across is left out too: at that size it reaches a pixel or none,
+// and what it would leave there is no longer the thing (on a level's road, one that small is
+// past the fog's end and drawn in the fog's colour anyway). Given the scene's render settings
+// (SetFog), a renderer wholly past the fog's end and below the eye is left out where its shaders
+// would paint it in nothing but the fog's colour, over ground that the fog paints the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +46,7 @@ namespace platform {
 class Behaviour;
 class Camera;
 class Renderer;
+class RenderSettings;
 class Scene;
 
 // A particle emitter as the draw list sees it (the window's renderer fills these from the
@@ -121,6 +129,18 @@ class DrawList {
   bool HasDeck() const { return hasDeck_; }
   const Camera* GetCamera() const { return camera_; }
 
+  // The size rule's screen: its height in pixels (0, the start: no size rule).
+  static constexpr float kMinPixels = 1.5f;
+  void SetScreenHeight(int pixels) { screenHeight_ = pixels > 0 ? pixels : 0; }
+  // How many pixels across a sphere of that radius covers at that depth (along the camera's
+  // forward axis) on a screen of that height, as the size rule measures it.
+  static float PixelsAcross(float radius, float depth, float tanHalfFieldOfView, int screenHeight);
+  // The fog rule's settings (nullptr, the start: no fog rule); read at each build.
+  void SetFog(const RenderSettings* settings) { fog_ = settings; }
+  // Whether a shader paints in the fog's colour alone past the fog's end (all but the clouds,
+  // which the fog only half covers, and particles).
+  static bool FogCoversWholly(const std::string& shader);
+
   // Shader names get small ids, in the order first seen ("" is 0).
   const std::string& ShaderName(int32_t id) const { return shaderNames_[static_cast<size_t>(id)]; }
   int32_t ShaderId(const std::string& name);
@@ -148,7 +168,11 @@ class DrawList {
     float nearClip = 0, farClip = 0;
     Vec3 planes[4];
     float tanX = 1, tanY = 1;  // half the view's width and height at distance 1
+    int screenHeight = 0;      // 0: no size rule
+    float fogFrom = 0;         // the distance past which the fog is whole; 0: no fog rule
     bool Sees(const MeshBounds& box) const;
+    // Sees, and the sphere is not under kMinPixels across.
+    bool SeesAndCounts(const MeshBounds& box) const;
   };
   void Add(const Renderer& r, uint64_t order);
   // Regroups the transparent items from `first` on (see the top) and makes their batches.
@@ -164,6 +188,7 @@ class DrawList {
   std::vector<DrawBatch> batches_;
   std::vector<std::string> shaderNames_;
   std::vector<bool> perInstance_;  // by shader id
+  std::vector<bool> fogCovers_;    // by shader id
   void AddDrawn(const Scene& scene, uint64_t order, const Camera& camera, float aspect);
 
   // Room for the grouping, kept between frames.
@@ -181,6 +206,8 @@ class DrawList {
   FrameStats stats_;
   bool groupTransparent_ = true;
   bool hasDeck_ = false;
+  int screenHeight_ = 0;
+  const RenderSettings* fog_ = nullptr;
   const Camera* camera_ = nullptr;
   View view_;
 };

@@ -21,6 +21,12 @@ class RenderSettings {
   Material* skybox = nullptr;
 
   void Reset() { *this = RenderSettings{}; }
+  // Where the fog is whole, along a view ray (a camera of that far clip): linear fog ending where
+  // exponential fog of that density would be nearly opaque (4 / density, about 98%), never
+  // beyond the far clip. The shaders' fog starts at 15% of it.
+  float FogEnd(float farClip) const {
+    return fogDensity > 0 && 4.0f / fogDensity < farClip ? 4.0f / fogDensity : farClip;
+  }
   Json Dump() const;
 };
 

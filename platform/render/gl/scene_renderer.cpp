@@ -537,9 +537,7 @@ struct SceneRenderer::Impl {
     const float f = camera.farClip;
     const Mat4 viewProj = camera.ProjectionMatrix(aspect) * camera.ViewMatrix();
 
-    // Linear fog ending where exponential fog of that density would be nearly opaque (4 /
-    // density, about 98%), never beyond the far clip, and starting at 15% of that.
-    const float fogEnd = settings.fogDensity > 0 ? std::min(f, 4.0f / settings.fogDensity) : f;
+    const float fogEnd = settings.FogEnd(f);
     FrameBlock block{};
     std::memcpy(block.viewProj, viewProj.m, sizeof block.viewProj);
     SetVec4(block.cameraPos, pos.x, pos.y, pos.z, static_cast<float>(timeSeconds));

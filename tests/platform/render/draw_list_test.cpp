@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -117,9 +118,9 @@ TEST_F(DrawLists, OpaqueFirstGroupedByStateThenTransparentBackToFront) {
   EXPECT_EQ(Build().Items()[4].renderer, &nearGlass);
 }
 
-// Identical items make one instanced call; an own copy, another mesh, blend shapes in on a mesh
-// of more than one, or a transparent material each make a call of their own. A mesh of one shape
-// takes its weight per instance.
+// Identical items make one instanced call; an own copy, another mesh, or blend shapes in on a
+// mesh of more than one each make a call of their own. A mesh of one shape takes its weight per
+// instance. Transparent twins side by side in the back-to-front order batch too.
 TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
   for (int i = 0; i < 5; ++i)
     Make({static_cast<float>(i) - 2, 0, 10}, box, &opaque);
@@ -174,6 +175,123 @@ TEST_F(DrawLists, IdenticalOpaqueItemsBatchIntoOneInstancedCall) {
       }
   skinned.SetMesh(nullptr);
   skinnedTwin.SetMesh(nullptr);
+}
+
+// Transparent items batch only where they follow one another back to front, so a batch draws
+// them in the order they blend in.
+TEST_F(DrawLists, TransparentTwinsBatchOnlyWhereTheyAreNeighboursBackToFront) {
+  auto& far1 = Make({0, 0, 40}, box, &glass);
+  auto& far2 = Make({0, 0, 30}, box, &glass);
+  auto& mid = Make({0, 0, 20}, ball, &glass);
+  auto& near1 = Make({0, 0, 10}, box, &glass);
+  auto& near2 = Make({0, 0, 5}, box, &glass);
+  Build();
+  ASSERT_EQ(list.Batches().size(), 3u);
+  const std::vector<const platform::Renderer*> order = {&far1, &far2, &mid, &near1, &near2};
+  for (size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(list.Items()[i].renderer, order[i]) << i;
+  EXPECT_EQ(list.Batches()[0].count, 2u);
+  EXPECT_EQ(list.Batches()[1].count, 1u);
+  EXPECT_EQ(list.Batches()[2].count, 2u);
+  // The ball moved behind them all: the four boxes are neighbours now.
+  mid.GetNode().SetPosition({0, 0, 60});
+  Build();
+  ASSERT_EQ(list.Batches().size(), 2u);
+  EXPECT_EQ(list.Items()[0].renderer, &mid);
+  EXPECT_EQ(list.Batches()[1].count, 4u);
+}
+
+// The size rule: with the screen's height given, a renderer whose bounding sphere covers under
+// DrawList::kMinPixels across is left out and one just over it is drawn, in the middle of the
+// view and at its side edge alike (where the sphere only overlaps the view); without the height,
+// nothing is left out for its size.
+TEST_F(DrawLists, RenderersUnderAPixelOrTwoAcrossAreLeftOut) {
+  constexpr int kHeight = 960;
+  constexpr float kScale = 0.05f;
+  auto& probe = Make({0, 0, 10}, box, &opaque);
+  probe.GetNode().SetLocalScale({kScale, kScale, kScale});
+  const float radius = (probe.WorldBounds().Size() * 0.5f).Length();
+  const platform::Camera& camera = *platform::Camera::Main(scene);
+  const float tanHalf = camera.TanHalfFieldOfView();
+  const float side = std::atan(tanHalf * 540.0f / 960.0f);
+  struct Case {
+    float pixels;    // what the sphere covers across at its nearest depth
+    bool atTheEdge;  // its centre just outside the view's right side, the sphere overlapping it
+    int height;      // the screen's height given to the list (0: none)
+    bool drawn;
+  };
+  const Case cases[] = {
+      {DrawList::kMinPixels * 0.9f, false, kHeight, false},
+      {DrawList::kMinPixels * 1.1f, false, kHeight, true},
+      {DrawList::kMinPixels * 0.9f, true, kHeight, false},
+      {DrawList::kMinPixels * 1.1f, true, kHeight, true},
+      {DrawList::kMinPixels * 0.9f, false, 0, true},
+      {DrawList::kMinPixels * 0.9f, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    const float nearest = radius * static_cast<float>(kHeight) / (tanHalf * c.pixels);
+    const float depth = nearest + radius;
+    ASSERT_LT(depth + radius, camera.farClip);
+    const float x = c.atTheEdge ? depth * std::tan(side) + 0.5f * radius / std::cos(side) : 0;
+    probe.GetNode().SetPosition({x, 0, depth});
+    list.SetScreenHeight(c.height);
+    Build();
+    const bool drawn =
+        std::any_of(list.Items().begin(), list.Items().end(),
+                    [&](const platform::DrawItem& it) { return it.renderer == &probe; });
+    EXPECT_EQ(drawn, c.drawn) << c.pixels << " px, edge " << c.atTheEdge << ", height " << c.height;
+  }
+  // A sphere across the camera's plane is never too small, however small the screen.
+  probe.GetNode().SetLocalScale({1, 1, 1});
+  probe.GetNode().SetPosition({0, 0, camera.nearClip + 0.1f});
+  ASSERT_GT(probe.WorldBounds().Size().Length() * 0.5f, camera.nearClip + 0.1f);
+  list.SetScreenHeight(1);
+  Build();
+  EXPECT_EQ(list.Stats().items, 1);
+}
+
+// The fog rule: with the scene's render settings given, a renderer wholly past the fog's end and
+// below the eye is left out, unless its shader is one the fog only partly covers (clouds); one
+// reaching back into the fog or up past the eye (against the sky) is drawn, and without fog, or
+// without the settings, nothing is left out for it.
+TEST_F(DrawLists, RenderersWhollyPastTheFogsEndAreLeftOut) {
+  platform::RenderSettings settings;
+  settings.fog = true;
+  settings.fogDensity = 0.04f;  // whole from 100 units on
+  Material cloud;
+  cloud.shader = "Clouds";
+  auto& probe = Make({0, 0, 10}, box, &opaque);
+  auto& deck = Make({0, 0, 10}, box, &cloud);
+  const float fogEnd = settings.FogEnd(platform::Camera::Main(scene)->farClip);
+  ASSERT_FLOAT_EQ(fogEnd, 100.0f);
+  struct Case {
+    float distance;
+    float height;  // the probe's centre; the eye is at 0 and the box reaches 0.87 about it
+    bool fog;
+    bool given;
+    bool probeDrawn;
+  };
+  const Case cases[] = {
+      {fogEnd + 20, -2, true, true, false},
+      {fogEnd, -2, true, true, true},  // its near half is not wholly fogged
+      {fogEnd + 20, -0.5f, true, true, true},
+      {fogEnd + 20, -2, false, true, true},
+      {fogEnd + 20, -2, true, false, true},
+  };
+  for (const Case& c : cases) {
+    probe.GetNode().SetPosition({0, c.height, c.distance});
+    deck.GetNode().SetPosition({1, -2, c.distance});
+    settings.fog = c.fog;
+    list.SetFog(c.given ? &settings : nullptr);
+    Build();
+    const auto drawn = [&](const platform::Renderer& r) {
+      return std::any_of(list.Items().begin(), list.Items().end(),
+                         [&](const platform::DrawItem& it) { return it.renderer == &r; });
+    };
+    EXPECT_EQ(drawn(probe), c.probeDrawn)
+        << c.distance << " at " << c.height << " fog " << c.fog << " given " << c.given;
+    EXPECT_TRUE(drawn(deck)) << c.distance;
+  }
 }
 
 TEST_F(DrawLists, SubMeshesAreItemsWithTheirSlotsMaterial) {
