@@ -218,18 +218,8 @@ void Tweener::Update(double dt) {
       timing_[i].live = rest_[i].object.Get();
     releases_ = table->Releases();
   }
-  constexpr size_t kAhead = 8;  // the node tweens' objects are asked for this far ahead
   updating_ = true;
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
-      const Timing& next = timing_[i + kAhead];
-      if (next.kind != Kind::kFloat && next.live) {
-        // A hint only (the pointer may be stale): the node's placement, in its first lines.
-        const char* node = reinterpret_cast<const char*>(&next.live->GetNode());
-        __builtin_prefetch(node, 1);
-        __builtin_prefetch(node + 64, 1);
-      }
-    }
     if (dead_[i]) continue;
     bool finished = false;
     float f;
