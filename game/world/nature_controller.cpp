@@ -1,5 +1,7 @@
 #include "game/world/nature_controller.h"
 
+#include <cstring>
+
 #include "game/runner/player_move.h"
 #include "game/world/barrel_controller.h"
 #include "game/world/blend_tree_controller.h"
@@ -14,6 +16,7 @@
 #include "platform/path/road_mesh_generator.h"
 #include "platform/render/render_codecs.h"
 #include "platform/render/render_settings.h"
+#include "platform/render/skinned_mesh_renderer.h"
 #include "platform/scene/type_builder.h"
 #include "platform/tween/tween.h"
 
@@ -87,6 +90,15 @@ void NatureController::Describe(platform::TypeBuilder<NatureController>& t) {
 
 namespace {
 
+constexpr size_t kAhead = 8;  // props a loop asks memory for ahead of the one it writes
+
+// A hint only: a node's scale and dirty flag lie between its 64th and 128th bytes.
+void PrefetchScale(const platform::Node* n) {
+  const char* p = reinterpret_cast<const char*>(n);
+  __builtin_prefetch(p + 64, 1);
+  __builtin_prefetch(p + 127, 1);
+}
+
 template <class T>
 void FindAll(const platform::Scene& scene, std::vector<platform::Ref<T>>& out) {
   std::vector<T*> found;
@@ -119,6 +131,17 @@ void NatureController::OnCreate() {
   if (const auto* road = scene.FindFirst<platform::RoadMeshGenerator>())
     pathRenderer = road->GetObject().GetBehaviour<platform::Renderer>();
   player = scene.FindFirst<PlayerMove>();
+  // Room for the props' loops now, so no transition grows them.
+  size_t leaves = 0;
+  for (const auto& r : treeControllers)
+    if (const TreeController* t = r.Get()) leaves += t->leafs.size();
+  props_.leaves.reserve(leaves);
+  props_.treeTints.reserve(treeControllers.size());
+  props_.blendShapes.reserve(blendTree.size());
+  props_.blendTints.reserve(blendTree.size() * 2);
+  props_.flowerShapes.reserve(flowers.size());
+  props_.flowerTints.reserve(flowers.size());
+  props_.matTints.reserve(changeMatColorScripts.size());
   if (const PlayerMove* p = player.Get()) startVal = static_cast<float>(p->balance) / 100.0f;
 }
 
@@ -138,6 +161,9 @@ void NatureController::Check(int32_t balance, bool isFirst) {
   for (const auto& r : barrels)
     if (BarrelController* b = r.Get()) b->Check(balance);
 
+  // Each transition takes the props afresh at its first frame.
+  props_.gathered = false;
+  props_.foreign = false;
   platform::Tweener& tweener = Service<platform::Tweener>();
   tweener.Cancel(GetObject());
   // The start is the value applied last, captured now: the line runs from there to the target.
@@ -164,12 +190,29 @@ void NatureController::Check(int32_t balance, bool isFirst) {
 
 void NatureController::ChangeColor(float _lerp, bool isFirst) {
   const float t = _lerp;
-  for (const auto& r : treeControllers)
-    if (TreeController* tree = r.Get()) tree->Check(t, false);
-  for (const auto& r : blendTree)
-    if (BlendTreeController* tree = r.Get()) tree->Check(t, isFirst, false);
-  for (const auto& r : flowers)
-    if (FlowerController* f = r.Get()) f->Check(t);
+  const bool gathered = PropsGathered();
+  if (gathered) {
+    // What TreeController, BlendTreeController and FlowerController::Check do, in a row.
+    // Each node and renderer is a block of its own: asked for a few steps ahead, their memory
+    // arrives while the ones before are written.
+    const std::vector<platform::Node*>& leaves = props_.leaves;
+    for (size_t i = 0; i < leaves.size(); ++i) {
+      if (i + kAhead < leaves.size()) PrefetchScale(leaves[i + kAhead]);
+      leaves[i]->SetLocalScale({t, t, t});
+    }
+    BlendTints(props_.treeTints, t);
+    SetWeights(props_.blendShapes, 100 - t * 100);
+    BlendTints(props_.blendTints, t);
+    SetWeights(props_.flowerShapes, 100 - t * 100);
+    BlendTints(props_.flowerTints, t);
+  } else {
+    for (const auto& r : treeControllers)
+      if (TreeController* tree = r.Get()) tree->Check(t, false);
+    for (const auto& r : blendTree)
+      if (BlendTreeController* tree = r.Get()) tree->Check(t, isFirst, false);
+    for (const auto& r : flowers)
+      if (FlowerController* f = r.Get()) f->Check(t);
+  }
   startVal = t;
 
   const WorldIds& w = WorldIds::Get();
@@ -198,11 +241,154 @@ void NatureController::ChangeColor(float _lerp, bool isFirst) {
     m->SetColor(w.deep, platform::Lerp(waterBadDeepColor, waterDeepColor, t));
     m->SetColor(w.shallow, platform::Lerp(waterBadShadowColor, waterShadowColor, t));
   }
-  for (const auto& r : changeMatColorScripts)
-    if (ChangeMatColor* c = r.Get()) c->ChangeMat(t);
+  if (gathered) {
+    BlendTints(props_.matTints, t);
+  } else {
+    for (const auto& r : changeMatColorScripts)
+      if (ChangeMatColor* c = r.Get()) c->ChangeMat(t);
+  }
   if (platform::Material* m = greenLeafMat)
     SetToonColors(*m, t, {leafBadColor, leafColor}, {leafBadHighColor, leafHighColor},
                   {leafBadShadowColor, leafShadowColor});
+  // Gathered after the long way round, which made the light copies the loops write.
+  if (!gathered && !props_.foreign) GatherProps();
+}
+
+void NatureController::SetWeights(const std::vector<platform::SkinnedMeshRenderer*>& shapes,
+                                  float weight) {
+  // Two steps: the renderer's list of weights, then, once that is in, the weights themselves.
+  const size_t n = shapes.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) __builtin_prefetch(&shapes[i + 2 * kAhead]->BlendShapeWeights());
+    if (i + kAhead < n) __builtin_prefetch(shapes[i + kAhead]->BlendShapeWeights().data(), 1);
+    shapes[i]->SetBlendShapeWeight(0, weight);
+  }
+}
+
+bool NatureController::PropsGathered() const {
+  const PropBlends& p = props_;
+  return p.gathered && GetScene().Handles()->Releases() == p.releases &&
+         (!p.tints || p.tints->Removals() == p.removals);
+}
+
+void NatureController::BlendTints(const std::vector<PropTint>& tints, float t) {
+  // platform::Lerp's arithmetic, its clamp taken once and each span (healthy minus polluted,
+  // the same float whenever it is worked out) kept: the same colours to the last bit, the four
+  // channels of a colour at once.
+  typedef float Channels __attribute__((vector_size(16)));
+  static_assert(sizeof(platform::ColorRGBA) == sizeof(Channels));
+  const float f = platform::Clamp01(t);
+  const Channels ff = {f, f, f, f};
+  auto lerp = [&ff](const platform::ColorRGBA& a, const platform::ColorRGBA& span,
+                    platform::ColorRGBA& out) {
+    Channels va, vs;
+    std::memcpy(&va, &a, sizeof va);
+    std::memcpy(&vs, &span, sizeof vs);
+    const Channels r = va + vs * ff;
+    std::memcpy(static_cast<void*>(&out), &r, sizeof r);
+  };
+  platform::ToonTint* out = props_.tints ? props_.tints->Data() : nullptr;
+  for (const PropTint& p : tints) {
+    if (p.tint != platform::ToonTints::kNone) {
+      platform::ToonTint& d = out[p.tint];
+      lerp(p.bad[0], p.span[0], d.color);
+      lerp(p.bad[1], p.span[1], d.high);
+      lerp(p.bad[2], p.span[2], d.shadow);
+    } else {
+      platform::ToonTint c;
+      lerp(p.bad[0], p.span[0], c.color);
+      lerp(p.bad[1], p.span[1], c.high);
+      lerp(p.bad[2], p.span[2], c.shadow);
+      p.renderer->SetOwnToonColors(p.slot, c);
+    }
+  }
+}
+
+void NatureController::AddTint(std::vector<PropTint>& out, platform::Renderer& r, size_t slot,
+                               ColorPair main, ColorPair high, ColorPair shadow) {
+  auto span = [](const platform::ColorRGBA& from, const platform::ColorRGBA& to) {
+    return platform::ColorRGBA{to.r - from.r, to.g - from.g, to.b - from.b, to.a - from.a};
+  };
+  PropTint p{{main.polluted, high.polluted, shadow.polluted},
+             {span(main.polluted, main.healthy), span(high.polluted, high.healthy),
+              span(shadow.polluted, shadow.healthy)},
+             platform::ToonTints::kNone,
+             static_cast<uint32_t>(slot),
+             &r};
+  const platform::ToonTint* light = slot < r.MaterialCount() ? r.OwnTint(slot) : nullptr;
+  if (light && props_.tints) {
+    const platform::ToonTint* first = props_.tints->Data();
+    if (light >= first && light < first + props_.tints->Size())
+      p.tint = static_cast<uint32_t>(light - first);
+  }
+  out.push_back(p);
+}
+
+void NatureController::GatherProps() {
+  PropBlends& p = props_;
+  p.gathered = false;
+  p.foreign = true;  // until the end
+  p.tints = GetScene().GetServices().Find<platform::ToonTints>();
+  for (auto* v : {&p.treeTints, &p.blendTints, &p.flowerTints, &p.matTints})
+    v->clear();
+  p.leaves.clear();
+  p.blendShapes.clear();
+  p.flowerShapes.clear();
+  // The loops hold plain pointers, kept only while no handle of this scene is released: a
+  // target in another scene's table could go unseen, so such a prop keeps the long way.
+  const platform::HandleTable& table = *GetScene().Handles();
+  auto here = [&](const auto& ref) { return ref.GetHandle().table == table.Number(); };
+  for (const auto& r : treeControllers) {
+    TreeController* tree = r.Get();
+    if (!tree) continue;
+    for (const platform::ObjectRef& leaf : tree->leafs) {
+      platform::SceneObject* o = leaf.Get();
+      if (!o) continue;
+      if (!here(leaf)) return;
+      p.leaves.push_back(&o->GetNode());
+    }
+    if (platform::Renderer* rr = tree->myRenderer.Get()) {
+      if (!here(tree->myRenderer)) return;
+      AddTint(p.treeTints, *rr, 0, {tree->bColor, tree->gColor},
+              {tree->bHighlightColor, tree->gHighlightColor},
+              {tree->bShadowColor, tree->gShadowColor});
+    }
+  }
+  for (const auto& r : blendTree) {
+    BlendTreeController* tree = r.Get();
+    platform::SkinnedMeshRenderer* rr = tree ? tree->myRenderer.Get() : nullptr;
+    if (!rr) continue;
+    if (!here(tree->myRenderer)) return;
+    p.blendShapes.push_back(rr);
+    AddTint(p.blendTints, *rr, 0, {tree->bColor, tree->gColor},
+            {tree->bHighlightColor, tree->gHighlightColor},
+            {tree->bShadowColor, tree->gShadowColor});
+    if (rr->MaterialCount() >= 2)
+      AddTint(p.blendTints, *rr, 1, {tree->leafBadColor, tree->leafColor},
+              {tree->leafBadHighColor, tree->leafHighColor},
+              {tree->leafBadShadowColor, tree->leafShadowColor});
+  }
+  for (const auto& r : flowers) {
+    FlowerController* f = r.Get();
+    platform::SkinnedMeshRenderer* rr = f ? f->myRenderer.Get() : nullptr;
+    if (!rr) continue;
+    if (!here(f->myRenderer)) return;
+    p.flowerShapes.push_back(rr);
+    AddTint(p.flowerTints, *rr, 2, {f->bColor, f->gColor}, {f->bHighlightColor, f->gHighlightColor},
+            {f->bShadowColor, f->gShadowColor});
+  }
+  for (const auto& r : changeMatColorScripts) {
+    ChangeMatColor* c = r.Get();
+    platform::Renderer* rr = c ? c->myRenderer.Get() : nullptr;
+    if (!rr) continue;
+    if (!here(c->myRenderer)) return;
+    AddTint(p.matTints, *rr, 0, {c->bColor, c->gColor}, {c->bHighlightColor, c->gHighlightColor},
+            {c->bShadowColor, c->gShadowColor});
+  }
+  p.releases = table.Releases();
+  p.removals = p.tints ? p.tints->Removals() : 0;
+  p.gathered = true;
+  p.foreign = false;
 }
 
 platform::Sequence NatureController::RainMove() {

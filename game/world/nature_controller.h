@@ -12,8 +12,14 @@
 #include "platform/math/color.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
+#include "platform/render/toon_tints.h"
 #include "platform/scene/describe.h"
 #include "platform/sequence/sequence.h"
+
+namespace platform {
+class Node;
+class SkinnedMeshRenderer;
+}  // namespace platform
 
 namespace game {
 
@@ -23,6 +29,7 @@ class BlendTreeController;
 class FlowerController;
 class BarrelController;
 class ChangeMatColor;
+struct ColorPair;
 
 class NatureController : public platform::Behaviour {
  public:
@@ -71,7 +78,39 @@ class NatureController : public platform::Behaviour {
   platform::ColorRGBA leafBadColor, leafBadHighColor, leafBadShadowColor;
 
  private:
+  // One slot's colours on a prop, taken from the prop.
+  struct PropTint {
+    platform::ColorRGBA bad[3], span[3];  // main, highlight, shadow: polluted, healthy - polluted
+    // The light copy's entry, written straight; kNone: through the renderer (a full copy, or a
+    // slot it lacks).
+    uint32_t tint = platform::ToonTints::kNone;
+    uint32_t slot = 0;
+    platform::Renderer* renderer = nullptr;
+  };
+  // What the props do in a transition frame, gathered from them at its first frame (played the
+  // long way, through each prop) and replayed in plain loops while nothing they reach is gone:
+  // the same writes in the same order, each kind of prop's in a row of its own.
+  struct PropBlends {
+    std::vector<platform::Node*> leaves;  // the leaf-cluster trees' clusters
+    std::vector<PropTint> treeTints;
+    std::vector<platform::SkinnedMeshRenderer*> blendShapes;  // the blend trees'
+    std::vector<PropTint> blendTints;
+    std::vector<platform::SkinnedMeshRenderer*> flowerShapes;
+    std::vector<PropTint> flowerTints;
+    std::vector<PropTint> matTints;  // the tinted props
+    platform::ToonTints* tints = nullptr;
+    uint64_t releases = 0, removals = 0;
+    bool gathered = false;
+    bool foreign = false;  // a prop reaches into another scene: the long way until the next
+  };
+
   void ChangeColor(float _lerp, bool isFirst);
+  void GatherProps();
+  bool PropsGathered() const;
+  void AddTint(std::vector<PropTint>& out, platform::Renderer& r, size_t slot, ColorPair main,
+               ColorPair high, ColorPair shadow);
+  void BlendTints(const std::vector<PropTint>& tints, float t);
+  static void SetWeights(const std::vector<platform::SkinnedMeshRenderer*>& shapes, float weight);
   platform::Sequence RainMove();
 
   std::vector<platform::Ref<TreeController>> treeControllers;
@@ -81,6 +120,7 @@ class NatureController : public platform::Behaviour {
   std::vector<platform::Ref<ChangeMatColor>> changeMatColorScripts;
   platform::Ref<platform::Renderer> pathRenderer;
   float transitionTarget = -1;
+  PropBlends props_;
 };
 
 }  // namespace game

@@ -40,6 +40,7 @@ void HandleTable::Release(Handle h) {
   if (++s.generation == 0) s.generation = 1;
   free_.push_back(h.index);
   --live_;
+  ++releases_;
 }
 
 }  // namespace platform

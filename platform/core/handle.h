@@ -40,6 +40,9 @@ class HandleTable {
     return h.table == number_ ? Find(h.index, h.generation, kind) : nullptr;
   }
   size_t LiveCount() const { return live_; }
+  // How many handles were ever released: pointers resolved while it stays the same still point
+  // at live targets.
+  uint64_t Releases() const { return releases_; }
   uint32_t Number() const { return number_; }
 
  private:
@@ -61,6 +64,7 @@ class HandleTable {
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   size_t live_ = 0;
+  uint64_t releases_ = 0;
   size_t holders_ = 0;
   uint32_t number_;
 };

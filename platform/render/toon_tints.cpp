@@ -33,7 +33,9 @@ uint32_t ToonTints::Add(const ToonTint& t) {
 }
 
 void ToonTints::Remove(uint32_t index) {
-  if (index < tints_.size()) free_.push_back(index);
+  if (index >= tints_.size()) return;
+  free_.push_back(index);
+  ++removals_;
 }
 
 }  // namespace platform

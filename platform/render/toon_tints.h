@@ -40,10 +40,18 @@ class ToonTints {
   const ToonTint& operator[](uint32_t index) const { return tints_[index]; }
   // Entries in use.
   size_t Live() const { return tints_.size() - free_.size(); }
+  // The entries side by side (freed ones included), for writing many in one loop: an index
+  // names the same light copy until it is removed.
+  ToonTint* Data() { return tints_.data(); }
+  const ToonTint* Data() const { return tints_.data(); }
+  size_t Size() const { return tints_.size(); }
+  // How many entries were ever removed: indices taken while it stays the same are still good.
+  uint64_t Removals() const { return removals_; }
 
  private:
   std::vector<ToonTint> tints_;
   std::vector<uint32_t> free_;
+  uint64_t removals_ = 0;
 };
 
 }  // namespace platform

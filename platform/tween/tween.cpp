@@ -23,49 +23,74 @@ float ApplyEase(Ease ease, float t) {
 }
 
 TweenRef& TweenRef::SetEase(Ease ease) {
-  if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->ease = ease;
+  if (!tweener_) return *this;
+  if (const size_t i = tweener_->FindTween(id_); i != SIZE_MAX) tweener_->timing_[i].ease = ease;
   return *this;
 }
 TweenRef& TweenRef::SetLoopPingPong() {
-  if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->pingPong = true;
+  if (!tweener_) return *this;
+  if (const size_t i = tweener_->FindTween(id_); i != SIZE_MAX)
+    tweener_->timing_[i].pingPong = true;
   return *this;
 }
 TweenRef& TweenRef::OnComplete(CompleteFn fn) {
-  if (auto* t = tweener_ ? tweener_->FindTween(id_) : nullptr) t->onComplete = std::move(fn);
+  if (!tweener_) return *this;
+  if (const size_t i = tweener_->FindTween(id_); i != SIZE_MAX)
+    tweener_->rest_[i].onComplete = std::move(fn);
   return *this;
 }
 bool TweenRef::Running() const {
-  return tweener_ && tweener_->FindTween(id_) != nullptr;
+  return tweener_ && tweener_->FindTween(id_) != SIZE_MAX;
 }
 
-Tweener::Tween* Tweener::FindTween(uint64_t id) {
-  for (Tween& t : tweens_)
-    if (t.id == id && !t.dead) return &t;
-  return nullptr;
+Tweener::Tweener() {
+  constexpr size_t kRoom = 256;
+  ids_.reserve(kRoom);
+  dead_.reserve(kRoom);
+  timing_.reserve(kRoom);
+  updates_.reserve(kRoom);
+  ends_.reserve(kRoom);
+  rest_.reserve(kRoom);
 }
 
-TweenRef Tweener::Add(Tween t) {
-  t.id = nextId_++;
-  t.duration = std::max(0.0f, t.duration);
-  uint64_t id = t.id;
-  tweens_.push_back(std::move(t));
-  return TweenRef(this, id);
+// From the newest: options are set right after beginning.
+size_t Tweener::FindTween(uint64_t id) const {
+  for (size_t i = ids_.size(); i-- > 0;)
+    if (ids_[i] == id) return dead_[i] ? SIZE_MAX : i;
+  return SIZE_MAX;
 }
 
 TweenRef Tweener::Begin(Kind kind, SceneObject& object, Vec3 from, Vec3 to, float seconds) {
-  Tween t;
+  const uint64_t id = nextId_++;
+  ObjectRef ref(&object);
+  if (object.GetHandle()) {
+    const SharedHandleTable& table = object.GetScene().Handles();
+    if (!table_) {
+      table_ = table;
+      releases_ = table->Releases();
+    } else if (!(table_ == table)) {
+      mixed_ = true;
+    }
+  }
+  Timing t;
   t.kind = kind;
-  t.object = &object;
-  t.from = from;
-  t.to = to;
-  t.duration = seconds;
-  return Add(std::move(t));
+  t.from = from.x;
+  t.to = to.x;
+  t.duration = std::max(0.0f, seconds);
+  t.live = ref.Get();
+  ids_.push_back(id);
+  dead_.push_back(0);
+  timing_.push_back(t);
+  updates_.emplace_back();
+  ends_.push_back({from, to, 0});
+  rest_.push_back({std::move(ref), {}, {}});
+  return TweenRef(this, id);
 }
 
 TweenRef Tweener::Float(SceneObject& owner, float from, float to, float seconds,
                         UpdateFn onUpdate) {
   TweenRef r = Begin(Kind::kFloat, owner, {from, 0, 0}, {to, 0, 0}, seconds);
-  tweens_.back().onUpdate = std::move(onUpdate);
+  updates_.back() = std::move(onUpdate);
   return r;
 }
 
@@ -76,7 +101,7 @@ TweenRef Tweener::Move(SceneObject& object, Vec3 to, float seconds) {
 TweenRef Tweener::Move(SceneObject& object, SceneObject& target, float seconds) {
   TweenRef r = Begin(Kind::kMoveTo, object, object.GetNode().Position(),
                      target.GetNode().Position(), seconds);
-  tweens_.back().target = &target;
+  rest_.back().target = &target;
   return r;
 }
 
@@ -107,89 +132,99 @@ TweenRef Tweener::Scale(SceneObject& object, Vec3 to, float seconds) {
 }
 
 void Tweener::Cancel(SceneObject& object) {
-  for (Tween& t : tweens_)
-    if (t.object.Get() == &object && !t.dead) {
-      t.dead = true;
-      dirty_ = true;
-    }
+  for (size_t i = 0; i < rest_.size(); ++i)
+    if (!dead_[i] && rest_[i].object.Get() == &object) Kill(i);
 }
 
 bool Tweener::IsTweening(const SceneObject& object) const {
-  for (const Tween& t : tweens_)
-    if (t.object.Get() == &object && !t.dead) return true;
+  for (size_t i = 0; i < rest_.size(); ++i)
+    if (!dead_[i] && rest_[i].object.Get() == &object) return true;
   return false;
 }
 
 size_t Tweener::RunningCount() const {
   size_t n = 0;
-  for (const Tween& t : tweens_)
-    n += t.dead ? 0 : 1;
+  for (uint8_t d : dead_)
+    n += d ? 0 : 1;
   return n;
 }
 
 void Tweener::Clear() {
   if (updating_) {
     // From a callback: the running update still walks the list, so end them in place.
-    for (Tween& t : tweens_)
-      t.dead = true;
+    for (uint8_t& d : dead_)
+      d = 1;
     dirty_ = true;
     return;
   }
-  tweens_.clear();
+  ids_.clear();
+  dead_.clear();
+  timing_.clear();
+  updates_.clear();
+  ends_.clear();
+  rest_.clear();
   dirty_ = false;
+  table_ = {};
+  mixed_ = false;
 }
 
-bool Tweener::Apply(Tween& t, float f) {
-  SceneObject* o = t.object.Get();
-  if (!o) return false;
-  Node& n = o->GetNode();
+void Tweener::Apply(size_t i, Node& n, float f) {
+  const Timing& t = timing_[i];
   switch (t.kind) {
     case Kind::kFloat:
-      if (t.onUpdate) t.onUpdate(t.from.x + (t.to.x - t.from.x) * f);
-      break;
+      break;  // in Update
     case Kind::kMove:
-      n.SetPosition(LerpUnclamped(t.from, t.to, f));
+      n.SetPosition(LerpUnclamped(ends_[i].from, ends_[i].to, f));
       break;
-    case Kind::kMoveTo:
+    case Kind::kMoveTo: {
       // Follows the target while it moves; keeps its last place once it is gone.
-      if (SceneObject* target = t.target.Get()) t.to = target->GetNode().Position();
-      n.SetPosition(LerpUnclamped(t.from, t.to, f));
+      Ends& e = ends_[i];
+      if (SceneObject* target = rest_[i].target.Get()) e.to = target->GetNode().Position();
+      n.SetPosition(LerpUnclamped(e.from, e.to, f));
       break;
+    }
     case Kind::kMoveLocal:
-      n.SetLocalPosition(LerpUnclamped(t.from, t.to, f));
+      n.SetLocalPosition(LerpUnclamped(ends_[i].from, ends_[i].to, f));
       break;
     case Kind::kMoveLocalY: {
       Vec3 p = n.LocalPosition();
-      p.y = t.from.x + (t.to.x - t.from.x) * f;
+      p.y = t.from + (t.to - t.from) * f;
       n.SetLocalPosition(p);
       break;
     }
     case Kind::kRotate:
-      n.SetEuler(LerpUnclamped(t.from, t.to, f));
+      n.SetEuler(LerpUnclamped(ends_[i].from, ends_[i].to, f));
       break;
     case Kind::kRotateAround: {
-      float angle = t.to.x * f;
-      n.Rotate(t.from, angle - t.applied, Space::kSelf);
-      t.applied = angle;
+      Ends& e = ends_[i];
+      float angle = e.to.x * f;
+      n.Rotate(e.from, angle - e.applied, Space::kSelf);
+      e.applied = angle;
       break;
     }
     case Kind::kScale:
-      n.SetLocalScale(LerpUnclamped(t.from, t.to, f));
+      n.SetLocalScale(LerpUnclamped(ends_[i].from, ends_[i].to, f));
       break;
   }
-  return true;
 }
 
 void Tweener::Update(double dt) {
   // Tweens begun from a callback join at the next update.
-  const size_t n = tweens_.size();
+  const size_t n = timing_.size();
+  // Handles resolved again only after a release.
+  const HandleTable* table = mixed_ ? nullptr : table_.Get();
+  if (table && table->Releases() != releases_) {
+    for (size_t i = 0; i < n; ++i)
+      timing_[i].live = rest_[i].object.Get();
+    releases_ = table->Releases();
+  }
   updating_ = true;
   for (size_t i = 0; i < n; ++i) {
-    if (tweens_[i].dead) continue;
+    if (dead_[i]) continue;
     bool finished = false;
     float f;
     {
-      Tween& t = tweens_[i];
+      Timing& t = timing_[i];
       const double duration = t.duration;
       t.elapsed = std::min(t.elapsed + dt, duration);
       // Frame times do not add up exactly (30 frames of 1/60 s sum to just under 0.5 s): a
@@ -208,28 +243,57 @@ void Tweener::Update(double dt) {
         }
       }
     }
-    // The callbacks may begin tweens and so move the vector: index, never a held reference.
-    if (!Apply(tweens_[i], f)) {
-      tweens_[i].dead = true;
-      dirty_ = true;
+    // A callback may destroy objects at once (an unload): from then on, each handle is asked.
+    SceneObject* o =
+        table && table->Releases() == releases_ ? timing_[i].live : rest_[i].object.Get();
+    if (!o) {
+      Kill(i);
       continue;
     }
-    if (finished && !tweens_[i].dead) {
-      tweens_[i].dead = true;
-      dirty_ = true;
-      if (tweens_[i].onComplete) {
-        auto done = std::move(tweens_[i].onComplete);
+    // The callbacks may begin tweens and so move the arrays: index, never a held reference, and
+    // nothing of them read after a call.
+    if (const Timing& t = timing_[i]; t.kind == Kind::kFloat) {
+      if (const UpdateFn& fn = updates_[i]) fn(t.from + (t.to - t.from) * f);
+    } else {
+      Apply(i, o->GetNode(), f);
+    }
+    if (finished && !dead_[i]) {
+      Kill(i);
+      if (rest_[i].onComplete) {
+        auto done = std::move(rest_[i].onComplete);
         done();
       }
     }
   }
   updating_ = false;
-  if (dirty_) {
-    tweens_.erase(
-        std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead; }),
-        tweens_.end());
-    dirty_ = false;
+  if (dirty_) Compact();
+}
+
+void Tweener::Compact() {
+  size_t w = 0;
+  for (size_t r = 0; r < dead_.size(); ++r) {
+    if (dead_[r]) continue;
+    if (w != r) {
+      ids_[w] = ids_[r];
+      dead_[w] = dead_[r];
+      timing_[w] = timing_[r];
+      updates_[w] = std::move(updates_[r]);
+      ends_[w] = ends_[r];
+      rest_[w] = std::move(rest_[r]);
+    }
+    ++w;
   }
+  if (w == 0) {
+    table_ = {};
+    mixed_ = false;
+  }
+  ids_.resize(w);
+  dead_.resize(w);
+  timing_.resize(w);
+  updates_.resize(w);
+  ends_.resize(w);
+  rest_.resize(w);
+  dirty_ = false;
 }
 
 }  // namespace platform

@@ -44,7 +44,7 @@ class TweenRef {
 
 class Tweener {
  public:
-  Tweener() { tweens_.reserve(256); }
+  Tweener();
 
   TweenRef Float(SceneObject& owner, float from, float to, float seconds, UpdateFn onUpdate);
   TweenRef Move(SceneObject& object, Vec3 to, float seconds);
@@ -76,29 +76,53 @@ class Tweener {
     kRotateAround,
     kScale
   };
-  struct Tween {
-    uint64_t id = 0;
+  // A tween's state in arrays, each read only by what needs it: an update walks the timing and
+  // a float tween's call or a node tween's ends, in the order the tweens were begun.
+  struct Timing {
+    double elapsed = 0;  // summed in double: 60 float steps of 1/60 s fall short of 1 s
+    float duration = 0;
+    float from = 0, to = 0;  // a float tween's ends (and a local height's)
     Kind kind = Kind::kFloat;
     Ease ease = Ease::kLinear;
-    bool pingPong = false;
     bool forward = true;
-    bool dead = false;
-    ObjectRef object;
-    ObjectRef target;
-    float duration = 0;
-    double elapsed = 0;  // summed in double: 60 float steps of 1/60 s fall short of 1 s
+    bool pingPong = false;
+    // The object as last resolved: good while its table has released no handle since.
+    SceneObject* live = nullptr;
+  };
+  struct Ends {
     Vec3 from, to;
     float applied = 0;  // rotate-around: the angle already turned
-    UpdateFn onUpdate;
+  };
+  // Read once a tween ends, after a release, or by the calls that look tweens up.
+  struct Rest {
+    ObjectRef object;
+    ObjectRef target;
     CompleteFn onComplete;
   };
-  TweenRef Begin(Kind kind, SceneObject& object, Vec3 from, Vec3 to, float seconds);
-  TweenRef Add(Tween t);
-  Tween* FindTween(uint64_t id);
-  // Returns false when the tween's object is gone.
-  bool Apply(Tween& t, float f);
 
-  std::vector<Tween> tweens_;
+  TweenRef Begin(Kind kind, SceneObject& object, Vec3 from, Vec3 to, float seconds);
+  // The index of a running tween, or npos.
+  size_t FindTween(uint64_t id) const;
+  void Kill(size_t i) {
+    dead_[i] = 1;
+    dirty_ = true;
+  }
+  // Moves, turns or scales the tween's node (a float tween's call is Update's).
+  void Apply(size_t i, Node& n, float f);
+  void Compact();
+
+  std::vector<uint64_t> ids_;
+  std::vector<uint8_t> dead_;
+  std::vector<Timing> timing_;
+  std::vector<UpdateFn> updates_;
+  std::vector<Ends> ends_;
+  std::vector<Rest> rest_;
+  // The table of every tween's object while they share one (mixed_ once they do not), and its
+  // count of releases when the live pointers were last resolved: while it stands, an update
+  // reads them and resolves no handle.
+  SharedHandleTable table_;
+  uint64_t releases_ = 0;
+  bool mixed_ = false;
   uint64_t nextId_ = 1;
   bool dirty_ = false;
   bool updating_ = false;

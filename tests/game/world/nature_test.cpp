@@ -3,9 +3,14 @@
 #include "world_fixture.h"
 
 #include "game/runner/player_move.h"
+#include "game/world/blend_tree_controller.h"
+#include "game/world/change_mat_color.h"
+#include "game/world/flower_controller.h"
 #include "game/world/tree_controller.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
+#include "platform/render/skinned_mesh_renderer.h"
+#include "platform/render/toon_tints.h"
 
 namespace world_test {
 namespace {
@@ -132,6 +137,81 @@ TEST_F(Transition, PropsSwitchedOnLaterAreNotDriven) {
   for (const char* name : {"TreeA/Leaves0", "TreeB/Leaves2"})
     EXPECT_NEAR(Find(name).GetNode().LocalScale().x, 0.2f, 1e-6) << name;
   EXPECT_NEAR(Find("TreeC/Leaves0").GetNode().LocalScale().x, 1.0f, 1e-6);
+}
+
+// Frame by frame, every prop shows exactly what its own Check gives at the value the world shows
+// (the same floats), also after a prop goes, a light copy is made a full one and its entry is
+// taken by another renderer halfway through a transition.
+TEST_F(Transition, PropsFollowEveryFrameThroughGoneAndFullCopies) {
+  const platform::Json plain = {
+      {"name", "Plain"},
+      {"position", {-4, 0, 30}},
+      {"behaviours",
+       {{{"type", "MeshRenderer"},
+         {"fields", {{"materials", {"templates/world/materials/Rock.json"}}}}}}}};
+  Start(50, {Prop("Tree", "Tree", {6, 0, 20}), Prop("Flower", "Flower", {4, 0, 10}),
+             Prop("Blend", "BlendTree", {-6, 0, 20}), Prop("RockA", "Rock", {4, 0, 14}),
+             Prop("RockB", "Rock", {-4, 0, 14}), Prop("RockC", "Rock", {-4, 0, 18}), plain});
+  const auto& tree = Get<game::TreeController>("Tree");
+  const auto& flower = Get<game::FlowerController>("Flower");
+  const auto& blend = Get<game::BlendTreeController>("Blend");
+  const auto& rockA = Get<game::ChangeMatColor>("RockA");
+  const auto& rockC = Get<game::ChangeMatColor>("RockC");
+  struct Slot {
+    const platform::Renderer* r;
+    size_t slot;
+    const ColorRGBA *bad, *good;  // main, highlight, shadow
+  };
+  auto slots = [](const platform::Renderer* r, size_t slot, const auto& p) {
+    return Slot{r, slot, &p.bColor, &p.gColor};
+  };
+  std::vector<Slot> checked = {
+      slots(tree.myRenderer.Get(), 0, tree), slots(flower.myRenderer.Get(), 2, flower),
+      slots(blend.myRenderer.Get(), 0, blend), slots(rockA.myRenderer.Get(), 0, rockA),
+      slots(rockC.myRenderer.Get(), 0, rockC)};
+  const ColorRGBA red{1, 0, 0, 1};
+  auto expectFollowing = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const float t = Nature().startVal;
+    for (const Slot& s : checked) {
+      // The prop declares its three pairs in a row: colour, highlight, shadow.
+      EXPECT_EQ(s.r->DrawnColor(s.slot, "_Color"), Lerp(s.bad[0], s.good[0], t));
+      EXPECT_EQ(s.r->DrawnColor(s.slot, "_HColor"), Lerp(s.bad[1], s.good[1], t));
+      EXPECT_EQ(s.r->DrawnColor(s.slot, "_SColor"), Lerp(s.bad[2], s.good[2], t));
+    }
+    if (blend.myRenderer->MaterialCount() >= 2) {
+      EXPECT_EQ(blend.myRenderer->DrawnColor(1, "_SColor"),
+                Lerp(blend.leafBadShadowColor, blend.leafShadowColor, t));
+    }
+    for (const platform::ObjectRef& leaf : tree.leafs)
+      EXPECT_EQ(leaf->GetNode().LocalScale(), (platform::Vec3{t, t, t}));
+    EXPECT_EQ(flower.myRenderer->GetBlendShapeWeight(0), 100 - t * 100);
+    EXPECT_EQ(blend.myRenderer->GetBlendShapeWeight(0), 100 - t * 100);
+  };
+  Nature().Check(100, false);
+  Frames(1);
+  expectFollowing("first frame");
+  const float before = Nature().startVal;
+  Frames(5);
+  ASSERT_GT(Nature().startVal, before);
+  expectFollowing("running");
+  // RockA's light copy becomes a full one; its entry goes to a renderer tinted by hand.
+  ASSERT_NE(rockA.myRenderer->OwnTint(0), nullptr);
+  const platform::ToonTint* freed = rockA.myRenderer->OwnTint(0);
+  ASSERT_NE(const_cast<platform::Renderer&>(*rockA.myRenderer).OwnMaterial(0), nullptr);
+  auto& other = Get<platform::Renderer>("Plain");
+  other.SetOwnToonColors(0, {red, red, red});
+  EXPECT_EQ(other.OwnTint(0), freed) << "the case wants the freed entry taken again";
+  Frames(3);
+  expectFollowing("a copy made full");
+  EXPECT_EQ(other.DrawnColor(0, "_Color"), red);
+  Scene().Destroy(Find("RockB"));
+  Frames(3);
+  expectFollowing("a prop gone");
+  EXPECT_EQ(other.DrawnColor(0, "_HColor"), red);
+  Seconds(1);
+  EXPECT_EQ(Nature().startVal, 1.0f);
+  expectFollowing("at the end");
 }
 
 class Rain : public WorldFixture {

@@ -410,5 +410,77 @@ TEST_F(Tweens, EndsOnTheUpdateWhereItsFramesAddUpToItsDuration) {
     }
 }
 
+// Every tween's update and completion in the order the tweens were begun, whatever their kind:
+// each completion comes right after its own tween's update and before the next tween's, so a
+// callback sees the tweens before it updated this frame and those after it not yet.
+TEST_F(Tweens, CallbacksFireInBeginningOrderAcrossKinds) {
+  SceneObject& a = scene.CreateObject("A");
+  SceneObject& b = scene.CreateObject("B");
+  std::vector<std::string> log;
+  auto x = [](SceneObject& o) {
+    return std::to_string(static_cast<int>(o.GetNode().Position().x));
+  };
+  tweener.Float(obj, 0, 4, 1, [&](float v) { log.push_back("f1 " + std::to_string(int(v))); })
+      .OnComplete([&] { log.push_back("f1 done a=" + x(a) + " b=" + x(b)); });
+  tweener.Move(a, {8, 0, 0}, 0.5f).OnComplete([&] {
+    log.push_back("a done a=" + x(a) + " b=" + x(b));
+  });
+  tweener.Float(obj, 0, 4, 0.5f, [&](float v) { log.push_back("f2 " + std::to_string(int(v))); })
+      .OnComplete([&] { log.push_back("f2 done b=" + x(b)); });
+  tweener.Move(b, {16, 0, 0}, 0.5f).OnComplete([&] { log.push_back("b done b=" + x(b)); });
+  tweener.Scale(b, {2, 2, 2}, 0.25f).OnComplete([&] { log.push_back("scale done"); });
+  tweener.Update(0.25f);
+  tweener.Update(0.25f);
+  EXPECT_THAT(log, ElementsAre("f1 1", "f2 2", "scale done", "f1 2", "a done a=8 b=8", "f2 4",
+                               "f2 done b=8", "b done b=16"));
+}
+
+// Kills and beginnings from inside callbacks, against the tweens before and after the caller.
+TEST_F(Tweens, CallbacksThatCancelBeginOrRetuneOtherTweensTakeEffectInOrder) {
+  SceneObject& early = scene.CreateObject("Early");
+  SceneObject& late = scene.CreateObject("Late");
+  SceneObject& eased = scene.CreateObject("Eased");
+  SceneObject& looped = scene.CreateObject("Looped");
+  std::vector<std::string> log;
+  auto note = [&log](const char* what) {
+    return [&log, what](float v) { log.push_back(what + (" " + std::to_string(v))); };
+  };
+  tweener.Float(early, 0, 1, 0.5f, note("early")).OnComplete([&] { log.push_back("early done"); });
+  // On the second frame the caller cancels the tweens before and after it, retunes two after it
+  // and begins one.
+  struct Caller {
+    int frame = 0;
+    platform::TweenRef eased, looped;
+  } c;
+  tweener.Float(obj, 0, 1, 1, [&, cp = &c](float) {
+    if (++cp->frame != 2) return;
+    tweener.Cancel(early);  // already updated and completed this frame
+    tweener.Cancel(late);   // not yet updated: gets no update this frame
+    cp->eased.SetEase(Ease::kInCubic);
+    cp->looped.SetLoopPingPong();
+    tweener.Float(obj, 10, 20, 1, note("begun"));
+  });
+  tweener.Float(late, 0, 1, 1, note("late")).OnComplete([&] { log.push_back("late done"); });
+  c.eased = tweener.Float(eased, 0, 1, 1, note("eased"));
+  c.looped = tweener.Float(looped, 0, 1, 0.5f, note("looped")).OnComplete([&] {
+    log.push_back("looped done");
+  });
+  platform::TweenRef afterRef = tweener.Float(eased, 0, 1, 1, note("after"));
+  for (int i = 0; i < 3; ++i)
+    tweener.Update(0.25f);
+  EXPECT_THAT(
+      log, ElementsAre("early 0.500000", "late 0.250000", "eased 0.250000", "looped 0.500000",
+                       "after 0.250000",
+                       // the second frame: the retuned ones change from this frame on
+                       "early 1.000000", "early done", "eased 0.125000", "looped 1.000000",
+                       "after 0.500000",
+                       // the begun one joins on the third, after those begun before it
+                       "eased 0.421875", "looped 0.500000", "after 0.750000", "begun 12.500000"));
+  EXPECT_FALSE(tweener.IsTweening(early));
+  EXPECT_FALSE(tweener.IsTweening(late));
+  EXPECT_TRUE(c.looped.Running());
+  EXPECT_TRUE(afterRef.Running());
+}
+
 }  // namespace
 }  // namespace platform_test
