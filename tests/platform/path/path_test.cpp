@@ -2,9 +2,9 @@
 // input, and projection.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -261,7 +261,9 @@ std::vector<PathPoint> WindingRoad() {
 }
 
 uint32_t Bits(float f) {
-  return std::bit_cast<uint32_t>(f);
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
 }
 
 // Projection skips the segments its bounds rule out: it must agree with the walk over every
