@@ -92,13 +92,6 @@ namespace {
 
 constexpr size_t kAhead = 8;  // props a loop asks memory for ahead of the one it writes
 
-// A hint only: a node's scale and dirty flag lie between its 64th and 128th bytes.
-void PrefetchScale(const platform::Node* n) {
-  const char* p = reinterpret_cast<const char*>(n);
-  __builtin_prefetch(p + 64, 1);
-  __builtin_prefetch(p + 127, 1);
-}
-
 template <class T>
 void FindAll(const platform::Scene& scene, std::vector<platform::Ref<T>>& out) {
   std::vector<T*> found;
@@ -197,7 +190,7 @@ void NatureController::ChangeColor(float _lerp, bool isFirst) {
     // arrives while the ones before are written.
     const std::vector<platform::Node*>& leaves = props_.leaves;
     for (size_t i = 0; i < leaves.size(); ++i) {
-      if (i + kAhead < leaves.size()) PrefetchScale(leaves[i + kAhead]);
+      if (i + kAhead < leaves.size()) leaves[i + kAhead]->PrefetchForScale();
       leaves[i]->SetLocalScale({t, t, t});
     }
     BlendTints(props_.treeTints, t);

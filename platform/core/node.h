@@ -52,6 +52,11 @@ class Node {
   void SetLocalRotation(Quat q);
   void SetLocalEuler(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
   void SetLocalScale(Vec3 s);
+  // For loops that scale many nodes in a row: asks for the memory SetLocalScale writes, ahead.
+  void PrefetchForScale() const {
+    __builtin_prefetch(&localScale_, 1);
+    __builtin_prefetch(&dirty_, 1);
+  }
 
   Vec3 Position() const;
   Quat Rotation() const;
