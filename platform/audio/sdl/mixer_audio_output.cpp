@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,15 @@ class DriverOverride {
   bool had_ = false;
   std::string saved_;
 };
+
+// Sets `cvt` up to bring `clip` to the device's format; false when it cannot be.
+bool BuildConverter(const AudioClip& clip, SDL_AudioFormat format, int channels, int rate,
+                    SDL_AudioCVT& cvt) {
+  if (clip.samples.empty() || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16)) return false;
+  const SDL_AudioFormat from = clip.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  return SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(clip.channels), clip.sampleRate, format,
+                           static_cast<Uint8>(channels), rate) >= 0;
+}
 
 }  // namespace
 
@@ -108,10 +118,21 @@ bool MixerAudioOutput::Open(std::string& error) {
 
 void MixerAudioOutput::Close() {
   if (!open_) return;
+  // A conversion in flight is waited for (and thrown away) before the device goes.
+  StopWorker();
   Mix_HaltChannel(-1);
   ForgetClips();
-  FreeMusic();
-  musicWanted_ = false;
+  {
+    std::lock_guard lock(musicMutex_);
+    FreeMusic();
+    for (int i = 0; i < 2; ++i) {
+      musicSource_[i].reset();
+      musicId_[i] = LayerId{};
+    }
+    musicWanted_ = false;
+    musicPending_ = false;
+  }
+  musicChanged_.notify_all();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   open_ = false;
@@ -161,26 +182,27 @@ Mix_Chunk* MixerAudioOutput::ChunkFor(const AudioClip& clip) {
   return c.chunk;
 }
 
+bool MixerAudioOutput::Resample(const AudioClip& clip, std::vector<uint8_t>& out) const {
+  out.clear();
+  SDL_AudioCVT cvt;
+  if (!BuildConverter(clip, format_, deviceChannels_, rate_, cvt)) return false;
+  out.assign(clip.samples.size() * static_cast<size_t>(std::max(1, cvt.len_mult)), 0);
+  std::memcpy(out.data(), clip.samples.data(), clip.samples.size());
+  cvt.buf = out.data();
+  cvt.len = static_cast<int>(clip.samples.size());
+  if (cvt.needed) {
+    if (SDL_ConvertAudio(&cvt) != 0) return false;
+    out.resize(static_cast<size_t>(cvt.len_cvt));
+  } else {
+    out.resize(clip.samples.size());
+  }
+  return true;
+}
+
 bool MixerAudioOutput::Convert(const AudioClip& clip, Converted& c) {
   if (c.chunk) Mix_FreeChunk(c.chunk);
   c = Converted{};
-  if (clip.samples.empty() || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16)) return false;
-  SDL_AudioCVT cvt;
-  const SDL_AudioFormat from = clip.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  const int built =
-      SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(clip.channels), clip.sampleRate, format_,
-                        static_cast<Uint8>(deviceChannels_), rate_);
-  if (built < 0) return false;
-  c.data.assign(clip.samples.size() * static_cast<size_t>(std::max(1, cvt.len_mult)), 0);
-  std::memcpy(c.data.data(), clip.samples.data(), clip.samples.size());
-  cvt.buf = c.data.data();
-  cvt.len = static_cast<int>(clip.samples.size());
-  if (built > 0) {
-    if (SDL_ConvertAudio(&cvt) != 0) return false;
-    c.data.resize(static_cast<size_t>(cvt.len_cvt));
-  } else {
-    c.data.resize(clip.samples.size());
-  }
+  if (!Resample(clip, c.data)) return false;
   c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
   if (!c.chunk) return false;
   c.sourceBytes = clip.samples.size();
@@ -196,6 +218,7 @@ void MixerAudioOutput::ApplyVolume(int channel) {
 }
 
 void MixerAudioOutput::SetMasterVolume(float volume) {
+  std::lock_guard lock(musicMutex_);  // the worker reads it when it starts the music
   master_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
   if (!open_) return;
   for (int c = 0; c < kChannels; ++c)
@@ -204,11 +227,17 @@ void MixerAudioOutput::SetMasterVolume(float volume) {
 }
 
 void MixerAudioOutput::SetMuted(bool muted) {
+  std::lock_guard lock(musicMutex_);
   const bool was = muted_;
   muted_ = muted;
   if (!open_) return;
   if (muted) Mix_HaltChannel(-1);
-  if (was && !muted && musicWanted_) PlayMusicLayers();
+  if (!was || muted || !musicWanted_) return;
+  // The sound comes on: the music plays, once converted if it was not yet.
+  if (MusicReady())
+    PlayMusicLayers();
+  else if (!musicPending_)
+    QueueConversion();
 }
 
 int MixerAudioOutput::Playing() const {
@@ -221,32 +250,117 @@ int MixerAudioOutput::Playing() const {
 
 void MixerAudioOutput::StartMusic(const AudioClip& healthy, const AudioClip& polluted, float volume,
                                   float mood) {
+  std::unique_lock lock(musicMutex_);
   musicVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
   musicMood_ = std::isfinite(mood) ? std::clamp(mood, 0.0f, 1.0f) : 1.0f;
   // Closed, there is no format to convert to, and the clips may be gone by the time it opens.
   if (!open_) return;
   const AudioClip* layers[2] = {&healthy, &polluted};
-  bool same = musicWanted_;
+  bool same = true;
   for (int i = 0; i < 2 && same; ++i)
-    same = musicPaths_[i] == layers[i]->path && Made(music_[i], *layers[i]);
-  if (same && (MusicPlaying() || muted_)) {
+    same = musicId_[i].Is(*layers[i]);
+  // The same music asked for again: it carries on (or will, once converted or unmuted).
+  if (same && musicWanted_ && (MusicSounding() || muted_ || musicPending_)) {
     ApplyMusicVolume();
     return;
   }
   musicWanted_ = true;
   if (!same) {
-    Mix_HaltChannel(kChannels);
-    Mix_HaltChannel(kChannels + 1);
+    ++musicGeneration_;  // a conversion under way is for the old layers
+    musicPending_ = false;
+    FreeMusic();
     for (int i = 0; i < 2; ++i) {
-      musicPaths_[i] = layers[i]->path;
-      if (!Convert(*layers[i], music_[i])) musicWanted_ = false;
+      musicSource_[i].reset();
+      musicId_[i] = LayerId{};
+    }
+    // Refused at once rather than by the worker later: building the converter is cheap,
+    // converting is not.
+    for (const AudioClip* layer : layers) {
+      SDL_AudioCVT cvt;
+      if (!BuildConverter(*layer, format_, deviceChannels_, rate_, cvt)) {
+        musicWanted_ = false;
+        return;
+      }
+    }
+    // Copies of the samples as they are (cheap beside converting them): the clips may go with
+    // their scene before the worker or the sound switch gets to them.
+    for (int i = 0; i < 2; ++i) {
+      musicSource_[i] = std::make_shared<const AudioClip>(*layers[i]);
+      musicId_[i] = LayerId::Of(*layers[i]);
     }
   }
-  if (musicWanted_) PlayMusicLayers();
+  if (!musicWanted_) return;
+  if (MusicReady())
+    PlayMusicLayers();
+  else if (!muted_ && !musicPending_)
+    QueueConversion();
+}
+
+void MixerAudioOutput::QueueConversion() {
+  if (!musicSource_[0] || !musicSource_[1]) {  // nothing left to convert from
+    musicWanted_ = false;
+    return;
+  }
+  job_.generation = musicGeneration_;
+  job_.layers[0] = musicSource_[0];
+  job_.layers[1] = musicSource_[1];
+  musicPending_ = true;
+  musicConversions_ += 2;
+  if (!worker_.joinable()) {
+    stopWorker_ = false;
+    worker_ = std::thread([this] { ConvertMusicLoop(); });
+  }
+  musicChanged_.notify_all();
+}
+
+void MixerAudioOutput::ConvertMusicLoop() {
+  std::unique_lock lock(musicMutex_);
+  for (;;) {
+    musicChanged_.wait(lock, [this] { return stopWorker_ || job_.generation != 0; });
+    if (stopWorker_) return;
+    MusicJob job = std::move(job_);
+    job_ = MusicJob{};
+    lock.unlock();
+    std::vector<uint8_t> data[2];
+    const bool ok = Resample(*job.layers[0], data[0]) && Resample(*job.layers[1], data[1]);
+    lock.lock();
+    if (stopWorker_) return;
+    if (job.generation != musicGeneration_) continue;  // other music was asked for meanwhile
+    musicPending_ = false;
+    if (ok) {
+      for (int i = 0; i < 2; ++i) {
+        Converted& c = music_[i];
+        c.data = std::move(data[i]);
+        c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
+      }
+      if (MusicReady()) {
+        // Converted, the samples as they came are not needed again.
+        for (auto& source : musicSource_)
+          source.reset();
+      } else {
+        FreeMusic();
+      }
+    }
+    if (!MusicReady()) musicWanted_ = false;
+    // Stopped or muted meanwhile, it waits converted for the next start or for the sound.
+    if (musicWanted_) PlayMusicLayers();
+    musicChanged_.notify_all();
+  }
+}
+
+void MixerAudioOutput::StopWorker() {
+  {
+    std::lock_guard lock(musicMutex_);
+    ++musicGeneration_;
+    stopWorker_ = true;
+    job_ = MusicJob{};
+  }
+  musicChanged_.notify_all();
+  if (worker_.joinable()) worker_.join();
 }
 
 void MixerAudioOutput::PlayMusicLayers() {
-  if (!open_ || muted_ || !music_[0].chunk || !music_[1].chunk) return;
+  if (!open_ || muted_ || !MusicReady()) return;
   // Both start in the same mixing pass, so the layers stay in step for as long as they loop.
   SDL_LockAudio();
   Mix_HaltChannel(kChannels);
@@ -260,9 +374,15 @@ void MixerAudioOutput::PlayMusicLayers() {
 void MixerAudioOutput::SetMusicMood(float mood) {
   if (!std::isfinite(mood)) return;
   mood = std::clamp(mood, 0.0f, 1.0f);
+  std::lock_guard lock(musicMutex_);
   if (mood == musicMood_) return;
   musicMood_ = mood;
   if (musicWanted_) ApplyMusicVolume();
+}
+
+float MixerAudioOutput::MusicMood() const {
+  std::lock_guard lock(musicMutex_);
+  return musicMood_;
 }
 
 void MixerAudioOutput::ApplyMusicVolume() {
@@ -273,6 +393,7 @@ void MixerAudioOutput::ApplyMusicVolume() {
 }
 
 void MixerAudioOutput::StopMusic() {
+  std::lock_guard lock(musicMutex_);
   if (!musicWanted_) return;
   musicWanted_ = false;
   if (!open_) return;
@@ -281,7 +402,28 @@ void MixerAudioOutput::StopMusic() {
 }
 
 bool MixerAudioOutput::MusicPlaying() const {
+  std::lock_guard lock(musicMutex_);
+  return MusicSounding();
+}
+
+bool MixerAudioOutput::MusicSounding() const {
   return open_ && musicWanted_ && Mix_Playing(kChannels) && Mix_Playing(kChannels + 1);
+}
+
+bool MixerAudioOutput::MusicConverting() const {
+  std::lock_guard lock(musicMutex_);
+  return musicPending_;
+}
+
+bool MixerAudioOutput::AwaitMusic(int ms) const {
+  std::unique_lock lock(musicMutex_);
+  return musicChanged_.wait_for(lock, std::chrono::milliseconds(ms),
+                                [this] { return !musicPending_; });
+}
+
+uint64_t MixerAudioOutput::MusicConversions() const {
+  std::lock_guard lock(musicMutex_);
+  return musicConversions_;
 }
 
 void MixerAudioOutput::FreeMusic() {

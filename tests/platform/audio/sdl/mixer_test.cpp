@@ -202,14 +202,17 @@ TEST(MixerOnDisk, TheMusicsLayersLoopInStepAndCrossfadeByTheMood) {
   struct Case {
     const char* name;
     float mood;
-    bool muted, stopped;
+    bool muted, stopped, unmuted;
     double perSecond;
   };
   const double v2 = kVolume * kVolume;
   for (const Case& c :
-       {Case{"healthy", 1, false, false, eh * v2}, Case{"polluted", 0, false, false, ep * v2},
-        Case{"half-way", 0.5f, false, false, 0.25 * (eh + ep) * v2},
-        Case{"muted", 1, true, false, 0}, Case{"stopped", 1, false, true, 0}}) {
+       {Case{"healthy", 1, false, false, false, eh * v2},
+        Case{"polluted", 0, false, false, false, ep * v2},
+        Case{"half-way", 0.5f, false, false, false, 0.25 * (eh + ep) * v2},
+        Case{"muted", 1, true, false, false, 0}, Case{"stopped", 1, false, true, false, 0},
+        // Started muted, converted only when the sound comes on: both layers.
+        Case{"unmuted later", 0.5f, true, false, true, 0.25 * (eh + ep) * v2}}) {
     const DiskRun run = OnDisk(
         [&](MixerAudioOutput& out) {
           out.SetMuted(c.muted);
@@ -217,6 +220,10 @@ TEST(MixerOnDisk, TheMusicsLayersLoopInStepAndCrossfadeByTheMood) {
           out.StartMusic(*healthy, *polluted, kVolume, 1);
           out.SetMusicMood(c.mood);
           if (c.stopped) out.StopMusic();
+          if (c.unmuted) {
+            EXPECT_EQ(out.MusicConversions(), 0u) << "nothing converted while muted";
+            out.SetMuted(false);
+          }
         },
         1.2);
     // Six times the clips' length: only a loop fills it.
@@ -323,6 +330,7 @@ TEST_F(MixerSilent, TheMusicKeepsItsOwnChannelsAndFollowsTheMoodWithoutAllocatin
   std::string error;
   ASSERT_TRUE(out.Open(error)) << error;
   out.StartMusic(*healthy, *polluted, 0.3f, 0.5f);
+  ASSERT_TRUE(out.AwaitMusic(5000));
   ASSERT_TRUE(out.MusicPlaying());
   EXPECT_EQ(out.Playing(), 0) << "the music is not an effect";
   Mix_Chunk* layer = Mix_GetChunk(MixerAudioOutput::kChannels);
@@ -361,6 +369,136 @@ TEST_F(MixerSilent, TheMusicKeepsItsOwnChannelsAndFollowsTheMoodWithoutAllocatin
   EXPECT_EQ(Mix_Playing(MixerAudioOutput::kChannels), 0) << "faded out";
   out.SetMusicMood(1);  // nothing to follow
   EXPECT_FALSE(out.MusicPlaying());
+}
+
+// Loops as long as the shipped ones, so that converting them takes a while: what is asked for
+// right after StartMusic finds the conversion under way.
+struct LongLoops {
+  std::shared_ptr<const platform::AudioClip> healthy = Tone("long_healthy", 440, 9.6, 0.5);
+  std::shared_ptr<const platform::AudioClip> polluted = Tone("long_polluted", 330, 9.6, 0.5);
+};
+
+// Frames of the device's (16-bit stereo) format in the chunk a music channel plays.
+size_t LayerFrames(int layer) {
+  const Mix_Chunk* chunk = Mix_GetChunk(MixerAudioOutput::kChannels + layer);
+  return chunk ? chunk->alen / 4 : 0;
+}
+
+TEST_F(MixerSilent, MutedMusicIsConvertedOnlyWhenTheSoundComesOn) {
+  LongLoops music;
+  MixerAudioOutput out;
+  std::string error;
+  ASSERT_TRUE(out.Open(error)) << error;
+  out.SetMuted(true);
+  out.StartMusic(*music.healthy, *music.polluted, 0.4f, 0.5f);
+  // The scene that held the clips may go before the sound is switched on.
+  music = LongLoops{};
+  SDL_Delay(50);
+  EXPECT_EQ(out.MusicConversions(), 0u);
+  EXPECT_FALSE(out.MusicConverting());
+  EXPECT_FALSE(out.MusicPlaying());
+  out.StartMusic(*music.healthy, *music.polluted, 0.4f, 0.25f);  // the same music, muted still
+  EXPECT_EQ(out.MusicConversions(), 0u);
+
+  out.SetMuted(false);
+  EXPECT_EQ(out.MusicConversions(), 2u);
+  ASSERT_TRUE(out.AwaitMusic(10000));
+  EXPECT_TRUE(out.MusicPlaying());
+  // Both layers, whole, at the device's rate, the mood last asked for.
+  const size_t frames = size_t(9.6 * out.SampleRate());
+  EXPECT_NEAR(double(LayerFrames(0)), double(frames), 0.01 * frames);
+  EXPECT_EQ(LayerFrames(0), LayerFrames(1));
+  EXPECT_EQ(Mix_Volume(MixerAudioOutput::kChannels, -1), std::lround(0.4 * 0.25 * MIX_MAX_VOLUME));
+
+  // Muted and back: converted once is enough.
+  out.SetMuted(true);
+  EXPECT_FALSE(out.MusicPlaying());
+  out.SetMuted(false);
+  EXPECT_TRUE(out.MusicPlaying());
+  EXPECT_EQ(out.MusicConversions(), 2u);
+}
+
+TEST_F(MixerSilent, WhatIsAskedDuringAConversionIsWhatEndsUpPlaying) {
+  struct Case {
+    const char* name;
+    // Run right after the first StartMusic, with its conversion under way.
+    std::function<void(MixerAudioOutput&, const LongLoops&, const LongLoops&)> meanwhile;
+    bool playing;
+    int layers;  // which music plays: 1 the first, 2 the other
+    uint64_t conversions;
+  };
+  const LongLoops first;
+  const LongLoops other{Tone("other_healthy", 220, 4.8, 0.5),
+                        Tone("other_polluted", 110, 4.8, 0.5)};
+  const std::vector<Case> cases = {
+      {"stopped", [](MixerAudioOutput& out, auto&, auto&) { out.StopMusic(); }, false, 1, 2},
+      {"stopped and started again",
+       [](MixerAudioOutput& out, const LongLoops& a, auto&) {
+         out.StopMusic();
+         out.StartMusic(*a.healthy, *a.polluted, 0.5f, 1);
+       },
+       true, 1, 2},
+      {"other music",
+       [](MixerAudioOutput& out, auto&, const LongLoops& b) {
+         out.StartMusic(*b.healthy, *b.polluted, 0.5f, 1);
+       },
+       true, 2, 4},
+      {"other music, then the first again",
+       [](MixerAudioOutput& out, const LongLoops& a, const LongLoops& b) {
+         out.StartMusic(*b.healthy, *b.polluted, 0.5f, 1);
+         out.StartMusic(*a.healthy, *a.polluted, 0.5f, 1);
+       },
+       true, 1, 6},
+      {"muted", [](MixerAudioOutput& out, auto&, auto&) { out.SetMuted(true); }, false, 1, 2},
+      {"muted and back",
+       [](MixerAudioOutput& out, auto&, auto&) {
+         out.SetMuted(true);
+         out.SetMuted(false);
+       },
+       true, 1, 2},
+  };
+  for (const Case& c : cases) {
+    MixerAudioOutput out;
+    std::string error;
+    ASSERT_TRUE(out.Open(error)) << error;
+    out.StartMusic(*first.healthy, *first.polluted, 0.5f, 1);
+    EXPECT_TRUE(out.MusicConverting()) << c.name;
+    EXPECT_FALSE(out.MusicPlaying()) << c.name << ": nothing to play yet";
+    c.meanwhile(out, first, other);
+    ASSERT_TRUE(out.AwaitMusic(10000)) << c.name;
+    EXPECT_EQ(out.MusicPlaying(), c.playing) << c.name;
+    EXPECT_EQ(out.MusicConversions(), c.conversions) << c.name;
+    if (c.playing) {
+      const double seconds = c.layers == 1 ? 9.6 : 4.8;
+      EXPECT_NEAR(double(LayerFrames(0)), seconds * out.SampleRate(),
+                  0.01 * seconds * out.SampleRate())
+          << c.name;
+      EXPECT_EQ(LayerFrames(0), LayerFrames(1)) << c.name;
+    }
+  }
+}
+
+TEST_F(MixerSilent, ClosingWithAConversionUnderWayWaitsForItAndOpensAgain) {
+  std::string error;
+  for (int round = 0; round < 3; ++round) {
+    auto music = std::make_unique<LongLoops>();
+    MixerAudioOutput out;
+    ASSERT_TRUE(out.Open(error)) << error;
+    out.StartMusic(*music->healthy, *music->polluted, 0.5f, 1);
+    music.reset();             // the clips go at once: the output converts its own copies
+    if (round == 0) continue;  // destroyed with the conversion in flight
+    out.Close();
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_FALSE(out.MusicConverting());
+    EXPECT_FALSE(out.MusicPlaying());
+    if (round == 1) continue;
+    // Opened again, the music is asked for afresh and plays.
+    ASSERT_TRUE(out.Open(error)) << error;
+    LongLoops again;
+    out.StartMusic(*again.healthy, *again.polluted, 0.5f, 1);
+    ASSERT_TRUE(out.AwaitMusic(10000));
+    EXPECT_TRUE(out.MusicPlaying());
+  }
 }
 
 TEST(MixerFallback, RunsSilentlyWhereTheDriverCannotOpen) {
