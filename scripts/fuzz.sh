@@ -29,8 +29,10 @@ for t in "${targets[@]}"; do
   # New inputs go to a scratch folder; corpus/ stays as committed.
   work="$build/work/$t"
   rm -rf "$work"
-  mkdir -p "$work"
-  "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=65536 \
+  mkdir -p "$work/tmp"
+  # The targets' scratch copies of the content go under the build tree: a fuzzer stopped by its
+  # time limit leaves its copy behind, and the machine's /tmp is shared with other runs.
+  TMPDIR="$work/tmp" "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t-" "$work" "$root/corpus" \
     >"$build/fuzz_$t.log" 2>&1 &
   pids+=($!)
@@ -47,4 +49,5 @@ for i in "${!targets[@]}"; do
     grep -a -E 'ERROR|SUMMARY|runtime error|Test unit written|deadly' "$build/fuzz_$t.log" | head -20
   fi
 done
+for t in "${targets[@]}"; do rm -rf "$build/work/$t/tmp"; done
 exit "$failed"
