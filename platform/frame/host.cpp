@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/core/fnv1a.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
 #include "platform/scene/call_binding.h"
@@ -347,13 +348,7 @@ Json Host::DumpState() const {
 }
 
 uint64_t Host::StateHash() const {
-  std::string text = DumpState().dump();
-  uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  return h;
+  return Fnv1a64(DumpState().dump());
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "platform/core/fnv1a.h"
 #include "platform/io/atomic_file.h"
 #include "platform/io/json_util.h"
 
@@ -115,7 +116,7 @@ bool ParseMetrics(const Json& doc, std::string_view font, FontAtlas& a, uint64_t
     return false;
   a.fontBytes = static_cast<size_t>(v);
   a.fontHash = hash;
-  if (a.fontBytes != font.size() || a.fontHash != FontAtlasHash(font)) {
+  if (a.fontBytes != font.size() || a.fontHash != Fnv1a64(font)) {
     error = std::string("it was baked from another ") + kUiFontFile +
             " (a stale bake: run tools/bake_font again)";
     return false;
@@ -246,15 +247,6 @@ bool ParseMetrics(const Json& doc, std::string_view font, FontAtlas& a, uint64_t
 
 }  // namespace
 
-uint64_t FontAtlasHash(std::string_view bytes) {
-  uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  return h;
-}
-
 bool BakeFontAtlas(std::string_view font, FontAtlas& out, std::string& error) {
   stbtt_fontinfo info{};
   const auto* data = reinterpret_cast<const unsigned char*>(font.data());
@@ -265,7 +257,7 @@ bool BakeFontAtlas(std::string_view font, FontAtlas& out, std::string& error) {
   }
   FontAtlas a;
   a.fontBytes = font.size();
-  a.fontHash = FontAtlasHash(font);
+  a.fontHash = Fnv1a64(font);
   // A font size is the em in pixels, as type is sized elsewhere.
   a.scale = stbtt_ScaleForMappingEmToPixels(&info, FontAtlas::kBakePx);
   stbtt_GetFontVMetrics(&info, &a.ascent, &a.descent, &a.lineGap);
@@ -361,8 +353,8 @@ std::string FontAtlasMetricsText(const FontAtlas& a) {
   const std::string_view pixels(reinterpret_cast<const char*>(a.pixels.data()), a.pixels.size());
   s += " \"atlas\": {\"file\": \"" + std::string(kUiFontAtlasImage) +
        "\", \"width\": " + std::to_string(a.width) + ", \"height\": " + std::to_string(a.height) +
-       ", \"solid\": " + std::to_string(a.solid) + ", \"fnv1a64\": \"" +
-       Hex(FontAtlasHash(pixels)) + "\"},\n";
+       ", \"solid\": " + std::to_string(a.solid) + ", \"fnv1a64\": \"" + Hex(Fnv1a64(pixels)) +
+       "\"},\n";
   s += " \"glyphColumns\": [\"codepoint\", \"advance\", \"x\", \"y\", \"w\", \"h\", \"xoff\", "
        "\"yoff\"],\n";
   s += " \"glyphs\": [\n";
@@ -451,7 +443,7 @@ bool ReadBakedFontAtlas(const std::filesystem::path& contentDir, std::string_vie
   a.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
   stbi_image_free(pixels);
   const std::string_view view(reinterpret_cast<const char*>(a.pixels.data()), a.pixels.size());
-  if (FontAtlasHash(view) != pixelHash) {
+  if (Fnv1a64(view) != pixelHash) {
     error = imageFile.string() + ": its pixels are not the ones its metrics (" +
             metricsFile.string() + ") were baked with";
     return false;

@@ -46,9 +46,6 @@ struct FontAtlas {
   uint64_t fontHash = 0;
 };
 
-// FNV-1a, 64 bits.
-uint64_t FontAtlasHash(std::string_view bytes);
-
 // Bakes the atlas from a font file's bytes; false with what is wrong with them (the caller names
 // the file): "not a TrueType font, or a truncated one", "the font has no glyph for '?'".
 bool BakeFontAtlas(std::string_view font, FontAtlas& out, std::string& error);
